@@ -18,7 +18,7 @@ struct FileCloser {
 
 } // namespace
 
-TFDownload::TFDownload(QWidget* owner) : TDownloadFrame(owner), form_(std::make_unique<Ui::FDownload>())
+TFDownload::TFDownload(QWidget* owner) : TDownloadFrame(owner), form_(std::make_unique<Forms::Ui_FDownload>())
 {
     form_->setupUi(this);
     IdFTP.ReadTimeout = 0;

@@ -6,8 +6,9 @@
 
 #include <memory>
 
-namespace Ui {
-class FDownload;
+// Generated form classes live in Forms, clear of the Ui service class.
+namespace Forms {
+class Ui_FDownload;
 }
 
 // The FTP download window: fetches each file of one program from the FTP
@@ -39,5 +40,5 @@ private:
     // Retrieves the file into dest, created new; false when it failed.
     bool Retrieve(const TFileItem& item, const std::string& dest);
 
-    std::unique_ptr<Ui::FDownload> form_;
+    std::unique_ptr<Forms::Ui_FDownload> form_;
 };

@@ -10,7 +10,7 @@
 #include "ui_FWebDownload.h"
 
 TFWebDownload::TFWebDownload(QWidget* owner)
-    : TDownloadFrame(owner), form_(std::make_unique<Ui::FWebDownload>())
+    : TDownloadFrame(owner), form_(std::make_unique<Forms::Ui_FWebDownload>())
 {
     form_->setupUi(this);
     FormCreate(DownloadControlsOf(*form_));

@@ -6,8 +6,9 @@
 
 class TCGIFileIo;
 
-namespace Ui {
-class FWebDownload;
+// Generated form classes live in Forms, clear of the Ui service class.
+namespace Forms {
+class Ui_FWebDownload;
 }
 
 // The HTTP download window: the twin of the FTP window that fetches each file
@@ -36,5 +37,5 @@ private:
 
     // The client of the request in progress; empty between requests.
     std::unique_ptr<TCGIFileIo> FIo;
-    std::unique_ptr<Ui::FWebDownload> form_;
+    std::unique_ptr<Forms::Ui_FWebDownload> form_;
 };
