@@ -12,7 +12,8 @@ size) and www/ (the version site and direct files). Texts served from cnf/
 and www/ may name ${FILESERVER} (this server's base URL), ${FTPPORT} and
 ${FTPHOST}, replaced when served.
 
---log appends one JSON line per request. --faults names a JSON file read at
+--log appends one line per request: tab-separated name=value fields, the
+values percent-encoded, the query's values as param.NAME. --faults names a JSON file read at
 every request: {"rules": [{"match": "<text in path?query>", "action": ...}]}
 with the actions reply (body), status (code, body), stall (ms), stall_body
 (bytes, ms), truncate (bytes), drop, redirect (location, code), each
@@ -106,6 +107,7 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- answers ---------------------------------------------------------
     def send_body(self, body, code=200, content_type="text/html", extra=()):
+        self.write_log()  # before the answer, so a client that has it finds the line
         self.send_response(code)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -134,6 +136,7 @@ class Handler(BaseHTTPRequestHandler):
         if self.fault or size < 65536:
             with open(path, "rb") as f:
                 return self.send_body(f.read(), content_type="application/octet-stream")
+        self.write_log()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(size))
@@ -175,8 +178,8 @@ class Handler(BaseHTTPRequestHandler):
         """Answers the request itself when the fault decides the answer."""
         fault = self.fault
         action = fault["action"]
+        self.write_log()  # seen now, even if the client gives up waiting
         if action == "stall":
-            self.write_log()  # seen now, even if the client gives up waiting
             time.sleep(int(fault.get("ms", 1000)) / 1000.0)
             return False
         if action == "drop":
@@ -202,7 +205,7 @@ class Handler(BaseHTTPRequestHandler):
         self.entry.update(
             path=path,
             query=raw,
-            params={k: v.decode("utf-8", "replace") for k, v in pairs},
+            params={k: v.decode("utf-8", "surrogateescape") for k, v in pairs},
             auth_user=user,
             authorization="Authorization" in self.headers,
             user_agent=self.headers.get("User-Agent"),
@@ -225,9 +228,17 @@ class Handler(BaseHTTPRequestHandler):
         if not self.server.log or self.entry.get("logged"):
             return
         self.entry["logged"] = True
+        fields = []
+        for key, value in self.entry.items():
+            if key == "params":
+                fields += [("param." + k, v) for k, v in value.items()]
+            elif value is not None and key != "logged":
+                fields.append((key, str(value).lower() if isinstance(value, bool) else str(value)))
+        line = "\t".join(k + "=" + urllib.parse.quote(v, safe="", errors="surrogateescape")
+                         for k, v in fields)
         with STATE_LOCK:
             with open(self.server.log, "a", encoding="utf-8") as f:
-                f.write(json.dumps(self.entry, ensure_ascii=False) + "\n")
+                f.write(line + "\n")
 
     def route(self, path, pairs):
         if path == CONFIG_SCRIPT:
