@@ -1,5 +1,7 @@
 #include "platform/ui/QtUi.h"
 
+#include "platform/ui/QtText.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -35,15 +37,10 @@ constexpr std::array<ButtonText, 7> buttonTexts{{
 
 const char* const resultProperty = "gdModalResult";
 
-QString fromText(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Texts are written with CR LF line breaks; a label wants LF alone.
 QString fromLines(const std::string& text)
 {
-    return fromText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QMessageBox::Icon iconOf(MsgType type)
@@ -154,10 +151,8 @@ void QtUi::ShowMessage(const std::string& text)
 
 std::string QtUi::BrowseForDirectory(const std::string& title, const std::string& startDir)
 {
-    QString folder = QFileDialog::getExistingDirectory(ownerWindow(), fromText(title), fromText(startDir),
-                                                       QFileDialog::ShowDirsOnly);
-    QByteArray bytes = folder.toLocal8Bit();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(), ToQString(title), ToQString(startDir),
+                                                         QFileDialog::ShowDirsOnly));
 }
 
 void QtUi::ShowInfoWindow(const std::string& text)
