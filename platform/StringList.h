@@ -13,8 +13,9 @@ public:
 // Ordered list of texts, each with an optional attached object. Duplicates
 // are allowed and the order is the order of insertion. When OwnsObjects is
 // set the list deletes its attached objects on Delete, Clear and destruction;
-// otherwise it only borrows them.
-class TStringList {
+// otherwise it only borrows them. A list is itself an object, so a list of
+// lists can be attached (the server ini reader's sections).
+class TStringList : public TObject {
 public:
     struct Entry {
         std::string Text;
@@ -22,7 +23,7 @@ public:
     };
 
     explicit TStringList(bool ownsObjects = false) : ownsObjects_(ownsObjects) {}
-    ~TStringList() { Clear(); }
+    ~TStringList() override { Clear(); }
     TStringList(const TStringList&) = delete;
     TStringList& operator=(const TStringList&) = delete;
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starting programs from Windows-style command lines: the line is split into
+// arguments as a Windows program's start-up code splits it, and the program
+// is started directly, never through a shell.
+
+// The arguments of a command line. The first one (the program) ends at the
+// first blank or tab outside double quotes, its quotes removed and its
+// backslashes kept; the others follow the C runtime's rules for backslashes
+// and double quotes.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// One argument written so that SplitCommandLine gives it back unchanged
+// (quoted only when it must be). The program's own name cannot hold a double
+// quote; QuoteProgram drops any.
+std::string QuoteArgument(const std::string& argument);
+std::string QuoteProgram(const std::string& program);
+// The command line of a program and its arguments.
+std::string JoinCommandLine(const std::vector<std::string>& arguments);
+
+// Starts arguments[0] (searched in PATH when it holds no "/") with the given
+// arguments, the caller's environment and current folder. Returns 0 or the
+// errno of the failure. A started child is reaped in the background when it
+// ends, so it never lingers as a zombie; the caller does not wait for it.
+int StartProcess(const std::vector<std::string>& arguments);
+
+// The system's text for an errno code, without trailing blanks, line ends or
+// full stops.
+std::string SystemErrorText(int code);

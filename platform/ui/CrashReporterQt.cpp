@@ -1,0 +1,124 @@
+#include "platform/ui/CrashReporterQt.h"
+
+#include "platform/FatalSignals.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
+#include "platform/Ui.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Local(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPushButton* AddButton(QDialogButtonBox* box, const char* text, const char* name)
+{
+    auto* button = box->addButton(QString::fromUtf8(text), QDialogButtonBox::ActionRole);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+CrashApplication::CrashApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    SetActionChooser(ShowCrashDialog);
+    InstallFatalSignalHandlers();
+}
+
+CrashApplication::~CrashApplication()
+{
+    // Without the application no window can be shown.
+    SetActionChooser(nullptr);
+}
+
+bool CrashApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleCurrentException("un manejador de eventos");
+        return false;
+    }
+}
+
+CrashDialog::CrashDialog(IMEException& exc, QWidget* parent) : QDialog(parent), exc_(exc)
+{
+    setObjectName(QStringLiteral("CrashDialog"));
+    setWindowTitle(QStringLiteral("Error"));
+    setModal(true);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+
+    std::string text = "Se ha producido un error en el programa:\n\n" + exc.ExceptClass();
+    if (!exc.ExceptMessage().empty())
+        text += ": " + exc.ExceptMessage();
+    text += "\n\n";
+    const std::string& file = CrashSettings().ReportFile;
+    text += exc.ReportSaved() ? "El informe se ha guardado en " + file + "."
+                              : "No se ha podido guardar el informe en " + file + ".";
+    text += "\nPuede enviar el informe por correo, continuar, reiniciar o cerrar el programa.";
+    auto* message = new QLabel(Local(text), this);
+    message->setObjectName(QStringLiteral("lblMensaje"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+
+    auto* report = new QPlainTextEdit(Local(exc.BugReport()), this);
+    report->setObjectName(QStringLiteral("memoInforme"));
+    report->setReadOnly(true);
+    report->setMinimumSize(480, 160);
+
+    auto* buttons = new QDialogButtonBox(this);
+    connect(AddButton(buttons, "&Enviar informe", "btnEnviar"), &QPushButton::clicked, this,
+            [this] { SendMail(); });
+    connect(AddButton(buttons, "C&ontinuar", "btnContinuar"), &QPushButton::clicked, this,
+            [this] { Choose(TExceptAction::ContinueApplication); });
+    connect(AddButton(buttons, "&Reiniciar", "btnReiniciar"), &QPushButton::clicked, this,
+            [this] { Choose(TExceptAction::RestartApplication); });
+    connect(AddButton(buttons, "&Cerrar", "btnCerrar"), &QPushButton::clicked, this,
+            [this] { Choose(TExceptAction::CloseApplication); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(message, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(report, 1);
+    layout->addWidget(buttons);
+}
+
+void CrashDialog::Choose(TExceptAction action)
+{
+    action_ = action;
+    accept();
+}
+
+void CrashDialog::SendMail()
+{
+    int result = SendReportMail(exc_);
+    if (result == NoAssociation)
+        GetUi().MessageDlg("No hay ningún programa de correo predeterminado para enviar el informe",
+                           MsgType::Error, mbOK);
+    else if (result != ShellOk)
+        GetUi().MessageDlg("No se ha podido abrir el programa de correo: " + SystemErrorText(result),
+                           MsgType::Error, mbOK);
+}
+
+TExceptAction ShowCrashDialog(IMEException& exc)
+{
+    CrashDialog dialog(exc);
+    dialog.exec();
+    return dialog.Action();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/CrashReporter.h"
+
+#include <QApplication>
+#include <QDialog>
+
+class QPlainTextEdit;
+
+// The program's application object: an exception that escapes an event
+// handler is handed to the crash reporter instead of crossing Qt's event
+// dispatch. Making it installs the crash window as the reporter's chooser and
+// the fatal-signal handlers.
+class CrashApplication : public QApplication {
+public:
+    CrashApplication(int& argc, char** argv);
+    ~CrashApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The crash window: what happened, where the report went, and the choice to
+// send the report by mail, continue, restart or close. Closing the window
+// continues.
+class CrashDialog : public QDialog {
+public:
+    explicit CrashDialog(IMEException& exc, QWidget* parent = nullptr);
+
+    TExceptAction Action() const { return action_; }
+
+private:
+    void Choose(TExceptAction action);
+    void SendMail();
+
+    IMEException& exc_;
+    TExceptAction action_ = TExceptAction::ContinueApplication;
+};
+
+// Shows the crash window modally and returns the user's choice.
+TExceptAction ShowCrashDialog(IMEException& exc);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The sample data set of tools/sample.
+std::string SampleDataDir();
+
+// A server process of tools/ run with the system Python on a free 127.0.0.1
+// port; stopped (and waited for) on destruction.
+class ServerProcess {
+public:
+    ServerProcess(const std::string& script, std::vector<std::string> args);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// One request as the maker server logged it.
+struct LoggedRequest {
+    std::map<std::string, std::string> fields;
+
+    std::string Get(const std::string& name) const;
+    bool Has(const std::string& name) const { return fields.count(name) != 0; }
+    std::string Param(const std::string& name) const { return Get("param." + name); }
+};
+
+// The sample maker server (tools/maker_server.py) with its fault switches
+// and request log in a temporary folder of its own.
+class MakerServer {
+public:
+    // The accounts and customer of the sample data set.
+    static constexpr const char* kFileUser = "ficheros";
+    static constexpr const char* kFilePassword = "F1cheros-demo";
+    static constexpr const char* kDownloadUser = "descargas";
+    static constexpr const char* kDownloadPassword = "Descarg4s-demo";
+    static constexpr const char* kEmail = "cliente@ejemplo.es";
+    static constexpr const char* kPassword = "clave2024";
+    static constexpr int kCustomerNumber = 1042;
+
+    explicit MakerServer(const std::string& dataDir = SampleDataDir(), int ftpPort = 21);
+    ~MakerServer();
+
+    int Port() const { return process_->Port(); }
+    // "http://127.0.0.1:<port>", without a closing "/".
+    std::string BaseUrl() const;
+
+    // The JSON array of fault rules (see tools/maker_server.py); "[]" clears.
+    void SetFaults(const std::string& rulesJson) const;
+    void ClearFaults() const { SetFaults("[]"); }
+    std::vector<LoggedRequest> Requests() const;
+    void ClearLog() const;
+
+private:
+    std::string folder_;
+    std::unique_ptr<ServerProcess> process_;
+};
+
+// The sample FTP server (tools/ftp_server.py, pyftpdlib); throttle limits
+// what each transfer sends per second (0 = no limit).
+class FtpServer {
+public:
+    explicit FtpServer(const std::string& dataDir = SampleDataDir(), int throttle = 0);
+    int Port() const { return process_.Port(); }
+
+    static constexpr const char* kUser = "norvex01";
+    static constexpr const char* kPassword = "ftpclave01";
+
+private:
+    ServerProcess process_;
+};
+
+// A listening 127.0.0.1 socket that never accepts, so a client's connection
+// is made but never greeted nor answered.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A 127.0.0.1 port with nothing listening on it.
+int ClosedPort();
