@@ -11,8 +11,8 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
+#include "platform/ui/QtText.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,28 +31,6 @@ namespace {
 constexpr const char* SizeMask = "###,###,###";
 constexpr int StatusPanelWidth = 150;
 
-QString ToQt(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
-
-// Keeps a run flag set while the run is on the stack.
-class RunScope {
-public:
-    explicit RunScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunScope() { flag_ = false; }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 // A name the server gives for a local file may not name the folder itself,
 // its parent, or anything outside it.
 bool IsSafeLocalName(const std::string& name)
@@ -63,7 +41,7 @@ bool IsSafeLocalName(const std::string& name)
 
 } // namespace
 
-TDownloadFrame::TDownloadFrame(QWidget* owner) : QDialog(owner) {}
+TDownloadFrame::TDownloadFrame(QWidget* owner) : WorkDialog(owner) {}
 
 TDownloadFrame::~TDownloadFrame() = default;
 
@@ -117,12 +95,12 @@ void TDownloadFrame::FormCreate(const TDownloadControls& controls)
 
 void TDownloadFrame::SetDirectory(const std::string& folder)
 {
-    ui.edDirectory->setText(ToQt(folder));
+    ui.edDirectory->setText(ToQString(folder));
 }
 
 std::string TDownloadFrame::GetDirectory() const
 {
-    return FromQt(ui.edDirectory->text());
+    return ToStdString(ui.edDirectory->text());
 }
 
 void TDownloadFrame::SetFiles(TStringList* files)
@@ -160,7 +138,7 @@ bool TDownloadFrame::GetLastFileVerified() const
 void TDownloadFrame::SetCell(int row, int column, const std::string& text)
 {
     if (QTableWidgetItem* cell = ui.sgFiles->item(row, column))
-        cell->setText(ToQt(text));
+        cell->setText(ToQString(text));
 }
 
 void TDownloadFrame::SetStartButton(bool idle)
@@ -171,12 +149,12 @@ void TDownloadFrame::SetStartButton(bool idle)
 
 std::string TDownloadFrame::StatusText() const
 {
-    return FStatusPanel ? FromQt(FStatusPanel->text()) : std::string();
+    return FStatusPanel ? ToStdString(FStatusPanel->text()) : std::string();
 }
 
 void TDownloadFrame::SetStatusText(const std::string& text)
 {
-    FStatusPanel->setText(ToQt(text));
+    FStatusPanel->setText(ToQString(text));
 }
 
 void TDownloadFrame::BitBtnCancelarClick()
@@ -190,7 +168,7 @@ void TDownloadFrame::BitBtnCancelarClick()
         FTag = 1;
         FCancelled = false;
         {
-            RunScope run(FRunning);
+            RunScope run(*this);
             DownloadAll();
         }
         close();
@@ -403,12 +381,6 @@ void TDownloadFrame::IdFTPWorkEnd()
     ui.ProgressBar1->setValue(0);
 }
 
-void TDownloadFrame::keyPressEvent(QKeyEvent* event)
-{
-    if (!FormKeyPress(event->key()))
-        QDialog::keyPressEvent(event);
-}
-
 bool TDownloadFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui.edDirectory) {
@@ -420,21 +392,5 @@ bool TDownloadFrame::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)->key()))
             return true;
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TDownloadFrame::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TDownloadFrame::done(int result)
-{
-    if (FRunning)
-        return;
-    QDialog::done(result);
+    return WorkDialog::eventFilter(watched, event);
 }

@@ -2,8 +2,8 @@
 
 #include "platform/NetTransfer.h"
 #include "platform/StringList.h"
+#include "platform/ui/WorkDialog.h"
 
-#include <QDialog>
 #include <QIcon>
 
 #include <array>
@@ -48,7 +48,7 @@ TDownloadControls DownloadControlsOf(Form& form)
 // digest. While the run is on the stack nothing closes the window; it closes
 // when the run returns. The window borrows the files, the program and the
 // report client; it owns its account table.
-class TDownloadFrame : public QDialog {
+class TDownloadFrame : public WorkDialog {
     Q_OBJECT
 
 public:
@@ -83,7 +83,7 @@ public:
     void IdFTPWorkEnd();
 
     // State that tests and the benchmark look at.
-    bool Running() const { return FRunning; }
+    bool Running() const { return IsRunning(); }
     bool Cancelled() const { return FCancelled; }
     int RunTag() const { return FTag; }
     int Current() const { return FCurrent; }
@@ -139,13 +139,11 @@ protected:
     TDownloadControls ui;
 
     // Qt's own Esc, Enter and close handling give way to the key table and
-    // the close query; nothing closes the window while the run is on.
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // the close query.
+    void EscapePressed() override { FormKeyPress(Qt::Key_Escape); }
+    void EnterPressed() override { FormKeyPress(Qt::Key_Return); }
+    bool CloseQuery() override { return FormCloseQuery(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-public:
-    void done(int result) override;
 
 private:
     void SetStartButton(bool idle);
@@ -153,7 +151,6 @@ private:
     void SetCell(int row, int column, const std::string& text);
 
     int FTag = 0; // the start/stop button's state: 0 idle, 1 running
-    bool FRunning = false;
     std::int64_t FProgressMax = 100;
     std::vector<bool> FVerified;
     QLabel* FStatusPanel = nullptr;
