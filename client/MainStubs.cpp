@@ -4,7 +4,6 @@
 
 void TMainForm::btnConectClick() {}
 void TMainForm::btnDemosClick() {}
-void TMainForm::btnDownloadClick() {}
 void TMainForm::lbProgClick() {}
 void TMainForm::btmasinfoClick() {}
 void TMainForm::btcambiosClick() {}
