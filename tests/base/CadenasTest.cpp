@@ -1,16 +1,9 @@
 #include "base/cadenas.h"
+#include "support/ListTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::string> items(const TStringList& list)
-{
-    std::vector<std::string> out;
-    for (const auto& e : list)
-        out.push_back(e.Text);
-    return out;
-}
 
 TEST(SplitToList, PartsBetweenSeparators)
 {
@@ -34,7 +27,7 @@ TEST(SplitToList, PartsBetweenSeparators)
     for (const auto& c : cases) {
         auto list = SplitToList(c.text, c.separator);
         ASSERT_TRUE(list);
-        EXPECT_EQ(items(*list), c.parts) << '"' << c.text << "\" at \"" << c.separator << '"';
+        EXPECT_EQ(ListTexts(*list), c.parts) << '"' << c.text << "\" at \"" << c.separator << '"';
         EXPECT_FALSE(list->OwnsObjects());
     }
 }

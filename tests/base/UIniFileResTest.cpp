@@ -1,6 +1,7 @@
 #include "base/UIniFileRes.h"
 
 #include "platform/Exception.h"
+#include "support/ListTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,16 @@ std::unique_ptr<TIniFileRes> parse(std::string_view text)
     return std::make_unique<TIniFileRes>(lines);
 }
 
-std::vector<std::string> items(const TStringList& list)
-{
-    std::vector<std::string> out;
-    for (const auto& e : list)
-        out.push_back(e.Text);
-    return out;
-}
-
 TEST(IniFileRes, TheDialectOfTheServerFiles)
 {
     auto ini = parse("x=1\r\n[A]\r\n; c\r\n\r\nk=v=w\r\n[a]\r\nk=2");
     EXPECT_EQ(ini->GetValue("a", "K", "d"), "v=w");   // first of 'A' and 'a'
     TStringList names;
     ini->GetSectionNames(names);
-    EXPECT_EQ(items(names), (std::vector<std::string>{"A", "a"}));
+    EXPECT_EQ(ListTexts(names), (std::vector<std::string>{"A", "a"}));
     TStringList lines;
     ini->GetSectionLines("A", lines);
-    EXPECT_EQ(items(lines), (std::vector<std::string>{"k=v=w"}));
+    EXPECT_EQ(ListTexts(lines), (std::vector<std::string>{"k=v=w"}));
     EXPECT_EQ(ini->GetValue("", "x", "none"), "none");   // no section holds it
     EXPECT_EQ(ini->FileName(), "");
 }
@@ -58,7 +51,7 @@ TEST(IniFileRes, KeysAndValuesAreVerbatim)
     EXPECT_EQ(ini->ReadString("S", "k ", "def"), " v");
     TStringList keys;
     ini->GetKeyNames("S", keys);
-    EXPECT_EQ(items(keys), (std::vector<std::string>{"k ", "  spaced", "K2", "", ""}));
+    EXPECT_EQ(ListTexts(keys), (std::vector<std::string>{"k ", "  spaced", "K2", "", ""}));
 }
 
 TEST(IniFileRes, HeadersCommentsAndOrdinaryLines)
@@ -75,13 +68,13 @@ TEST(IniFileRes, HeadersCommentsAndOrdinaryLines)
                      "[last]");
     TStringList lines;
     ini->GetSectionLines("MAIN", lines);
-    EXPECT_EQ(items(lines), (std::vector<std::string>{"  [B]", "[B", " ; not a comment", "# not a comment either"}));
+    EXPECT_EQ(ListTexts(lines), (std::vector<std::string>{"  [B]", "[B", " ; not a comment", "# not a comment either"}));
     EXPECT_EQ(ini->GetValue(" A ", "k", ""), "1");
     EXPECT_EQ(ini->GetValue("a", "k", "none"), "none");   // names are not trimmed
     EXPECT_EQ(ini->GetValue("", "e", ""), "2");
     TStringList names;
     ini->ReadSections(names);
-    EXPECT_EQ(items(names), (std::vector<std::string>{"main", " a ", "", "last"}));
+    EXPECT_EQ(ListTexts(names), (std::vector<std::string>{"main", " a ", "", "last"}));
     EXPECT_FALSE(ini->SectionExists("last"));   // listed, but holds no line
     EXPECT_TRUE(ini->SectionExists("main"));
 }
@@ -92,7 +85,7 @@ TEST(IniFileRes, SectionTestsCountKeyNames)
     EXPECT_TRUE(ini->SectionExists("t"));   // one empty name counts
     TStringList keys;
     ini->ReadSection("T", keys);
-    EXPECT_EQ(items(keys), (std::vector<std::string>{""}));
+    EXPECT_EQ(ListTexts(keys), (std::vector<std::string>{""}));
     EXPECT_TRUE(ini->ValueExists("v", "K"));
     EXPECT_FALSE(ini->ValueExists("v", "x"));
     EXPECT_FALSE(ini->ValueExists("missing", "k"));
@@ -144,7 +137,7 @@ TEST(IniFileRes, SectionNamesLendTheLineLists)
         ini->GetSectionNames(names);
         auto* lines = dynamic_cast<TStringList*>(names.Objects(0));
         ASSERT_NE(lines, nullptr);
-        EXPECT_EQ(items(*lines), (std::vector<std::string>{"x=1", "y=2"}));
+        EXPECT_EQ(ListTexts(*lines), (std::vector<std::string>{"x=1", "y=2"}));
         EXPECT_FALSE(names.OwnsObjects());
     }
     // The reader freed its lists; the copy only borrowed them.
