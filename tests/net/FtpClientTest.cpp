@@ -14,20 +14,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 const std::string kFolder = "/conta/2024";
 const std::string kFile = "conta_setup.exe";
 
 std::string SampleBytes()
 {
-    return Slurp(SampleDataDir() + "/prg" + kFolder + "/" + kFile);
+    return ReadFileBytes(SampleDataDir() + "/prg" + kFolder + "/" + kFile);
 }
 
 class FtpClientTest : public ::testing::Test {
@@ -96,7 +88,7 @@ TEST_F(FtpClientTest, AccountsOfTheTableLogIn)
         ftp.ChangeDir("demos");
         std::string bytes;
         ftp.Get("conta_demo.exe", [&](const char* data, std::size_t size) { bytes.append(data, size); });
-        EXPECT_EQ(bytes, Slurp(SampleDataDir() + "/prg/demos/conta_demo.exe"));
+        EXPECT_EQ(bytes, ReadFileBytes(SampleDataDir() + "/prg/demos/conta_demo.exe"));
     }
 }
 

@@ -39,36 +39,50 @@ TEST(FormatSettings, TheEnvironmentsLocaleIsReadWithoutChangingTheProcessLocale)
     EXPECT_EQ(::setlocale(LC_ALL, nullptr), before);
 }
 
-// Real locales, compiled from the system's locale sources into a folder of
-// our own (the machine may have none installed).
+// Real locales, compiled from the system's locale sources (the machine may
+// have none installed). Compiling takes seconds, so they are kept in the
+// test's working folder (the build tree) for later runs.
 class FormatSettingsLocales : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder_ = new std::filesystem::path(std::filesystem::temp_directory_path()
-                                            / ("gd-locales-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*folder_);
-        std::vector<pid_t> children;
+        std::error_code ec;
+        folder_ = new std::filesystem::path(std::filesystem::current_path() / "test-locales");
+        std::filesystem::create_directories(*folder_, ec);
+        if (ec) {
+            *folder_ = std::filesystem::temp_directory_path() / ("gd-locales-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(*folder_, ec);
+        }
+        struct Child {
+            pid_t pid;
+            std::filesystem::path temp, final;
+        };
+        std::vector<Child> children;
         for (const char* name : {"es_ES", "en_US", "de_CH", "ja_JP"}) {
-            std::string out = (*folder_ / (std::string(name) + ".UTF-8")).string();
-            std::vector<std::string> args = {"localedef", "-i", name, "-f", "UTF-8", out};
+            std::filesystem::path final = *folder_ / (std::string(name) + ".UTF-8");
+            if (std::filesystem::exists(final / "LC_TIME"))
+                continue;
+            std::filesystem::path temp = final;
+            temp += ".tmp-" + std::to_string(::getpid());
+            std::vector<std::string> args = {"localedef", "-i", name, "-f", "UTF-8", temp.string()};
             std::vector<char*> argv;
             for (auto& a : args)
                 argv.push_back(a.data());
             argv.push_back(nullptr);
             pid_t pid = 0;
             if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv.data(), environ) == 0)
-                children.push_back(pid);
+                children.push_back({pid, temp, final});
         }
-        for (pid_t pid : children) {
+        for (const Child& child : children) {
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            ::waitpid(child.pid, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                std::filesystem::rename(child.temp, child.final, ec);
+            std::filesystem::remove_all(child.temp, ec);
         }
     }
     static void TearDownTestSuite()
     {
-        std::error_code ec;
-        std::filesystem::remove_all(*folder_, ec);
         delete folder_;
         folder_ = nullptr;
     }

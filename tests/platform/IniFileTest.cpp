@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "support/Sandbox.h"
+#include "support/ListTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::vector<std::string> texts(const TStringList& list)
-{
-    std::vector<std::string> out;
-    for (const auto& e : list)
-        out.push_back(e.Text);
-    return out;
-}
 
 class IniFileTest : public SandboxedTest {
 protected:
@@ -57,11 +50,11 @@ TEST_F(IniFileTest, ReadsNamesWithoutCaseAndValuesTrimmed)
 
     TStringList keys;
     ini.ReadSection("configuracion", keys);
-    EXPECT_EQ(texts(keys), (std::vector<std::string>{"URLINI", "EMAIL", "email"}));
+    EXPECT_EQ(ListTexts(keys), (std::vector<std::string>{"URLINI", "EMAIL", "email"}));
     ini.ReadSections(keys);
-    EXPECT_EQ(texts(keys), (std::vector<std::string>{"Configuracion", "SERVIDORES"}));
+    EXPECT_EQ(ListTexts(keys), (std::vector<std::string>{"Configuracion", "SERVIDORES"}));
     ini.ReadSectionValues("SERVIDORES", keys);
-    EXPECT_EQ(texts(keys), (std::vector<std::string>{"URLVERSION=https://www.norvex.example"}));
+    EXPECT_EQ(ListTexts(keys), (std::vector<std::string>{"URLVERSION=https://www.norvex.example"}));
     EXPECT_TRUE(ini.SectionExists("servidores"));
     EXPECT_FALSE(ini.SectionExists("otra"));
     EXPECT_TRUE(ini.ValueExists("CONFIGURACION", "urlini"));

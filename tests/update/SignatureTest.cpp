@@ -75,16 +75,16 @@ TEST_F(Ed25519Test, RefusesEveryWrongOrMalformedInput)
         {"truncated message", publicKey, signature, installer.substr(1)},
         {"other key", otherKey.PublicKeyBase64(), signature, installer},
         {"signature of the other key", publicKey, otherKey.Sign(installer), installer},
-        {"one bit flipped", publicKey, Base64Encode(flipped), installer},
-        {"signature too short", publicKey, Base64Encode(flipped.substr(0, 63)), installer},
-        {"signature too long", publicKey, Base64Encode(flipped + "x"), installer},
-        {"key too short", Base64Encode(rawKey.substr(0, 31)), signature, installer},
+        {"one bit flipped", publicKey, ToBase64(flipped), installer},
+        {"signature too short", publicKey, ToBase64(flipped.substr(0, 63)), installer},
+        {"signature too long", publicKey, ToBase64(flipped + "x"), installer},
+        {"key too short", ToBase64(rawKey.substr(0, 31)), signature, installer},
         {"empty key", "", signature, installer},
         {"empty signature", publicKey, "", installer},
         {"signature not Base64", publicKey, "no es una firma", installer},
         {"signature with a line break", publicKey, signature + "\n", installer},
         {"key with a blank", " " + publicKey, signature, installer},
-        {"all-zero signature", publicKey, Base64Encode(std::string(64, '\0')), installer},
+        {"all-zero signature", publicKey, ToBase64(std::string(64, '\0')), installer},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(VerifyEd25519(c.key, c.signature, c.message)) << c.what;

@@ -22,7 +22,7 @@ std::string SigningKey::PublicKeyBase64() const
     std::size_t size = sizeof raw;
     if (EVP_PKEY_get_raw_public_key(key_, raw, &size) != 1)
         throw std::runtime_error("cannot read the public key");
-    return Base64Encode(std::string_view(reinterpret_cast<char*>(raw), size));
+    return ToBase64(std::string_view(reinterpret_cast<char*>(raw), size));
 }
 
 std::string SigningKey::Sign(std::string_view message) const
@@ -38,10 +38,10 @@ std::string SigningKey::Sign(std::string_view message) const
     EVP_MD_CTX_free(ctx);
     if (!ok)
         throw std::runtime_error("signing failed");
-    return Base64Encode(std::string_view(reinterpret_cast<char*>(signature), size));
+    return ToBase64(std::string_view(reinterpret_cast<char*>(signature), size));
 }
 
-std::string Base64Encode(std::string_view bytes)
+std::string ToBase64(std::string_view bytes)
 {
     std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
     const int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()),

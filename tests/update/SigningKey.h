@@ -19,4 +19,4 @@ private:
     struct evp_pkey_st* key_;
 };
 
-std::string Base64Encode(std::string_view bytes);
+std::string ToBase64(std::string_view bytes);

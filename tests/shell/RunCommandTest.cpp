@@ -1,0 +1,105 @@
+#include "ShellSupport.h"
+
+#include "base/LibUtils.h"
+#include "platform/Process.h"
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Children of this process that ended and were not reaped.
+int ZombieChildren()
+{
+    int zombies = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    const std::string self = std::to_string(::getpid());
+    while (dirent* entry = ::readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid ...
+        std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        std::string ppid;
+        rest >> state >> ppid;
+        if (state == "Z" && ppid == self)
+            ++zombies;
+    }
+    ::closedir(proc);
+    return zombies;
+}
+
+class RunCommandTest : public ShellTest {};
+
+struct FailureCase {
+    const char* Name;
+    std::string Line;          // "@" stands for the sandbox folder
+    std::string Message;
+};
+
+class RunCommandFailureTest : public ShellTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RunCommandFailureTest, ShowsTheSystemErrorAndStartsNothing)
+{
+    sandbox.Write("plain.txt", "not a program\n");
+    sandbox.Write("noshebang", "touch \"" + sandbox.File("ran") + "\"\n");
+    std::filesystem::permissions(sandbox.File("noshebang"), std::filesystem::perms::owner_all);
+    std::string line = GetParam().Line;
+    for (std::size_t at; (at = line.find('@')) != std::string::npos;)
+        line.replace(at, 1, sandbox.Path().string());
+
+    ui.ExpectMessage(GetParam().Message);
+    RunCommand(line);
+    EXPECT_FALSE(std::filesystem::exists(sandbox.File("ran")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunCommandFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingProgramInPath", "gd-no-such-program --x", "CreateProcess. Error: 2 No such file or directory"},
+        FailureCase{"MissingProgramByPath", "\"@/no such dir/prog\" a", "CreateProcess. Error: 2 No such file or directory"},
+        FailureCase{"EmptyLine", "", "CreateProcess. Error: 2 No such file or directory"},
+        FailureCase{"NotExecutable", "@/plain.txt", "CreateProcess. Error: 13 Permission denied"},
+        // A script without "#!" is not handed to a shell.
+        FailureCase{"ScriptWithoutInterpreter", "@/noshebang", "CreateProcess. Error: 8 Exec format error"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RunCommandTest, StartsTheProgramWithItsArgumentsAndNoShell)
+{
+    const std::string recorder = SuiteDesktop().Recorder();
+    const std::string marker = sandbox.File("pwned");
+    RunCommand("\"" + recorder + "\" one \"two words\" quote\\\"inside back\\slash ; touch " + marker +
+               " $(id) `id` 'single'");
+    ASSERT_TRUE(WaitForFile(record));
+    EXPECT_EQ(ReadRecordedArguments(record),
+              (std::vector<std::string>{"one", "two words", "quote\"inside", "back\\slash", ";", "touch", marker,
+                                        "$(id)", "`id`", "'single'"}));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(RunCommandTest, FinishedChildrenAreReaped)
+{
+    for (int i = 0; i < 3; ++i) {
+        std::string file = sandbox.File("record" + std::to_string(i));
+        setenv("GD_RECORD", file.c_str(), 1);
+        RunCommand(SuiteDesktop().Recorder() + " x");
+        ASSERT_TRUE(WaitForFile(file));
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ZombieChildren() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ZombieChildren(), 0);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "ShellSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::unique_ptr<FakeDesktop> desktop;
+
+class SuiteDesktopEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        desktop = std::make_unique<FakeDesktop>(std::vector<FakeDesktop::Handler>{
+            {"text-viewer", "text/plain", "@RECORDER@ %f"},
+            {"broken-viewer", "application/x-zerosize", "@RECORDER@-broken %f"},
+            {"mailer", "x-scheme-handler/mailto", "@RECORDER@ %u"},
+        });
+        // A program the desktop accepts (it exists and may run) but that
+        // cannot start: its interpreter is missing.
+        std::string broken = desktop->Recorder() + "-broken";
+        std::ofstream(broken) << "#!/nonexistent/gd-interpreter\n";
+        std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
+        desktop->Install();
+    }
+    void TearDown() override { desktop.reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const suiteDesktop =
+    ::testing::AddGlobalTestEnvironment(new SuiteDesktopEnvironment);
+
+} // namespace
+
+const FakeDesktop& SuiteDesktop()
+{
+    return *desktop;
+}
+
+void ShellTest::SetUp()
+{
+    record = sandbox.File("record");
+    setenv("GD_RECORD", record.c_str(), 1);
+    unsetenv("BROWSER");
+}
+
+void ShellTest::TearDown()
+{
+    unsetenv("BROWSER");
+    unsetenv("GD_RECORD");
+}
+
+ProbeResult RunProbe(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    std::map<std::string, std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        entries[text.substr(0, text.find('='))] = text;
+    }
+    for (const std::string& text : environment)
+        entries[text.substr(0, text.find('='))] = text;
+    std::vector<std::string> envText;
+    for (auto& [name, text] : entries)
+        envText.push_back(text);
+    std::vector<char*> envp;
+    for (auto& text : envText)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argText{GD_SHELL_PROBE};
+    argText.insert(argText.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : argText)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = 0;
+    int started = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    ProbeResult result;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        result.Output.append(buffer, static_cast<std::size_t>(count));
+    ::close(pipeFds[0]);
+    if (started != 0)
+        return result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
