@@ -267,8 +267,12 @@ TEST_F(FtpWindowTest, RetrySendsANewStartReportAndGetsANewCode)
     const std::string good = file.md5;
     file.md5 = "00000000000000000000000000000000";
     FtpProgram({file});
-    // While the question is up the catalogue is mended, so the retry verifies.
-    ExpectQuestion(file.name, ModalResult::Retry, [this, good] { program->File(0)->MD5 = good; });
+    // While the question is up the catalogue is mended and the local copy
+    // spoilt, so the retry fetches the file again and verifies it.
+    ExpectQuestion(file.name, ModalResult::Retry, [this, good] {
+        program->File(0)->MD5 = good;
+        sandbox.Write("conta_datos.zip", "estropeado");
+    });
     TFDownload window(nullptr);
     Prepare(window, Folder());
     Run(window);
