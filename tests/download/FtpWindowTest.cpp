@@ -5,6 +5,7 @@
 #include "client/UDownload.h"
 #include "platform/SysUtils.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -362,7 +363,9 @@ TEST_F(FtpWindowTest, EscDuringATransferAsksAndCancelKeepsItGoing)
             [](QWidget& w) { return static_cast<TFDownload&>(w).IdFTP.Connected(); },
             [&asked](QWidget& w) {
                 asked = true;
-                static_cast<TFDownload&>(w).FormKeyPress(Qt::Key_Escape);
+                // Enter does nothing while the run is on; Esc asks.
+                QTest::keyClick(&w, Qt::Key_Return);
+                QTest::keyClick(&w, Qt::Key_Escape);
             });
     });
     EXPECT_TRUE(asked);
