@@ -115,7 +115,7 @@ TEST_F(FrameTest, MissingFolderIsRefusedAndTheWindowStaysIdle)
     window.SetFiles(&files);
     // A file where the folder should be, and a folder that is not there.
     sandbox.Write("fichero", "x");
-    for (const std::string folder : {sandbox.File("fichero"), sandbox.File("no-existe"), std::string()}) {
+    for (const std::string& folder : {sandbox.File("fichero"), sandbox.File("no-existe"), std::string()}) {
         window.SetDirectory(folder);
         ui.Expect(MsgType::Error, rsDirectorioNoExiste, ModalResult::Cancel, mbCancel);
         window.BitBtnCancelarClick();

@@ -158,8 +158,9 @@ TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
     Maker().SetFaults(c.faults);
     if (c.box) {
         const std::string message = DownloadFailure(location, c.direct);
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(message, c.message);
+        }
         ui.Expect(MsgType::Error, "Error en la descarga del fichero " + message, ModalResult::OK, mbOK);
     }
     ExpectQuestion(name, ModalResult::Ignore);
@@ -176,8 +177,9 @@ TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), c.result.empty() ? 1u : 2u);
     EXPECT_EQ(reports[0].Param("FICHERO"), name);
-    if (!c.result.empty())
+    if (!c.result.empty()) {
         EXPECT_EQ(reports[1].Param("RESULT"), c.result);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
