@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// The user's own temporary folder, ending in "/": $TMPDIR when set, else
+// /tmp/gestor-descargas-<uid>, made with mode 0700 and checked to be a folder
+// of ours and not a link. The empty text when no safe folder can be had.
+std::string UserTempDir();
+
+// The user's home folder ($HOME, else the password database), without a
+// trailing "/"; the empty text when unknown.
+std::string HomeDir();
