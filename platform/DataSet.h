@@ -59,7 +59,7 @@ public:
     using TField::TField;
 
     void SetValue(const Variant& value) override;
-    // True when the text starts with "T", "t", "Y", "y" or "1".
+    // False when Null; true when the text starts with "T", "t", "Y" or "y".
     bool AsBoolean() const override;
 };
 
@@ -123,7 +123,9 @@ public:
     void SetPosition(std::int64_t position) override { buffer_.SetPosition(position); }
 
 protected:
-    TBlobStreamBase(TBlobField* field, TBlobStreamMode mode);
+    // clientKind: the stream serves only fields of a client data set (true)
+    // or only the others (false); the wrong field raises EDatabaseError.
+    TBlobStreamBase(TBlobField* field, TBlobStreamMode mode, bool clientKind);
 
 private:
     TBlobField* field_;

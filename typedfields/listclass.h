@@ -39,3 +39,7 @@ extern TlistClass* ClassRegistry;
 
 void StartListClass();
 void EndListClass();
+
+// registerClass on ClassRegistry; raises when the registry is not created
+// (a start-up step run out of order).
+void RegisterInClassRegistry(TPersistentClass aClass, TLoadStreamFunc loader);

@@ -173,6 +173,10 @@ private:
 
 std::unique_ptr<TitemAbstract> LoadODAT(TReader& reader);
 
+// A blob stream over the field: a TClientBlobStream when its data set is a
+// client data set, otherwise a TBlobStream. Closed when the pointer goes.
+std::unique_ptr<TStream> OpenBlobStream(TBlobField* field, TBlobStreamMode mode);
+
 // Start-up step of the unit: registers TODAT. The typed descendants are
 // registered right after it, in their fixed order, by their own step.
 void StartUodat();
