@@ -48,6 +48,8 @@ private:
     int sectionEnd(int header) const;
     // Line index of the first key line of the section; -1 when missing.
     int findKey(int header, const std::string& ident) const;
+    // The section's key names, or "key=value" lines.
+    void listKeys(const std::string& section, bool withValues, TStringList& target) const;
 
     std::vector<std::string> lines_;   // the file, line by line, verbatim
     std::string lineBreak_ = "\n";

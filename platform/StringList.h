@@ -28,10 +28,11 @@ enum class TDuplicates { dupIgnore, dupAccept, dupError };
 // Ordered list of texts, each with an optional attached object. Duplicates
 // are allowed and the order is the order of insertion. When OwnsObjects is
 // set the list deletes its attached objects on Delete, Clear and destruction;
-// otherwise it only borrows them. A Sorted list keeps its texts in order,
-// compared without regard to the case of ASCII letters, and treats a text it
-// already holds as Duplicates says.
-class TStringList {
+// otherwise it only borrows them. A list is itself an object, so a list of
+// lists can be attached (the server ini reader's sections). A Sorted list
+// keeps its texts in order, compared without regard to the case of ASCII
+// letters, and treats a text it already holds as Duplicates says.
+class TStringList : public TObject {
 public:
     struct Entry {
         std::string Text;
@@ -39,7 +40,7 @@ public:
     };
 
     explicit TStringList(bool ownsObjects = false) : ownsObjects_(ownsObjects) {}
-    ~TStringList() { Clear(); }
+    ~TStringList() override { Clear(); }
     TStringList(const TStringList&) = delete;
     TStringList& operator=(const TStringList&) = delete;
 

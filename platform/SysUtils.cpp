@@ -1,0 +1,190 @@
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// Start of the file name: just past the last "/".
+std::size_t nameStart(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// Position of the extension's "." within path, npos when the name has none.
+std::size_t extensionStart(std::string_view path)
+{
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot < nameStart(path))
+        return std::string_view::npos;
+    return dot;
+}
+
+bool statIs(const std::string& path, mode_t kind)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+} // namespace
+
+std::string UpperCase(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), upperAscii);
+    return result;
+}
+
+std::string LowerCase(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lowerAscii);
+    return result;
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    return CompareText(a, b) == 0;
+}
+
+int CompareText(std::string_view a, std::string_view b)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(upperAscii(a[i]));
+        auto y = static_cast<unsigned char>(upperAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+std::string Trim(std::string_view text)
+{
+    return TrimRight(TrimLeft(text));
+}
+
+std::string TrimLeft(std::string_view text)
+{
+    auto first = std::find_if_not(text.begin(), text.end(), isBlankOrControl);
+    return std::string(first, text.end());
+}
+
+std::string TrimRight(std::string_view text)
+{
+    auto last = std::find_if_not(text.rbegin(), text.rend(), isBlankOrControl);
+    return std::string(text.begin(), last.base());
+}
+
+std::string ExtractFileName(std::string_view path)
+{
+    return std::string(path.substr(nameStart(path)));
+}
+
+std::string ExtractFilePath(std::string_view path)
+{
+    return std::string(path.substr(0, nameStart(path)));
+}
+
+std::string ExtractFileExt(std::string_view path)
+{
+    std::size_t dot = extensionStart(path);
+    return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view extension)
+{
+    std::size_t dot = extensionStart(path);
+    std::string result(path.substr(0, dot == std::string_view::npos ? path.size() : dot));
+    result += extension;
+    return result;
+}
+
+bool FileExists(const std::string& path)
+{
+    return statIs(path, S_IFREG);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    return statIs(path, S_IFDIR);
+}
+
+bool ForceDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string dir = path;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    if (DirectoryExists(dir))
+        return true;
+    std::string parent = ExtractFilePath(dir);
+    if (!parent.empty() && parent != dir && !ForceDirectories(parent))
+        return false;
+    if (::mkdir(dir.c_str(), 0777) == 0)
+        return true;
+    // Another process may have made it in between.
+    return errno == EEXIST && DirectoryExists(dir);
+}
+
+bool DeleteFile(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+std::string IntToStr(std::int64_t value)
+{
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args)
+{
+    std::string result;
+    result.reserve(pattern.size());
+    auto next = args.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size()) {
+            char spec = pattern[i + 1];
+            if (spec == '%') {
+                result += '%';
+                ++i;
+                continue;
+            }
+            if ((spec == 's' || spec == 'd') && next != args.end()) {
+                result += *next++;
+                ++i;
+                continue;
+            }
+        }
+        result += c;
+    }
+    return result;
+}
