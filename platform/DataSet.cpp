@@ -1,6 +1,6 @@
 #include "platform/DataSet.h"
 
-#include "platform/StringList.h"
+#include "platform/SysUtils.h"
 
 TField::TField(TDataSet* dataSet, std::string fieldName)
     : dataSet_(dataSet), fieldName_(std::move(fieldName))
@@ -93,7 +93,7 @@ TBlobField& TDataSet::AddBlobField(std::string fieldName)
 TField* TDataSet::FindField(const std::string& fieldName) const
 {
     for (const auto& field : fields_) {
-        if (CompareTextAscii(field->FieldName(), fieldName) == 0)
+        if (SameText(field->FieldName(), fieldName))
             return field.get();
     }
     return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/Streams.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,7 @@ void RegisterClass(TPersistentClass aClass)
 TPersistentClass GetClass(std::string_view name)
 {
     for (const TPersistentClass c : classList().classes) {
-        if (CompareTextAscii(c->Name, name) == 0)
+        if (SameText(c->Name, name))
             return c;
     }
     return nullptr;

@@ -1,7 +1,8 @@
 #include "platform/StringList.h"
 
+#include "platform/SysUtils.h"
+
 #include <algorithm>
-#include <cctype>
 
 void TStringList::SetObject(int index, TObject* object)
 {
@@ -39,7 +40,7 @@ void TStringList::SetSorted(bool sorted)
 {
     if (sorted && !sorted_) {
         std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-            return CompareTextAscii(a.Text, b.Text) < 0;
+            return CompareText(a.Text, b.Text) < 0;
         });
     }
     sorted_ = sorted;
@@ -53,25 +54,13 @@ bool TStringList::Find(std::string_view text, int& index) const
     int high = Count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (CompareTextAscii(entries_[middle].Text, text) < 0)
+        if (CompareText(entries_[middle].Text, text) < 0)
             low = middle + 1;
         else
             high = middle;
     }
     index = low;
-    return low < Count() && CompareTextAscii(entries_[low].Text, text) == 0;
-}
-
-int CompareTextAscii(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = std::toupper(static_cast<unsigned char>(a[i]));
-        const int y = std::toupper(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x - y;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    return low < Count() && CompareText(entries_[low].Text, text) == 0;
 }
 
 void TStringList::Insert(int index, std::string text, TObject* object)
@@ -115,7 +104,7 @@ int TStringList::IndexOf(std::string_view text) const
         return Find(text, index) ? index : -1;
     }
     for (int i = 0; i < Count(); ++i) {
-        if (CompareTextAscii(entries_[i].Text, text) == 0)
+        if (CompareText(entries_[i].Text, text) == 0)
             return i;
     }
     return -1;

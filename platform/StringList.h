@@ -97,6 +97,3 @@ private:
     bool sorted_ = false;
     TDuplicates duplicates_ = TDuplicates::dupIgnore;
 };
-
-// Compares two texts without regard to the case of ASCII letters: <0, 0, >0.
-int CompareTextAscii(std::string_view a, std::string_view b);
