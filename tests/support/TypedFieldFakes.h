@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Ui.h"
+#include "typedfields/uodat.h"
+
+#include <string>
+#include <vector>
+
+// An editor control that records what the field tells it, in order, into a
+// log it may share with other editors ("name:operation").
+class FakeEditor : public IUoDat {
+public:
+    FakeEditor(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+
+    void Refresh() override { note("Refresh"); }
+    void SetMascara(const std::string& mask) override { note("SetMascara " + mask); }
+    void OpcionesChanged(bool value) override { note(value ? "Opciones 1" : "Opciones 0"); }
+    bool GetReadOnly() override
+    {
+        note("GetReadOnly");
+        return readOnly;
+    }
+    void Detach() override { note("Detach"); }
+    void SetColor(TColor color) override { note("SetColor " + std::to_string(color)); }
+    void SetReadOnly(bool value) override
+    {
+        readOnly = value;
+        note(value ? "SetReadOnly 1" : "SetReadOnly 0");
+    }
+
+    bool readOnly = false;
+
+private:
+    void note(const std::string& what) { log_.push_back(name_ + ":" + what); }
+
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+// A Ui service that records the plain message boxes and is installed for
+// the life of the object.
+class MessageRecorderUi : public Ui {
+public:
+    MessageRecorderUi() { SetUi(this); }
+    ~MessageRecorderUi() override { SetUi(nullptr); }
+
+    ModalResult MessageDlg(const std::string& text, MsgType, unsigned) override
+    {
+        messages.push_back(text);
+        return ModalResult::OK;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::string BrowseForDirectory(const std::string&, const std::string&) override { return {}; }
+    void ShowInfoWindow(const std::string&) override {}
+    void HideInfoWindow() override {}
+    void ProcessMessages() override {}
+    void SetScreenCursor(ScreenCursorShape) override {}
+    ScreenCursorShape GetScreenCursor() const override { return ScreenCursorShape::Default; }
+
+    std::vector<std::string> messages;
+};
