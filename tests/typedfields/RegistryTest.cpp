@@ -1,6 +1,7 @@
 #include "typedfields/Access.h"
 #include "typedfields/collection.h"
 #include "typedfields/listclass.h"
+#include "typedfields/TypedFields.h"
 #include "typedfields/recursos.h"
 #include "typedfields/uodat.h"
 
@@ -17,19 +18,8 @@ namespace {
 // steps in reverse.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        StartListClass();
-        StartAccess();
-        StartRecursos();
-        StartCollection();
-        StartUodat();
-    }
-    void TearDown() override
-    {
-        EndAccess();
-        EndListClass();
-    }
+    void SetUp() override { StartTypedFields(); }
+    void TearDown() override { EndTypedFields(); }
 };
 
 std::vector<std::string> registeredNames()
@@ -94,6 +84,36 @@ TEST_F(RegistryTest, EndStepsFreeTheGlobalsAndAStartOutOfOrderIsRefused)
     EXPECT_EQ(ClassRegistry, nullptr);
     EXPECT_THROW(StartUodat(), Exception);
     StartListClass(); // for TearDown
+}
+
+// Classes that take the names of the framework's own classes in the
+// streaming class list, so that a start-up step that registers that name fails.
+struct ImpostorItem : TPersistent {
+    static const TClassInfo& StaticClassInfo()
+    {
+        static const TClassInfo info{"TitemAbstract", nullptr};
+        return info;
+    }
+};
+
+TEST(TypedFieldsStartUp, RegistersTheUnitsClassesInTheirOrder)
+{
+    // With the name of collection's class taken, start-up stops at that
+    // step: recursos has registered before it, uodat not yet.
+    UnRegisterAllClasses();
+    RegisterClass(&ImpostorItem::StaticClassInfo());
+    EXPECT_THROW(StartTypedFields(), EFilerError);
+    ASSERT_NE(ClassRegistry, nullptr);
+    ASSERT_NE(ListAccess, nullptr);
+    EXPECT_EQ(registeredNames(), (std::vector<std::string>{"TItemFileRes"}));
+    EndTypedFields();
+    UnRegisterAllClasses();
+
+    StartTypedFields();
+    EXPECT_EQ(ClassRegistry->Count(), 3);
+    EndTypedFields();
+    EXPECT_EQ(ClassRegistry, nullptr);
+    EXPECT_EQ(ListAccess, nullptr);
 }
 
 TEST(ListAccessHolder, FreesEachAttachedObjectOnceAtTheEnd)
