@@ -1,4 +1,5 @@
 #include "platform/StringList.h"
+#include "support/ListTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,6 @@
 
 namespace {
 
-std::vector<std::string> texts(const TStringList& list)
-{
-    std::vector<std::string> result;
-    for (const auto& entry : list)
-        result.push_back(entry.Text);
-    return result;
-}
-
 TEST(SortedStringList, KeepsOrderWithoutRegardToCaseAndFindsTheFirstEqual)
 {
     TStringList list;
@@ -22,7 +15,7 @@ TEST(SortedStringList, KeepsOrderWithoutRegardToCaseAndFindsTheFirstEqual)
     list.SetDuplicates(TDuplicates::dupAccept);
     for (const char* text : {"delta", "Alfa", "charlie", "BRAVO", "alfa"})
         list.Add(text);
-    EXPECT_EQ(texts(list), (std::vector<std::string>{"alfa", "Alfa", "BRAVO", "charlie", "delta"}));
+    EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"alfa", "Alfa", "BRAVO", "charlie", "delta"}));
     int index = -1;
     EXPECT_TRUE(list.Find("ALFA", index));
     EXPECT_EQ(index, 0);
@@ -60,10 +53,10 @@ TEST(SortedStringList, RefusesPositionalChangesAndSortsWhenSwitchedOn)
     list.Add("a");
     list.Add("B");
     list.SetSorted(true);
-    EXPECT_EQ(texts(list), (std::vector<std::string>{"a", "b", "B"}));
+    EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"a", "b", "B"}));
     EXPECT_THROW(list.Insert(0, "z"), EStringListError);
     EXPECT_THROW(list.SetString(0, "z"), EStringListError);
-    EXPECT_EQ(texts(list), (std::vector<std::string>{"a", "b", "B"}));
+    EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"a", "b", "B"}));
 }
 
 } // namespace
