@@ -1,0 +1,50 @@
+#include "platform/ui/WorkDialog.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+WorkDialog::WorkDialog(QWidget* parent) : QDialog(parent) {}
+
+void WorkDialog::done(int result)
+{
+    if (running_)
+        return;
+    QDialog::done(result);
+}
+
+WorkDialog::RunScope::RunScope(WorkDialog& dialog) : dialog_(dialog), wasRunning_(dialog.running_)
+{
+    dialog_.running_ = true;
+}
+
+WorkDialog::RunScope::~RunScope()
+{
+    dialog_.running_ = wasRunning_;
+}
+
+void WorkDialog::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        EscapePressed();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        EnterPressed();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void WorkDialog::closeEvent(QCloseEvent* event)
+{
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    // QDialog turns the close into reject(), which done() refuses while running.
+    QDialog::closeEvent(event);
+}
