@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Ui.h"
 #include "typedfields/uodat.h"
 
 #include <string>
@@ -35,27 +34,4 @@ private:
 
     std::string name_;
     std::vector<std::string>& log_;
-};
-
-// A Ui service that records the plain message boxes and is installed for
-// the life of the object.
-class MessageRecorderUi : public Ui {
-public:
-    MessageRecorderUi() { SetUi(this); }
-    ~MessageRecorderUi() override { SetUi(nullptr); }
-
-    ModalResult MessageDlg(const std::string& text, MsgType, unsigned) override
-    {
-        messages.push_back(text);
-        return ModalResult::OK;
-    }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    std::string BrowseForDirectory(const std::string&, const std::string&) override { return {}; }
-    void ShowInfoWindow(const std::string&) override {}
-    void HideInfoWindow() override {}
-    void ProcessMessages() override {}
-    void SetScreenCursor(ScreenCursorShape) override {}
-    ScreenCursorShape GetScreenCursor() const override { return ScreenCursorShape::Default; }
-
-    std::vector<std::string> messages;
 };

@@ -1,6 +1,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/DateTime.h"
 #include "support/FormatSettingsScope.h"
+#include "support/ScriptedUi.h"
 #include "support/TypedFieldFakes.h"
 #include "typedfields/Access.h"
 #include "typedfields/uodat.h"
@@ -339,7 +340,7 @@ protected:
     }
 
     FormatSettingsScope settings{FormatSettingsScope::Spanish()};
-    MessageRecorderUi ui;
+    ScriptedUi ui;
     std::unique_ptr<TDataSet> dataSet;
     TBlobField& blob;
     std::unique_ptr<TODAT> field;
@@ -371,21 +372,21 @@ TEST_P(BlobExchangeTest, FieldToDataReadsAFittingBlobIntoTheFirstBytes)
     setBlob("");
     field->FieldToData();
     EXPECT_EQ(record, "12345678");
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_P(BlobExchangeTest, FieldToDataShowsTheSizeMessageAndReadsNothingFromALargerBlob)
 {
     setBlob("0123456789");
+    ui.ExpectMessage("Tamaño de buffer 10 incorrecto, no se pueden leer los datos del fichero 8. ");
     field->FieldToData();
     EXPECT_EQ(record, "ABCDEFGH");
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], "Tamaño de buffer 10 incorrecto, no se pueden leer los datos del fichero 8. ");
 
     field->Access = &access;
+    ui.ExpectMessage("Tamaño de buffer 10 incorrecto, no se pueden leer los datos del fichero 8. CLIENTES");
     field->FieldToData();
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1], "Tamaño de buffer 10 incorrecto, no se pueden leer los datos del fichero 8. CLIENTES");
+    EXPECT_EQ(record, "ABCDEFGH");
+    EXPECT_EQ(ui.Boxes().size(), 2u);
     EXPECT_FALSE(field->Modified);
 }
 
