@@ -113,6 +113,8 @@ TEST_F(FormatSettingsLocales, LocaleFormatsInPictureLetters)
         // "%Y年%m月%d日" and "%H時%M分%S秒" do not map
         {"ja_JP.UTF-8", {"dd/mm/yyyy", "hh:nn:ss", '/', ':', ',', '.'}},
     };
+    if (!std::filesystem::exists("/usr/share/i18n/locales/es_ES"))
+        GTEST_SKIP() << "no locale sources (Debian package locales)";
     for (const auto& c : cases) {
         if (!Has(c.locale)) {
             ADD_FAILURE() << "locale " << c.locale << " could not be compiled";
