@@ -1,6 +1,7 @@
 // The built program, started as a user would, in a folder of its own.
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
+#include "support/ListTexts.h"
 #include "support/Sandbox.h"
 #include "support_qt/ModalDriver.h"
 
@@ -16,24 +17,18 @@
 
 namespace {
 
-std::vector<std::string> sectionNames(TIniFile& file)
+std::vector<std::string> sectionNames(const TIniFile& file)
 {
     TStringList list;
     file.ReadSections(list);
-    std::vector<std::string> names;
-    for (const auto& entry : list)
-        names.push_back(entry.Text);
-    return names;
+    return ListTexts(list);
 }
 
-std::vector<std::string> keyNames(TIniFile& file, const std::string& section)
+std::vector<std::string> keyNames(const TIniFile& file, const std::string& section)
 {
     TStringList list;
     file.ReadSection(section, list);
-    std::vector<std::string> names;
-    for (const auto& entry : list)
-        names.push_back(entry.Text);
-    return names;
+    return ListTexts(list);
 }
 
 // The program catches SIGTERM once its application object is up.

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
 #include "platform/ui/QtText.h"
+#include "support/ListTexts.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,14 +15,6 @@ namespace {
 std::string text(const QLineEdit* edit)
 {
     return ToStdString(edit->text());
-}
-
-std::vector<std::string> names(const TStringList& list)
-{
-    std::vector<std::string> result;
-    for (const auto& entry : list)
-        result.push_back(entry.Text);
-    return result;
 }
 
 // What a later run would read from the file.
@@ -36,10 +29,10 @@ TEST_F(MainFormTest, FirstStartCreatesTheFileWithOnlyUrlIniAndStartsEmpty)
     TIniFile file(SettingsPath());
     TStringList sections;
     file.ReadSections(sections);
-    EXPECT_EQ(names(sections), std::vector<std::string>{"CONFIGURACION"});
+    EXPECT_EQ(ListTexts(sections), std::vector<std::string>{"CONFIGURACION"});
     TStringList keys;
     file.ReadSection("CONFIGURACION", keys);
-    EXPECT_EQ(names(keys), std::vector<std::string>{"URLINI"});
+    EXPECT_EQ(ListTexts(keys), std::vector<std::string>{"URLINI"});
     EXPECT_EQ(file.ReadString("CONFIGURACION", "URLINI", ""), "https://descargas.norvex.example");
 
     EXPECT_EQ(text(window.edNumSerie), "");
