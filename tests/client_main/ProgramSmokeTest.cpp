@@ -1,4 +1,5 @@
 // The built program, started as a user would, in a folder of its own.
+#include "platform/EnvGuard.h" // tests/platform
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
 #include "support/ListTexts.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,14 +126,8 @@ TEST_F(ProgramSmokeTest, StoredSettingsAreKeptAndThePasswordEndsProtected)
     const std::string clave = ended.ReadString("DATOSDEF", "CLAVE", "");
     EXPECT_TRUE(IsProtectedText(clave)) << clave;
     // Readable with the key the program made for its user.
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedValue = saved ? saved : "";
-    setenv("XDG_CONFIG_HOME", sandbox.File("config").c_str(), 1);
+    EnvGuard configHome("XDG_CONFIG_HOME", sandbox.File("config"));
     EXPECT_EQ(UnprotectText(clave), "secreta1");
-    if (saved)
-        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST_F(MainFormTest, PasswordOfAnotherUsersKeyGivesAnEmptyField)
 {
     const std::string clave = ProtectText("secreta1");
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nCLAVE=" + clave + "\n");
-    setenv("XDG_CONFIG_HOME", sandbox.File("other-config").c_str(), 1);
+    EnvGuard otherUser("XDG_CONFIG_HOME", sandbox.File("other-config"));
     TMainForm& window = Create();
     EXPECT_EQ(text(window.edPassword), "");
 }
