@@ -33,12 +33,15 @@ int main(int argc, char** argv)
         SetUi(&ui);
         app.setProperty("helpFile", QStringLiteral("utilidades.chm"));
         QGuiApplication::setApplicationDisplayName(QStringLiteral("GESTOR DE DESCARGAS"));
+        // The session's end closes the window like the user would, so the
+        // settings are written.
+        OnTermSignal(app, [] {
+            if (MainForm)
+                MainForm->close();
+        });
         {
             TMainForm form;
             MainForm = &form;
-            // The session's end closes the window like the user would, so the
-            // settings are written.
-            OnTermSignal(form, [&form] { form.close(); });
             form.show();
             result = app.exec();
             MainForm = nullptr;

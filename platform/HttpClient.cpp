@@ -65,6 +65,17 @@ void HttpClient::Get(const std::string& url, const DataSink& sink)
         CURL* easy;
         ~Unset() { curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr); }
     } unset{easy};
+    effectiveUrl_.clear();
+    struct Final {
+        CURL* easy;
+        std::string& url;
+        ~Final()
+        {
+            char* last = nullptr;
+            if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)
+                url = last;
+        }
+    } final{easy, effectiveUrl_};
     transfer_->Run(urlHost(url), true, sink, ReadTimeout);
 }
 

@@ -55,9 +55,12 @@ public:
     void Disconnect();
     // Status of the last answer (0 before any).
     long ResponseCode() const;
+    // The URL the last request ended at, after any redirects followed.
+    std::string EffectiveUrl() const { return effectiveUrl_; }
 
 private:
     void Prepare(const std::string& url);
 
     std::unique_ptr<NetTransfer> transfer_;
+    std::string effectiveUrl_;
 };

@@ -293,6 +293,11 @@ struct DownloadCase {
 TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
 {
     const long long full = static_cast<long long>(ProgramBytes().size());
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto filesBefore = openFiles();
     const std::vector<DownloadCase> cases = {
         {"whole file", "[]", "", "", full},
         {"status -7", R"([{"match": "getfileprgh", "action": "reply", "body": "-7"}])", "", kStatus7, -1},
@@ -328,6 +333,7 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
             EXPECT_EQ(sandbox.Read("destino.exe"), ProgramBytes());
         std::filesystem::remove(target);
     }
+    EXPECT_EQ(openFiles(), filesBefore) << "a file or a connection was left open";
     const auto requests = Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].Param("FILE"), kProgram);

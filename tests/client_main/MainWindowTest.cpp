@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +91,10 @@ TEST_F(MainFormTest, LayoutSizesAndFieldSettings)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.size(), QSize(728, 542));
+    EXPECT_EQ(window.font().pointSize(), 8);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within the width of the window frame, which is not known before it shows.
+    EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 8) << "centred on the screen";
     EXPECT_EQ(window.pnhead->height(), 102);
     EXPECT_EQ(window.pninfofile->width(), 206);
     EXPECT_EQ(window.GroupBox1->height(), 79);

@@ -280,6 +280,9 @@ TEST_F(FtpClientTest, WorkEventsKeepComingOnASlowTransfer)
     EXPECT_EQ(out.str(), SampleBytes());
     EXPECT_GE(log.counts.size(), 6u) << "two seconds of transfer";
     EXPECT_TRUE(std::is_sorted(log.counts.begin(), log.counts.end()));
+    // At most one event each 50 ms, but for the last one, which ends the transfer.
+    for (std::size_t i = 1; i + 1 < log.workTimes.size(); ++i)
+        EXPECT_GE(log.workTimes[i] - log.workTimes[i - 1], std::chrono::milliseconds(49)) << i;
 }
 
 } // namespace

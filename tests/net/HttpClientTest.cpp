@@ -99,8 +99,10 @@ TEST_F(HttpClientTest, RedirectsAreAnErrorUnlessFollowed)
         EXPECT_EQ(error.ResponseCode(), 302);
         EXPECT_EQ(std::string(error.what()).find("secreta"), std::string::npos);
     }
+    EXPECT_EQ(http.EffectiveUrl(), Url("/viejo?CLAVE=secreta"));
     http.HandleRedirects = true;
     EXPECT_NE(http.Get(Url("/viejo")).find("[ZEPLO]"), std::string::npos);
+    EXPECT_EQ(http.EffectiveUrl(), Url("/tarvel/tarvel.ini"));
 }
 
 TEST_F(HttpClientTest, RedirectsLeadOnlyToHttpAndHttps)
