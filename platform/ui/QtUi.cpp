@@ -1,5 +1,7 @@
 #include "platform/ui/QtUi.h"
 
+#include "platform/ui/QtText.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -35,15 +37,10 @@ constexpr std::array<ButtonText, 7> buttonTexts{{
 
 const char* const resultProperty = "gdModalResult";
 
-QString fromText(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Texts are written with CR LF line breaks; a label wants LF alone.
 QString fromLines(const std::string& text)
 {
-    return fromText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QMessageBox::Icon iconOf(MsgType type)
@@ -64,9 +61,13 @@ QMessageBox::Icon iconOf(MsgType type)
 }
 
 // Boxes belong to the window the user is working in.
-QWidget* ownerWindow()
+QWidget* ownerWindow(const QWidget* infoWindow = nullptr)
 {
-    return QApplication::activeWindow();
+    QWidget* active = QApplication::activeWindow();
+    // The information window goes away on its own; nothing may hang on it.
+    if (active && active == infoWindow)
+        return active->parentWidget();
+    return active;
 }
 
 } // namespace
@@ -96,6 +97,9 @@ QtUi::~QtUi()
 
 QMessageBox* QtUi::CreateMessageBox(const std::string& text, MsgType type, unsigned buttons, QWidget* parent)
 {
+    // A box needs a way out.
+    if ((buttons & (mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore)) == 0)
+        buttons = mbOK;
     auto* box = new QMessageBox(parent);
     box->setIcon(iconOf(type));
     box->setWindowTitle(MessageCaption(type));
@@ -141,23 +145,21 @@ ModalResult QtUi::ResultOf(const QMessageBox& box)
 
 ModalResult QtUi::MessageDlg(const std::string& text, MsgType type, unsigned buttons)
 {
-    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, type, buttons, ownerWindow()));
+    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, type, buttons, ownerWindow(infoWindow_)));
     box->exec();
     return ResultOf(*box);
 }
 
 void QtUi::ShowMessage(const std::string& text)
 {
-    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, MsgType::Custom, mbOK, ownerWindow()));
+    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, MsgType::Custom, mbOK, ownerWindow(infoWindow_)));
     box->exec();
 }
 
 std::string QtUi::BrowseForDirectory(const std::string& title, const std::string& startDir)
 {
-    QString folder = QFileDialog::getExistingDirectory(ownerWindow(), fromText(title), fromText(startDir),
-                                                       QFileDialog::ShowDirsOnly);
-    QByteArray bytes = folder.toLocal8Bit();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(infoWindow_), ToQString(title), ToQString(startDir),
+                                                         QFileDialog::ShowDirsOnly));
 }
 
 void QtUi::ShowInfoWindow(const std::string& text)

@@ -1,0 +1,132 @@
+#include "client/Main.h"
+
+#include "client/ServerSettings.h"
+#include "platform/Protect.h"
+#include "platform/SysUtils.h"
+#include "platform/Ui.h"
+#include "platform/ui/QtText.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <exception>
+#include <utility>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+const char* const sectionConfig = "CONFIGURACION";
+const char* const sectionData = "DATOSDEF";
+
+std::string textOf(const QLineEdit* edit)
+{
+    return ToStdString(edit->text());
+}
+
+} // namespace
+
+TMainForm::TMainForm(std::string settingsFile, QWidget* parent)
+    : QWidget(parent), FSettingsFile(std::move(settingsFile))
+{
+    SetupControls();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    SaveSettings();
+    FServerConfig.reset();
+    FSettings.reset();
+    FSerial.reset();
+    // The catalogue (FHandlers) is freed here, before the groups it was built from.
+    FGroupFiles.reset();
+}
+
+std::string TMainForm::DefaultSettingsFile()
+{
+    return ProgramDir() + "nxinicio.ini";
+}
+
+void TMainForm::FormCreate()
+{
+    // The window's file-server client (FCgi) is created here, first.
+    LoadSettings();
+    setWindowTitle(windowTitle() + " " + ToQString(GetProgramVersionText()));
+}
+
+void TMainForm::FormDestroy()
+{
+    // The window's file-server client (FCgi) is freed here.
+}
+
+void TMainForm::LoadSettings()
+{
+    ServerSettings servers;
+    if (!FileExists(FSettingsFile)) {
+        try {
+            TIniFile created(FSettingsFile);
+            created.WriteString(sectionConfig, "URLINI", servers.DownloadUrl);
+            created.UpdateFile();
+        } catch (const std::exception&) {
+            // A folder that takes no settings file: the program runs on its defaults.
+        }
+    }
+    FUseHttp = true;
+    if (FileExists(FSettingsFile)) {
+        FSettings = std::make_unique<TIniFile>(FSettingsFile);
+        servers = ReadServerSettings(*FSettings);
+        edUsername->setText(ToQString(FSettings->ReadString(sectionData, "USUARIO", "")));
+        const std::string stored = FSettings->ReadString(sectionData, "CLAVE", "");
+        // A plain value was written by an earlier version; it is kept and
+        // stored protected at the next save.
+        edPassword->setText(ToQString(IsProtectedText(stored) ? UnprotectText(stored) : stored));
+        FUseHttp = FSettings->ReadString(sectionData, "HTTPPROTOCOL", "") == "S";
+        FDownloadDir = FSettings->ReadString(sectionConfig, "DIRDOWNLOAD", "");
+        const std::string serial = GetParamValue("SN");
+        edNumSerie->setText(ToQString(!serial.empty() ? serial : FSettings->ReadString(sectionData, "NUMSERIE", "")));
+    }
+    SetServerSettings(std::move(servers));
+    FAutoFile = GetParamValue("FICHERO");
+}
+
+void TMainForm::SaveSettings()
+{
+    if (!FSettings)
+        return;
+    try {
+        FSettings->WriteString(sectionData, "USUARIO", textOf(edUsername));
+        // Empty when protection is impossible: never in clear.
+        FSettings->WriteString(sectionData, "CLAVE", ProtectText(textOf(edPassword)));
+        FSettings->WriteString(sectionData, "NUMSERIE", textOf(edNumSerie));
+        FSettings->WriteString(sectionConfig, "DIRDOWNLOAD", FDownloadDir);
+        FSettings->WriteString(sectionData, "HTTPPROTOCOL", FUseHttp ? "S" : "");
+        FSettings->UpdateFile();
+    } catch (const std::exception& e) {
+        GetUi().MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),
+                           MsgType::Error, mbOK);
+    }
+}
+
+void TMainForm::SetConnectButton(bool ShowConnect)
+{
+    btnConect->setText(ShowConnect ? QStringLiteral("&Conectar") : QStringLiteral("&Desconectar"));
+    btnConect->setIcon(imglist.value(ShowConnect ? 1 : 0));
+}
+
+void TMainForm::cbhttpClick()
+{
+    FUseHttp = cbhttp->isChecked();
+}
+
+void TMainForm::btnSalirClick()
+{
+    if (FConnected
+        && GetUi().MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
+                              mbOK | mbCancel)
+               != ModalResult::OK)
+        return;
+    close();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "base/UIniFileRes.h"
+#include "base/aplicacion.h"
+#include "platform/IniFile.h"
+#include "platform/StringList.h"
+
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QCloseEvent;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QToolButton;
+
+// The program's main window: login fields, the list of available downloads,
+// the detail of the selected program and the buttons that connect, list the
+// demonstration versions, download and leave. It owns the settings file for
+// its whole life and, while connected, everything the connection loaded.
+//
+// Its handlers live in several sources: the window, its settings and its
+// end in Main.cpp, its controls in MainLayout.cpp, and the connect, list and
+// download handlers in sources of their own.
+//
+// The form's generated layout (ui_Main.h) is included by MainLayout.cpp
+// alone: it declares a namespace Ui, which cannot live beside the Ui service
+// class of platform/Ui.h in one source.
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // settingsFile: where nxinicio.ini lives; tests give a folder of their own.
+    explicit TMainForm(std::string settingsFile = DefaultSettingsFile(), QWidget* parent = nullptr);
+    // Destroy: FormDestroy, then SaveSettings, then the connection's objects.
+    ~TMainForm() override;
+
+    // nxinicio.ini beside the program's file.
+    static std::string DefaultSettingsFile();
+    const std::string& SettingsFile() const { return FSettingsFile; }
+
+    void LoadSettings();
+    // Writes the fields back and saves the file; a file that cannot be
+    // written is reported in an error box. Nothing without FSettings.
+    void SaveSettings();
+    // True: "&Conectar" with image 1 of imglist; false: "&Desconectar" with image 0.
+    void SetConnectButton(bool ShowConnect);
+
+    // Controls, named as the form names them.
+    QFrame* Panel1 = nullptr;
+    QFrame* pnhead = nullptr;
+    QGroupBox* gbUser = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edNumSerie = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* edUsername = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* edPassword = nullptr;
+    QToolButton* btnConect = nullptr;
+    QToolButton* btnDemos = nullptr;
+    QToolButton* btnSalir = nullptr;
+    QFrame* pnfilesbase = nullptr;
+    QFrame* pnfiles = nullptr;
+    QGroupBox* gbficheros = nullptr;
+    QListWidget* lbProg = nullptr;
+    QFrame* pninfofile = nullptr;
+    QGroupBox* gbinfofile = nullptr;
+    QLabel* lbtitfile = nullptr;
+    QLineEdit* ednombrefile = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* edsizefile = nullptr;
+    QLabel* lbversionfile = nullptr;
+    QLineEdit* edverfile = nullptr;
+    QLabel* lbfechafile = nullptr;
+    QLineEdit* edfechafile = nullptr;
+    QToolButton* btmasinfo = nullptr;
+    QToolButton* btcambios = nullptr;
+    QToolButton* btnDownload = nullptr;
+    QCheckBox* cbhttp = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QPlainTextEdit* mmConex = nullptr;
+    // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
+    QList<QIcon> imglist;
+
+    // HTTP: the client handed to the download windows for their reports
+    // comes here with the network layer.
+
+    // The window's state. The handlers of every source use it, and tests
+    // set it, so it is public.
+    std::string FSettingsFile;
+    std::unique_ptr<TIniFile> FSettings;          // the open settings file; empty when there is none
+    std::unique_ptr<TIniFileRes> FServerConfig;   // "conf.ini" of the current connection
+    std::unique_ptr<TStringList> FGroupFiles;     // the connection's download groups (owned)
+    // FHandlers: the catalogue shown in lbProg comes here with the catalogue.
+    std::unique_ptr<TSerial> FSerial;
+    bool FConnected = false;
+    bool FDemoMode = false;
+    bool FUseHttp = true;
+    std::string FAutoFile;
+    std::string FDownloadDir;
+    // FCgi: the window's file-server client comes here with the server-script client.
+
+public slots:
+    void FormCreate();
+    void FormDestroy();
+    void btnConectClick();
+    void btnSalirClick();
+    void btnDemosClick();
+    void btnDownloadClick();
+    void lbProgClick();
+    void btmasinfoClick();
+    void btcambiosClick();
+    void cbhttpClick();
+
+private:
+    // Builds the controls from the form and connects their handlers.
+    void SetupControls();
+};
+
+// The program's one main window while it runs; nullptr otherwise.
+extern TMainForm* MainForm;

@@ -1,0 +1,151 @@
+// The main window's controls. This is the one source that includes the
+// generated form (see Main.h).
+#include "client/Main.h"
+
+#include "ui_Main.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Passwords show one "*" per character, whatever the style's own bullet.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Lives as long as the application, which outlives every window using it.
+QStyle* starPasswordStyle()
+{
+    static QStyle* style = [] {
+        auto* s = new StarPasswordStyle;
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
+// The list's rows are 13 pixels high.
+class FixedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(13);
+        return size;
+    }
+};
+
+// The two glyphs of the connect button: a red stop mark to disconnect
+// and a green arrow to connect.
+QIcon drawGlyph(bool connect)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (connect) {
+        painter.setBrush(QColor(0, 150, 0));
+        painter.setPen(Qt::NoPen);
+        const QPointF arrow[] = {{3, 3}, {13, 8}, {3, 13}};
+        painter.drawPolygon(arrow, 3);
+    } else {
+        painter.setBrush(QColor(200, 0, 0));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(3, 3, 10, 10), 2, 2);
+    }
+    return QIcon(pixmap);
+}
+
+void makeBlueBold(QToolButton* button)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Qt::blue);
+    button->setPalette(palette);
+}
+
+} // namespace
+
+void TMainForm::SetupControls()
+{
+    Ui_MainForm form;
+    form.setupUi(this);
+    Panel1 = form.Panel1;
+    pnhead = form.pnhead;
+    gbUser = form.gbUser;
+    Label1 = form.Label1;
+    edNumSerie = form.edNumSerie;
+    Label4 = form.Label4;
+    edUsername = form.edUsername;
+    Label5 = form.Label5;
+    edPassword = form.edPassword;
+    btnConect = form.btnConect;
+    btnDemos = form.btnDemos;
+    btnSalir = form.btnSalir;
+    pnfilesbase = form.pnfilesbase;
+    pnfiles = form.pnfiles;
+    gbficheros = form.gbficheros;
+    lbProg = form.lbProg;
+    pninfofile = form.pninfofile;
+    gbinfofile = form.gbinfofile;
+    lbtitfile = form.lbtitfile;
+    ednombrefile = form.ednombrefile;
+    Label9 = form.Label9;
+    edsizefile = form.edsizefile;
+    lbversionfile = form.lbversionfile;
+    edverfile = form.edverfile;
+    lbfechafile = form.lbfechafile;
+    edfechafile = form.edfechafile;
+    btmasinfo = form.btmasinfo;
+    btcambios = form.btcambios;
+    btnDownload = form.btnDownload;
+    cbhttp = form.cbhttp;
+    GroupBox1 = form.GroupBox1;
+    mmConex = form.mmConex;
+
+    imglist = {drawGlyph(false), drawGlyph(true)};
+    btnConect->setIcon(imglist[1]);
+    QStyle* s = style();
+    btnDemos->setIcon(s->standardIcon(QStyle::SP_ComputerIcon));
+    btnSalir->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+    btmasinfo->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+    btcambios->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnDownload->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
+    for (QToolButton* button : {btmasinfo, btcambios, btnDownload})
+        makeBlueBold(button);
+    setWindowIcon(s->standardIcon(QStyle::SP_DriveNetIcon));
+
+    edPassword->setStyle(starPasswordStyle());
+    lbProg->setItemDelegate(new FixedRowDelegate(lbProg));
+    cbhttp->hide();
+
+    connect(btnConect, &QToolButton::clicked, this, &TMainForm::btnConectClick);
+    connect(btnDemos, &QToolButton::clicked, this, &TMainForm::btnDemosClick);
+    connect(btnSalir, &QToolButton::clicked, this, &TMainForm::btnSalirClick);
+    connect(btnDownload, &QToolButton::clicked, this, &TMainForm::btnDownloadClick);
+    connect(btmasinfo, &QToolButton::clicked, this, &TMainForm::btmasinfoClick);
+    connect(btcambios, &QToolButton::clicked, this, &TMainForm::btcambiosClick);
+    // Like a click handler, it also runs when the program ticks the box.
+    connect(cbhttp, &QCheckBox::toggled, this, &TMainForm::cbhttpClick);
+    // A row chosen by mouse or keys; emptying the list is no click.
+    connect(lbProg, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            lbProgClick();
+    });
+
+    lbProg->setFocus();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
