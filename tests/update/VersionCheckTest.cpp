@@ -13,6 +13,12 @@ struct SilentCase {
     bool upToDate;
 };
 
+void PrintTo(const SilentCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+
 class SilentVersionCheckTest : public UpdateTest, public ::testing::WithParamInterface<SilentCase> {};
 
 // None of these shows a box, opens the browser or asks for an installer.
@@ -96,6 +102,12 @@ struct FailureCase {
     const char* faults;
     const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 
 class VersionFailureTest : public UpdateTest, public ::testing::WithParamInterface<FailureCase> {};
 
