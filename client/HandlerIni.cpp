@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
 #include "platform/Ui.h"
 
 #include <optional>
@@ -169,7 +170,8 @@ void TItemIni::CompleteFiles()
                     file->Size = sizeFromDigits(digits);
             }
         } catch (const std::exception& error) {
-            GetUi().MessageDlg(FormatText("%s %s", {error.what(), file->FileName}), MsgType::Warning, mbOK);
+            GetUi().MessageDlg(FormatText("%s %s", {error.what(), DisplayText(file->FileName)}), MsgType::Warning,
+                               mbOK);
             Files.Delete(i);
         }
     }

@@ -210,6 +210,13 @@ TEST_F(Completion, MissingFileIsRemovedWithAWarningAndNoSizeQuestion)
     EXPECT_EQ(item->File(1)->FileName, "conta_datos.zip");
 }
 
+TEST_F(Completion, WarningShowsANameInTheServersCodePageReadably)
+{
+    ui.Expect(MsgType::Warning, std::string(kMissingText) + " año.exe", ModalResult::OK, mbOK);
+    const auto item = fileServerProgram("fichero=/conta/2024/a\xF1o.exe\r\n");
+    EXPECT_EQ(item->Files.Count(), 0);
+}
+
 TEST_F(Completion, DigestRepliesKeepOnlyThirtyTwoLettersAndDigits)
 {
     const std::string upper = "68F03C49968DA9443D01D79347B0AEBA";
