@@ -5,6 +5,3 @@
 void TMainForm::btnConectClick() {}
 void TMainForm::btnDemosClick() {}
 void TMainForm::btnDownloadClick() {}
-void TMainForm::lbProgClick() {}
-void TMainForm::btmasinfoClick() {}
-void TMainForm::btcambiosClick() {}

@@ -19,15 +19,19 @@ std::string UserTempDir()
 
     // A fixed name in the shared /tmp: another user could have made it first
     // (or a link in its place), so only a folder of our own is used.
-    std::string dir = "/tmp/gestor-descargas-" + std::to_string(::geteuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return OwnPrivateFolder("/tmp/gestor-descargas-" + std::to_string(::geteuid()));
+}
+
+std::string OwnPrivateFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return {};
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
         return {};
-    return dir + '/';
+    return path + '/';
 }
 
 std::string HomeDir()

@@ -7,6 +7,10 @@
 // of ours and not a link. The empty text when no safe folder can be had.
 std::string UserTempDir();
 
+// The folder at path, made with mode 0700 when missing, as "path/"; the empty
+// text when it is a link, not a folder, or not ours.
+std::string OwnPrivateFolder(const std::string& path);
+
 // The user's home folder ($HOME, else the password database), without a
 // trailing "/"; the empty text when unknown.
 std::string HomeDir();

@@ -61,9 +61,13 @@ QMessageBox::Icon iconOf(MsgType type)
 }
 
 // Boxes belong to the window the user is working in.
-QWidget* ownerWindow()
+QWidget* ownerWindow(const QWidget* infoWindow = nullptr)
 {
-    return QApplication::activeWindow();
+    QWidget* active = QApplication::activeWindow();
+    // The information window goes away on its own; nothing may hang on it.
+    if (active && active == infoWindow)
+        return active->parentWidget();
+    return active;
 }
 
 } // namespace
@@ -93,6 +97,9 @@ QtUi::~QtUi()
 
 QMessageBox* QtUi::CreateMessageBox(const std::string& text, MsgType type, unsigned buttons, QWidget* parent)
 {
+    // A box needs a way out.
+    if ((buttons & (mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore)) == 0)
+        buttons = mbOK;
     auto* box = new QMessageBox(parent);
     box->setIcon(iconOf(type));
     box->setWindowTitle(MessageCaption(type));
@@ -138,20 +145,20 @@ ModalResult QtUi::ResultOf(const QMessageBox& box)
 
 ModalResult QtUi::MessageDlg(const std::string& text, MsgType type, unsigned buttons)
 {
-    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, type, buttons, ownerWindow()));
+    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, type, buttons, ownerWindow(infoWindow_)));
     box->exec();
     return ResultOf(*box);
 }
 
 void QtUi::ShowMessage(const std::string& text)
 {
-    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, MsgType::Custom, mbOK, ownerWindow()));
+    std::unique_ptr<QMessageBox> box(CreateMessageBox(text, MsgType::Custom, mbOK, ownerWindow(infoWindow_)));
     box->exec();
 }
 
 std::string QtUi::BrowseForDirectory(const std::string& title, const std::string& startDir)
 {
-    return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(), ToQString(title), ToQString(startDir),
+    return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(infoWindow_), ToQString(title), ToQString(startDir),
                                                          QFileDialog::ShowDirsOnly));
 }
 

@@ -14,36 +14,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 const std::string kVisor = "/descargas/visor/visor_setup.exe";
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public MakerServerTest {
 protected:
-    static void SetUpTestSuite() { server = new MakerServer(); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        server->ClearFaults();
-        server->ClearLog();
-    }
     static std::string Url(const std::string& path) { return server->BaseUrl() + path; }
-    static std::string VisorBytes() { return Slurp(SampleDataDir() + "/www" + kVisor); }
-
-    static MakerServer* server;
+    static std::string VisorBytes() { return ReadFileBytes(SampleDataDir() + "/www" + kVisor); }
 };
-
-MakerServer* HttpClientTest::server = nullptr;
 
 TEST_F(HttpClientTest, GetsTheBodyAsTextIntoAStreamAndPieceByPiece)
 {

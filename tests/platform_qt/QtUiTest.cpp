@@ -202,6 +202,30 @@ TEST_F(QtUiTest, InfoWindowShowsTheTextWithoutButtonsAndWithoutBlocking)
     ui.HideInfoWindow(); // a second release does nothing
 }
 
+TEST_F(QtUiTest, BoxAskedWhileTheInfoWindowIsUpSurvivesItsRelease)
+{
+    ui.ShowInfoWindow("Conectando...");
+    ASSERT_TRUE(WaitUntil(
+        [] { return QApplication::activeWindow() && QApplication::activeWindow()->objectName() == "infoWindow"; },
+        5000, "the info window to become active"));
+    ModalDriver driver;
+    driver.When<QMessageBox>("release the info window, then answer", [&](QMessageBox& box) {
+        ui.HideInfoWindow();
+        ClickButton(box, "Aceptar");
+    });
+    EXPECT_EQ(ui.MessageDlg("%s %s", MsgType::Warning, mbOK), ModalResult::OK);
+}
+
+TEST_F(QtUiTest, BoxWithoutButtonsGetsAceptar)
+{
+    ModalDriver driver;
+    driver.When<QMessageBox>("answer", [&](QMessageBox& box) {
+        EXPECT_EQ(visibleButtonTexts(box), QStringList{"Aceptar"});
+        ClickButton(box, "Aceptar");
+    });
+    EXPECT_EQ(ui.MessageDlg("Aviso", MsgType::Warning, 0), ModalResult::OK);
+}
+
 TEST_F(QtUiTest, ProcessMessagesDeliversPendingEvents)
 {
     bool delivered = false;

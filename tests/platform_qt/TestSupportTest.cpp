@@ -101,6 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
                      showSalir, "not a button"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ScriptedUi, PrefixExpectationMatchesTheBeginningOnly)
+{
+    ScriptedUi::Expected e;
+    e.Type = MsgType::Error;
+    e.Text = "No se ha podido guardar";
+    e.Prefix = true;
+    e.Answer = ModalResult::OK;
+    ModalResult answer = ModalResult::None;
+    std::vector<std::string> failures = failuresOf([&] {
+        ScriptedUi ui;
+        ui.Expect(e).Expect(e);
+        answer = GetUi().MessageDlg("No se ha podido guardar: disco lleno", MsgType::Error, mbOK);
+        GetUi().MessageDlg("Se ha podido guardar", MsgType::Error, mbOK);
+        GetUi().MessageDlg("No se ha podido guardar", MsgType::Error, mbOK);
+    });
+    EXPECT_EQ(answer, ModalResult::OK);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_THAT(failures[0], HasSubstr("\"No se ha podido guardar...\""));
+}
+
 TEST(ScriptedUi, ExpectationsNeverShownFailAtTheEnd)
 {
     std::vector<std::string> failures = failuresOf([] {

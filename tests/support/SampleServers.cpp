@@ -197,3 +197,28 @@ int ClosedPort()
     close(BoundSocket(port));
     return port;
 }
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string JsonBytes(std::string_view bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
+            // Bytes above 0x7f travel as the server's escaped surrogates.
+            out += c >= 0x80 ? "\\udc" : "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -65,6 +68,25 @@ private:
     std::unique_ptr<ServerProcess> process_;
 };
 
+// Fixture sharing one maker server among the tests of a suite; each test
+// starts with no faults and an empty log.
+class MakerServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new MakerServer(); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        server->ClearFaults();
+        server->ClearLog();
+    }
+
+    static inline MakerServer* server = nullptr;
+};
+
 // The sample FTP server (tools/ftp_server.py, pyftpdlib); throttle limits
 // what each transfer sends per second (0 = no limit).
 class FtpServer {
@@ -94,3 +116,10 @@ private:
 
 // A 127.0.0.1 port with nothing listening on it.
 int ClosedPort();
+
+// The bytes of a file ("" when it cannot be read).
+std::string ReadFileBytes(const std::string& path);
+
+// Any bytes as a quoted JSON string for a fault rule: the server turns it
+// back into the same bytes.
+std::string JsonBytes(std::string_view bytes);

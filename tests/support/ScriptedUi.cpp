@@ -40,7 +40,7 @@ std::string describe(const ScriptedUi::Expected& e)
 {
     if (e.Plain)
         return "message \"" + e.Text + "\"";
-    return ToString(e.Type) + " box \"" + e.Text + "\" " + (e.Buttons ? ButtonsToString(e.Buttons) : "[any]")
+    return ToString(e.Type) + " box \"" + e.Text + (e.Prefix ? "...\" " : "\" ") + (e.Buttons ? ButtonsToString(e.Buttons) : "[any]")
            + " answered " + ToString(e.Answer);
 }
 
@@ -155,7 +155,8 @@ ModalResult ScriptedUi::answer(Box box)
         return ModalResult::Cancel;
     }
     const Expected& next = expected_.front();
-    const bool matches = next.Plain == box.Plain && next.Text == box.Text
+    const bool textMatches = next.Prefix ? box.Text.rfind(next.Text, 0) == 0 : box.Text == next.Text;
+    const bool matches = next.Plain == box.Plain && textMatches
                          && (box.Plain || next.Type == box.Type)
                          && (next.Buttons == 0 || next.Buttons == box.Buttons);
     if (!matches) {

@@ -34,6 +34,9 @@ public:
         ModalResult Answer = ModalResult::Cancel;
         unsigned Buttons = 0;
         bool Plain = false;
+        // Text is only the box's beginning (for texts that end with a
+        // system's error message).
+        bool Prefix = false;
         // Runs while the box "is shown", before it answers.
         std::function<void()> OnShow;
     };
