@@ -2,15 +2,17 @@
 // its main window, then the end steps in reverse order.
 #include "app/TermSignal.h"
 #include "base/aplicacion.h"
+#include "base/nxExceptionHandler.h"
+#include "base/nxlogger.h"
 #include "client/Main.h"
 #include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "platform/Ui.h"
+#include "platform/ui/CrashReporterQt.h"
 #include "platform/ui/QtUi.h"
 
-#include <QApplication>
-
 #include <clocale>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -21,12 +23,12 @@ int main(int argc, char** argv)
     StartAplicacion();
     // Typed fields: the class registry and the access list, then the class
     // registrations, start here.
-    // Program log: InitLog starts here.
-    // Crash-reporter hooks are registered here.
+    InitLog();
+    InitExceptionHandler();
 
     int result;
     {
-        QApplication app(argc, argv);
+        CrashApplication app(argc, argv);
         // Qt set the C locale from the environment; no number is read through it.
         std::setlocale(LC_NUMERIC, "C");
         QtUi ui;
@@ -39,18 +41,22 @@ int main(int argc, char** argv)
             if (MainForm)
                 MainForm->close();
         });
-        {
+        try {
             TMainForm form;
             MainForm = &form;
             form.show();
             result = app.exec();
             MainForm = nullptr;
+        } catch (...) {
+            MainForm = nullptr;
+            result = EXIT_FAILURE;
+            HandleCurrentException("el programa principal");
         }
         SetUi(nullptr);
     }
 
-    // Crash-reporter hooks end here.
-    // Program log: the last line is written and the log closed here.
+    // The crash-reporter hooks stay registered until the process ends.
+    DoneLog();
     // Typed fields: the registry and the access list are freed here.
     EndAplicacion();
     return result;

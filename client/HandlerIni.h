@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DateTime.h"
 #include "platform/StringList.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ public:
     std::string DocumentacionFile;
     std::int32_t SizeDoc = 0;
     // Days since 1899-12-30; 0 when missing or not a date.
-    double Fecha = 0;
+    TDateTime Fecha = 0;
     std::int32_t Codigo = 0;
     // Each entry: the location as given, with its TFileItem (owned).
     TStringList Files{true};

@@ -41,7 +41,7 @@ TMainForm::~TMainForm()
     FServerConfig.reset();
     FSettings.reset();
     FSerial.reset();
-    // The catalogue (FHandlers) is freed here, before the groups it was built from.
+    FHandlers.reset();
     FGroupFiles.reset();
 }
 

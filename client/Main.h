@@ -2,6 +2,7 @@
 
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
+#include "client/HandlerIni.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 
@@ -59,6 +60,13 @@ public:
     // One entry "mount point: source" per network mount; gives the count.
     int GetNetworkDrives(TStringList& List);
 
+    // The list steps that end a connect: the catalogue from FGroupFiles, then
+    // lbProg from the catalogue with row 0 selected.
+    void BuildHandlerList();
+    void FillProgramList();
+    // The program of the selected row; nullptr for a caption or no selection.
+    TItemIni* SelectedProgram() const;
+
     // Controls, named as the form names them.
     QFrame* Panel1 = nullptr;
     QFrame* pnhead = nullptr;
@@ -104,7 +112,7 @@ public:
     std::unique_ptr<TIniFile> FSettings;          // the open settings file; empty when there is none
     std::unique_ptr<TIniFileRes> FServerConfig;   // "conf.ini" of the current connection
     std::unique_ptr<TStringList> FGroupFiles;     // the connection's download groups (owned)
-    // FHandlers: the catalogue shown in lbProg comes here with the catalogue.
+    std::unique_ptr<THandlerList> FHandlers;      // the catalogue shown in lbProg, row i = entry i
     std::unique_ptr<TSerial> FSerial;
     bool FConnected = false;
     bool FDemoMode = false;

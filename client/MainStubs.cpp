@@ -4,6 +4,3 @@
 
 void TMainForm::btnConectClick() {}
 void TMainForm::btnDemosClick() {}
-void TMainForm::lbProgClick() {}
-void TMainForm::btmasinfoClick() {}
-void TMainForm::btcambiosClick() {}

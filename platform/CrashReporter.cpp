@@ -6,6 +6,7 @@
 #include "platform/Shell.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,8 @@ void DefaultProgramEnd(TExceptAction action)
     std::_Exit(action == TExceptAction::RestartApplication ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
+TExceptAction Handle(std::exception_ptr exception, const std::string& origin, bool window);
+
 template <typename Handler>
 std::vector<Handler> Snapshot(const std::vector<Handler>& handlers)
 {
@@ -210,6 +213,25 @@ TExceptAction HandleCurrentException(const std::string& origin)
 
 TExceptAction HandleException(std::exception_ptr exception, const std::string& origin)
 {
+    return Handle(exception, origin, true);
+}
+
+void InstallTerminateHandler()
+{
+    std::set_terminate([] {
+        static std::atomic<bool> entered{false};
+        if (!entered.exchange(true)) {
+            if (std::exception_ptr exception = std::current_exception())
+                Handle(exception, "una excepción que nadie capturó", false);
+        }
+        std::abort();
+    });
+}
+
+namespace {
+
+TExceptAction Handle(std::exception_ptr exception, const std::string& origin, bool window)
+{
     struct DepthGuard {
         DepthGuard() { ++handlingDepth; }
         ~DepthGuard() { --handlingDepth; }
@@ -240,9 +262,9 @@ TExceptAction HandleException(std::exception_ptr exception, const std::string& o
     std::fprintf(stderr, "%s\n", exc.BugReport().c_str());
 
     TExceptAction action = TExceptAction::CloseApplication;
-    if (handlingDepth > 1)
+    if (window && handlingDepth > 1)
         action = TExceptAction::ContinueApplication;
-    else if (actionChooser)
+    else if (window && actionChooser)
         action = actionChooser(exc);
     if (action == TExceptAction::SendBugReport)
         action = TExceptAction::ContinueApplication;
@@ -252,6 +274,8 @@ TExceptAction HandleException(std::exception_ptr exception, const std::string& o
         (programEnd ? programEnd : DefaultProgramEnd)(action);
     return action;
 }
+
+} // namespace
 
 std::string ReportMailUri(const IMEException& exc)
 {

@@ -89,6 +89,11 @@ void SetProgramEnd(TProgramEnd end);
 TExceptAction HandleCurrentException(const std::string& origin);
 TExceptAction HandleException(std::exception_ptr exception, const std::string& origin);
 
+// Hands an exception that reaches std::terminate (one escaping main, a
+// thread or a noexcept function) to the crash reporter too; no window can be
+// shown then, so the program is closed.
+void InstallTerminateHandler();
+
 // The report mail as a mailto: address: recipient, subject, and the body
 // followed by the report.
 std::string ReportMailUri(const IMEException& exc);

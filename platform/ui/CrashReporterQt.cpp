@@ -33,6 +33,7 @@ QPushButton* AddButton(QDialogButtonBox* box, const char* text, const char* name
 CrashApplication::CrashApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     SetActionChooser(ShowCrashDialog);
+    InstallTerminateHandler();
     InstallFatalSignalHandlers();
 }
 

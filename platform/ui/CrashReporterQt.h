@@ -9,8 +9,8 @@ class QPlainTextEdit;
 
 // The program's application object: an exception that escapes an event
 // handler is handed to the crash reporter instead of crossing Qt's event
-// dispatch. Making it installs the crash window as the reporter's chooser and
-// the fatal-signal handlers.
+// dispatch. Making it installs the crash window as the reporter's chooser,
+// the terminate handler and the fatal-signal handlers.
 class CrashApplication : public QApplication {
 public:
     CrashApplication(int& argc, char** argv);

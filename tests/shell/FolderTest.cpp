@@ -1,35 +1,11 @@
 #include "ShellSupport.h"
+#include "support/EnvGuard.h"
 
 #include "base/LibUtils.h"
 #include "platform/CommandLine.h"
 #include "platform/Exception.h"
 
-#include <cstdlib>
-#include <optional>
-
 namespace {
-
-// Sets an environment variable for a scope and puts back what was there.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class GetWorkDirectoryTest : public SandboxedTest {
 protected:

@@ -1,0 +1,101 @@
+#include "LogSupport.h"
+
+#include "base/LibUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+struct PrefixCase {
+    std::string Prefix;
+    std::string Start;
+};
+
+class MakeTempFileNameTest : public SandboxedTest, public ::testing::WithParamInterface<PrefixCase> {
+protected:
+    void SetUp() override { std::filesystem::create_directories(sandbox.Path() / "tmp"); }
+    EnvGuard tmpdir{"TMPDIR", sandbox.File("tmp")};
+};
+
+TEST_P(MakeTempFileNameTest, NewEmptyPrivateFileNamedFromThreeCharacters)
+{
+    std::string first = MakeTempFileName(GetParam().Prefix);
+    std::string second = MakeTempFileName(GetParam().Prefix);
+    ASSERT_NE(first, "");
+    EXPECT_NE(first, second);
+    const std::string folder = sandbox.File("tmp") + "/";
+    ASSERT_EQ(first.rfind(folder + GetParam().Start, 0), 0u) << first;
+    std::string name = first.substr(folder.size());
+    EXPECT_EQ(name.size(), GetParam().Start.size() + 6 + 4) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
+    struct stat st {};
+    ASSERT_EQ(::stat(first.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, MakeTempFileNameTest,
+                         ::testing::Values(PrefixCase{"", "nxt"}, PrefixCase{"abcdef", "abc"}, PrefixCase{"x", "x"},
+                                           PrefixCase{"a/b", "a_b"}, PrefixCase{"../..", ".._"}));
+
+TEST(MakeTempFileNameFailureTest, NoUsableFolderGivesTheEmptyText)
+{
+    Sandbox sandbox;
+    sandbox.Write("file", "a file where the temporary folder should be");
+    EnvGuard tmpdir("TMPDIR", sandbox.File("file"));
+    EXPECT_EQ(MakeTempFileName(""), "");
+}
+
+struct AppendCase {
+    const char* Name;
+    std::optional<std::string> Source;
+    std::optional<std::string> Target;
+    std::optional<std::string> Expected;  // none: the target stays missing
+};
+
+class AppendTextFileTest : public SandboxedTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendTextFileTest, AppendsLinesEndedByCrLf)
+{
+    if (GetParam().Source)
+        sandbox.Write("source", *GetParam().Source);
+    if (GetParam().Target)
+        sandbox.Write("target", *GetParam().Target);
+    AppendTextFile(sandbox.File("source"), sandbox.File("target"));
+    if (GetParam().Expected)
+        EXPECT_EQ(sandbox.Read("target"), *GetParam().Expected);
+    else
+        EXPECT_FALSE(std::filesystem::exists(sandbox.File("target")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendTextFileTest,
+    ::testing::Values(
+        AppendCase{"MissingSourceLeavesTarget", std::nullopt, "antes\r\n", "antes\r\n"},
+        AppendCase{"MissingSourceMakesNoTarget", std::nullopt, std::nullopt, std::nullopt},
+        AppendCase{"MissingTargetIsMade", "a\nb\n", std::nullopt, "a\r\nb\r\n"},
+        AppendCase{"AppendsAfterTheOldLines", "a\r\nb", "antes\r\n", "antes\r\na\r\nb\r\n"},
+        AppendCase{"LoneCarriageReturnEndsALine", "a\rb\r\n\r\nc", std::nullopt, "a\r\nb\r\n\r\nc\r\n"},
+        AppendCase{"EmptySourceMakesAnEmptyTarget", "", std::nullopt, ""},
+        AppendCase{"BytesKeptAsTheyAre", "ñ\xff\t\x01 fin", "", "ñ\xff\t\x01 fin\r\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(AppendTextFileFailureTest, TargetThatCannotBeOpenedReceivesNothing)
+{
+    Sandbox sandbox;
+    sandbox.Write("source", "línea\r\n");
+    sandbox.Write("blocker", "a file where a folder should be");
+    std::filesystem::create_directories(sandbox.Path() / "folder");
+    AppendTextFile(sandbox.File("source"), sandbox.File("blocker/target"));
+    AppendTextFile(sandbox.File("source"), sandbox.File("folder"));
+    AppendTextFile(sandbox.File("folder"), sandbox.File("target"));
+    EXPECT_EQ(sandbox.Read("blocker"), "a file where a folder should be");
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.Path() / "folder"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox.File("target")));
+}
+
+} // namespace
