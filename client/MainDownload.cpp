@@ -8,6 +8,7 @@
 #include "client/HandlerIni.h"
 #include "client/UDownload.h"
 #include "client/UWebDownload.h"
+#include "platform/NetworkMounts.h"
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
