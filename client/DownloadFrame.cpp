@@ -1,5 +1,6 @@
 #include "client/DownloadFrame.h"
 
+#include "base/LibUtils.h"
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/DownloadReports.h"
@@ -190,10 +191,9 @@ void TDownloadFrame::CancelRun()
 
 void TDownloadFrame::edDirectoryDblClick()
 {
-    const std::string chosen = GetUi().BrowseForDirectory(
-        "Seleccione el directorio donde se descargarán los ficheros", GetDirectory());
-    if (!chosen.empty())
-        SetDirectory(chosen);
+    std::string folder = GetDirectory();
+    if (BrowseForDirectory(folder, this, "Seleccione el directorio donde se descargarán los ficheros"))
+        SetDirectory(folder);
 }
 
 bool TDownloadFrame::FormKeyPress(int key)

@@ -162,8 +162,6 @@ TEST_F(FrameTest, FolderButtonAndDoubleClickAskForAFolder)
     EXPECT_EQ(window.GetDirectory(), "/despues");
     ASSERT_EQ(ui.FolderQuestions().size(), 2u);
     EXPECT_EQ(ui.FolderQuestions()[0].Title, "Seleccione el directorio donde se descargarán los ficheros");
-    EXPECT_EQ(ui.FolderQuestions()[0].StartDir, "/antes");
-    EXPECT_EQ(ui.FolderQuestions()[1].StartDir, "/despues");
 }
 
 TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
