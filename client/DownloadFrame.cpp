@@ -289,6 +289,23 @@ std::string TDownloadFrame::Destination(const TFileItem& item)
     return IncludeBackslash(GetDirectory()) + name;
 }
 
+bool TDownloadFrame::EndsBeforeTransfer(const std::string& dest, TFileItem* item)
+{
+    if (FileExists(dest) && !item->MD5.empty()) {
+        std::string resultText;
+        VerifyFile(dest, item, resultText);
+        if (resultText == "OK") {
+            MarkRow(*item, true);
+            return true;
+        }
+    }
+    if (FCancelled) {
+        MarkRow(*item, false);
+        return true;
+    }
+    return false;
+}
+
 void TDownloadFrame::SelectCurrentRow()
 {
     ui.sgFiles->selectRow(FCurrent);

@@ -122,6 +122,10 @@ protected:
     // Local path of the item in the destination folder; empty (after an
     // error box) when the server's file name could leave the folder.
     std::string Destination(const TFileItem& item);
+    // A present copy that verifies needs no transfer, and after a cancel
+    // nothing more is fetched: true when the file's step ends here, its row
+    // marked.
+    bool EndsBeforeTransfer(const std::string& dest, TFileItem* item);
     void SelectCurrentRow();
     // Marks the current row: its size and "CORRECTO" when verified, else "ERROR".
     void MarkRow(const TFileItem& item, bool verified);

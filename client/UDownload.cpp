@@ -114,19 +114,8 @@ bool TFDownload::DownloadFile(TFileItem* item)
         MarkRow(*item, false);
         return false;
     }
-    if (FileExists(dest) && !item->MD5.empty()) {
-        std::string resultText;
-        VerifyFile(dest, item, resultText);
-        if (resultText == "OK") {
-            MarkRow(*item, true);
-            return true;
-        }
-    }
-    if (FCancelled) {
-        // Cancelled while the present copy was checked: nothing more is fetched.
-        MarkRow(*item, false);
+    if (EndsBeforeTransfer(dest, item))
         return true;
-    }
 
     bool result = false;
     bool verified = false;

@@ -50,18 +50,8 @@ bool TFWebDownload::DownloadFile(TFileItem* item)
     }
     if (FileExists(dest) && item->MD5.empty() && item->IsHttp())
         ReadCompanionDigest(*item);
-    if (FileExists(dest) && !item->MD5.empty()) {
-        std::string resultText;
-        VerifyFile(dest, item, resultText);
-        if (resultText == "OK") {
-            MarkRow(*item, true);
-            return true;
-        }
-    }
-    if (FCancelled) {
-        MarkRow(*item, false);
+    if (EndsBeforeTransfer(dest, item))
         return true;
-    }
 
     bool result = false;
     bool verified = false;

@@ -211,6 +211,35 @@ void DownloadTest::Run(TDownloadFrame& window, const std::function<void(ModalDri
     EXPECT_FALSE(window.Running());
 }
 
+void DownloadTest::RunAndCancel(TDownloadFrame& window, const std::string& what,
+                                const std::function<bool(TDownloadFrame&)>& when)
+{
+    ExpectCancelQuestion(ModalResult::OK);
+    Run(window, [&](ModalDriver& driver) {
+        driver.When(
+            what,
+            [&when](QWidget& w) {
+                auto& frame = static_cast<TDownloadFrame&>(w);
+                return frame.Running() && when(frame);
+            },
+            [](QWidget& w) { ClickButton(w, "&Cancelar"); });
+    });
+}
+
+void DownloadTest::ExpectCancelledInFirstFile(TDownloadFrame& window)
+{
+    EXPECT_TRUE(window.Cancelled());
+    EXPECT_FALSE(window.GetCompleted());
+    EXPECT_FALSE(window.GetLastFileVerified());
+    EXPECT_EQ(Verified(window, 0), "ERROR");
+    EXPECT_EQ(Verified(window, 1), "");
+    // The start report alone: no end report after a cancel.
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Param("ACTION"), "3");
+    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
+}
+
 std::vector<LoggedRequest> DownloadTest::Reports() const
 {
     std::vector<LoggedRequest> reports;

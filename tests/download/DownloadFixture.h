@@ -55,6 +55,13 @@ protected:
     // returns when the window has closed.
     void Run(TDownloadFrame& window, const std::function<void(ModalDriver&)>& steps = {});
 
+    // Runs the window and, once when holds during the run, presses "&Cancelar"
+    // and confirms the question.
+    void RunAndCancel(TDownloadFrame& window, const std::string& what,
+                      const std::function<bool(TDownloadFrame&)>& when);
+    // What a run cancelled during its first file's transfer leaves.
+    void ExpectCancelledInFirstFile(TDownloadFrame& window);
+
     // The reports the download server received, in order.
     std::vector<LoggedRequest> Reports() const;
     // Requests whose path and query contain text.

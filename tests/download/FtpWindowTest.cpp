@@ -324,30 +324,13 @@ TEST_F(FtpWindowTest, ServerFileNameThatLeavesTheFolderIsRefused)
 
 TEST_F(FtpWindowTest, CancelDuringATransferClosesWithoutQuestion)
 {
-    ServedFile slow = PrgFile("lento/lento.bin");
-    FtpProgram({slow, Datos()}, 1, SlowFtpPort());
-    ExpectCancelQuestion(ModalResult::OK);
+    FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
     TFDownload window(nullptr);
     Prepare(window, Folder());
-    Run(window, [](ModalDriver& driver) {
-        driver.When(
-            "cancel while the file travels",
-            [](QWidget& w) {
-                auto& frame = static_cast<TFDownload&>(w);
-                return frame.Running() && frame.StatusText().find(" bytes de ") != std::string::npos;
-            },
-            [](QWidget& w) { ClickButton(w, "&Cancelar"); });
-    });
-
-    EXPECT_TRUE(window.Cancelled());
-    EXPECT_FALSE(window.GetCompleted());
-    EXPECT_EQ(Verified(window, 0), "ERROR");
-    EXPECT_EQ(Verified(window, 1), "");
+    RunAndCancel(window, "cancel while the file travels",
+                 [](TDownloadFrame& w) { return w.StatusText().find(" bytes de ") != std::string::npos; });
+    ExpectCancelledInFirstFile(window);
     EXPECT_FALSE(window.IdFTP.Connected());
-    const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 1u); // the start; no end report after a cancel
-    EXPECT_EQ(reports[0].Param("ACTION"), "3");
-    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
 TEST_F(FtpWindowTest, EscDuringATransferAsksAndCancelKeepsItGoing)

@@ -207,27 +207,13 @@ TEST_F(WebWindowTest, CancelDuringAStallClosesWithoutBoxOrQuestion)
     const ServedFile slow = WwwFile("descargas/lento/lento.bin");
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
     WebProgram(Join(FileLines(0, Direct("/descargas/lento/lento.bin"), slow.size, slow.md5), VisorLines(1)));
-    ExpectCancelQuestion(ModalResult::OK);
     TFWebDownload window(nullptr);
     Prepare(window, Folder());
-    Run(window, [](ModalDriver& driver) {
-        driver.When(
-            "cancel while the server sends nothing",
-            [](QWidget& w) {
-                auto& frame = static_cast<TFWebDownload&>(w);
-                return frame.Running() && frame.StatusText() == "100000 bytes de " + std::to_string(2 << 20) + " bytes.";
-            },
-            [](QWidget& w) { ClickButton(w, "&Cancelar"); });
-    });
-
-    EXPECT_TRUE(window.Cancelled());
-    EXPECT_FALSE(window.GetCompleted());
-    EXPECT_EQ(Verified(window, 0), "ERROR");
-    EXPECT_EQ(Verified(window, 1), "");
-    const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].Param("ACTION"), "3");
-    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
+    const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
+    RunAndCancel(window, "cancel while the server sends nothing",
+                 [&stalled](TDownloadFrame& w) { return w.StatusText() == stalled; });
+    ExpectCancelledInFirstFile(window);
+    EXPECT_EQ(ui.Boxes().size(), 1u); // the question alone, no error box
 }
 
 TEST_F(WebWindowTest, CloseButtonDuringARunNeverAsksAndTheRunGoesOn)
