@@ -518,6 +518,8 @@ TEST_F(CgiTest, TheSampleDataSetIsConsistent)
         for (const auto& section : sections) {
             const std::string ftpbase = ini->ReadString(section.Text, "ftpbase", "");
             EXPECT_TRUE(ftpbase.empty() || ftpbase == server->BaseUrl() || ftpbase == "127.0.0.1") << ftpbase;
+            if (ftpbase == "127.0.0.1")
+                EXPECT_EQ(ini->ReadString(section.Text, "port", ""), "21") << "the FTP port the server was given";
             for (int n = 0; n < 100; ++n) {
                 const std::string suffix = n == 0 ? "" : std::to_string(n);
                 const std::string location = ini->ReadString(section.Text, "fichero" + suffix, "");
