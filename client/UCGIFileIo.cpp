@@ -52,7 +52,7 @@ public:
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                throw EWriteError("Error al escribir el fichero " + path + ": " + std::strerror(errno));
+                throw EInOutError("Error al escribir el fichero " + path + ": " + std::strerror(errno));
             data += written;
             size -= static_cast<std::size_t>(written);
         }

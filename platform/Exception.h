@@ -31,5 +31,5 @@ GD_DECLARE_EXCEPTION(EConvertError, Exception)
 GD_DECLARE_EXCEPTION(EAbstractError, Exception)
 // A file that cannot be created.
 GD_DECLARE_EXCEPTION(EFCreateError, Exception)
-// A file that cannot be written.
-GD_DECLARE_EXCEPTION(EWriteError, Exception)
+// A file that cannot be read or written (a full disk, a lost device).
+GD_DECLARE_EXCEPTION(EInOutError, Exception)

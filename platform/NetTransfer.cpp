@@ -240,7 +240,7 @@ void NetTransfer::Run(const std::string& host, bool withWork, const DataSink& si
     sink_ = &sink;
     lastActivity_ = lastWork_ = Clock::now();
 
-    if (!Connected())
+    if (controlSocket_ == CURL_SOCKET_BAD)
         RaiseStatus(TIdStatus::hsResolving);
 
     CURLcode result = CURLE_OK;
@@ -449,7 +449,7 @@ curl_socket_t NetTransfer::OpenSocketCallback(void* userp, curlsocktype, curl_so
     if (socket == -1)
         return CURL_SOCKET_BAD;
     self->sockets_.push_back(socket);
-    if (!self->Connected() && !self->connectingQueued_) {
+    if (self->controlSocket_ == CURL_SOCKET_BAD && !self->connectingQueued_) {
         self->connectingQueued_ = true;
         self->Queue(TIdStatus::hsConnecting);
     }

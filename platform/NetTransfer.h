@@ -88,8 +88,8 @@ public:
     void Run(const std::string& host, bool withWork, const DataSink& sink, int readTimeoutMs);
 
     bool Busy() const { return busy_; }
-    // A connection is open.
-    bool Connected() const { return controlSocket_ != CURL_SOCKET_BAD; }
+    // A connection is open (or, during a request, being opened).
+    bool Connected() const { return controlSocket_ != CURL_SOCKET_BAD || (busy_ && !sockets_.empty()); }
     // Closes the connection; inside a transfer only asks the loop to do so.
     void Disconnect();
     long ResponseCode() const { return responseCode_; }

@@ -16,7 +16,8 @@ ${FTPHOST}, replaced when served.
 values percent-encoded, the query's values as param.NAME. --faults names a JSON file read at
 every request: {"rules": [{"match": "<text in path?query>", "action": ...}]}
 with the actions reply (body), status (code, body), stall (ms), stall_body
-(bytes, ms), truncate (bytes), drop, redirect (location, code), each
+(bytes, ms), truncate (bytes), no_length (no Content-Length: the body ends
+with the connection), drop, redirect (location, code), each
 optionally limited to "times" matches.
 """
 
@@ -110,7 +111,12 @@ class Handler(BaseHTTPRequestHandler):
         self.write_log()  # before the answer, so a client that has it finds the line
         self.send_response(code)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
+        if self.fault and self.fault["action"] == "no_length":
+            # The body's end is the end of the connection.
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(body)))
         for name, value in extra:
             self.send_header(name, value)
         self.end_headers()
@@ -319,7 +325,7 @@ class Handler(BaseHTTPRequestHandler):
     def file_question(self, action, pairs):
         wanted = first(pairs, "FICHERO") or b""
         folder, slash, name = wanted.rpartition(b"/")
-        signed = (folder + name) if action == "5" else (name if slash else wanted)
+        signed = (folder + name) if action == "5" else name
         if not self.signed(signed, first(pairs, "SID")):
             return self.status("-1")
         file = self.safe_path("prg", wanted)

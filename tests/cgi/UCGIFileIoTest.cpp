@@ -497,3 +497,52 @@ TEST_F(CgiTest, AStallingServerTimesOutAfterTenSeconds)
 }
 
 } // namespace
+
+namespace {
+
+// The demo relies on the sample data set: its programs name files that exist
+// with the size and digest they give, and the file server's programs carry
+// exactly the file server's base URL.
+TEST_F(CgiTest, TheSampleDataSetIsConsistent)
+{
+    const std::vector<std::string> groups = {"conta_programa.ini", "conta_utilidades.ini", "nominas.ini",
+                                             "nominas_otras.ini", "demos.ini"};
+    TCGIFileIo cgi;
+    int checked = 0;
+    for (const std::string& group : groups) {
+        SCOPED_TRACE(group);
+        const auto ini = cgi.GetConfig(group);
+        ASSERT_NE(ini, nullptr);
+        TStringList sections;
+        ini->ReadSections(sections);
+        for (const auto& section : sections) {
+            const std::string ftpbase = ini->ReadString(section.Text, "ftpbase", "");
+            EXPECT_TRUE(ftpbase.empty() || ftpbase == server->BaseUrl() || ftpbase == "127.0.0.1") << ftpbase;
+            if (ftpbase == "127.0.0.1")
+                EXPECT_EQ(ini->ReadString(section.Text, "port", ""), "21") << "the FTP port the server was given";
+            for (int n = 0; n < 100; ++n) {
+                const std::string suffix = n == 0 ? "" : std::to_string(n);
+                const std::string location = ini->ReadString(section.Text, "fichero" + suffix, "");
+                if (location.empty() && n > 0)
+                    break;
+                if (location.empty() || location.ends_with(".ini"))
+                    continue;
+                const bool direct = location.starts_with("http");
+                const std::string bytes =
+                    direct ? cgi.GetText(location)
+                           : ReadFileBytes(SampleDataDir() + "/prg" + location);
+                ASSERT_FALSE(bytes.empty()) << location;
+                const std::string size = ini->ReadString(section.Text, "size" + suffix, "");
+                const std::string digest = ini->ReadString(section.Text, "firmaMD5" + suffix, "");
+                if (!size.empty())
+                    EXPECT_EQ(size, std::to_string(bytes.size())) << location;
+                if (!digest.empty())
+                    EXPECT_EQ(digest, Md5String(bytes)) << location;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 8);
+}
+
+} // namespace

@@ -1,4 +1,6 @@
 #include "platform/FtpClient.h"
+#include "platform/HttpClient.h"
+#include "platform/Md5.h"
 #include "net/EventLog.h"
 #include "support/Sandbox.h"
 #include "support/SampleServers.h"
@@ -283,6 +285,34 @@ TEST_F(FtpClientTest, WorkEventsKeepComingOnASlowTransfer)
     // At most one event each 50 ms, but for the last one, which ends the transfer.
     for (std::size_t i = 1; i + 1 < log.workTimes.size(); ++i)
         EXPECT_GE(log.workTimes[i] - log.workTimes[i - 1], std::chrono::milliseconds(49)) << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleServers, TheGroupFilesNameTheFtpServersPort)
+{
+    SampleServers servers;
+    HttpClient http;
+    http.Request.BasicAuthentication = true;
+    http.Request.Username = MakerServer::kFileUser;
+    http.Request.Password = MakerServer::kFilePassword;
+    http.Request.AuthServer = servers.maker.BaseUrl();
+    const std::string text = http.Get(servers.maker.BaseUrl() + "/php/tarvel/getfilecnf.php?FILE=demos.ini&SID=" +
+                                      Md5String("DSCRGAdemos.ini"));
+    EXPECT_NE(text.find("port=" + std::to_string(servers.ftp.Port()) + "\n"), std::string::npos) << text;
+
+    FtpClient ftp;
+    ftp.Host = "127.0.0.1";
+    ftp.Port = servers.ftp.Port();
+    ftp.Username = "anonymous";
+    ftp.Password = "descargas@norvex.example";
+    ftp.Connect();
+    ftp.ChangeDir("/demos");
+    std::ostringstream out;
+    ftp.Get("nominas_demo.exe", out);
+    EXPECT_EQ(out.str().size(), 80000u);
 }
 
 } // namespace

@@ -254,6 +254,18 @@ TEST_F(HttpClientTest, EventsComeInOrderAndTheConnectionIsKept)
     EXPECT_EQ(server->Requests().size(), 2u);
 }
 
+TEST_F(HttpClientTest, ABodyOfUnannouncedLengthBeginsWithMinusOne)
+{
+    server->SetFaults(R"([{"match": "descargas", "action": "no_length"}])");
+    HttpClient http;
+    EventLog log;
+    log.Attach(http);
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+    ASSERT_GE(log.events.size(), 4u);
+    EXPECT_EQ(log.events[3], "begin -1");
+    EXPECT_EQ(log.counts.back(), static_cast<std::int64_t>(VisorBytes().size()));
+}
+
 TEST_F(HttpClientTest, WorkEventsKeepComingWhileTheServerStalls)
 {
     server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 1200}])");

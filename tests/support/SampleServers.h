@@ -101,6 +101,17 @@ private:
     ServerProcess process_;
 };
 
+// Both sample servers over one data folder, the maker server's group files
+// naming the FTP server's port.
+struct SampleServers {
+    explicit SampleServers(const std::string& dataDir = SampleDataDir())
+        : ftp(dataDir), maker(dataDir, ftp.Port())
+    {
+    }
+    FtpServer ftp;
+    MakerServer maker;
+};
+
 // A listening 127.0.0.1 socket that never accepts, so a client's connection
 // is made but never greeted nor answered.
 class SilentListener {
