@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,26 @@ TEST(JoinCommandLineTest, EveryArgumentComesBackUnchanged)
     const Args arguments{"/opt/my prog/bin", "", "a b", "a\"b", "a\\", "a\\\"", "\\\\server\\share\\",
                          "tab\there", "\"", "\\\"\\", "%1", "-url", "quote at end\"", "\\"};
     EXPECT_EQ(SplitCommandLine(JoinCommandLine(arguments)), arguments) << JoinCommandLine(arguments);
+}
+
+// Every mix of letters, blanks, tabs, quotes and backslashes, from a fixed
+// seed so that a failure repeats.
+TEST(JoinCommandLineTest, RandomMixesOfQuotesBlanksAndBackslashesComeBackUnchanged)
+{
+    std::mt19937 random(20240517);
+    const char alphabet[] = {'a', ' ', '\t', '"', '\\', '%'};
+    for (int round = 0; round < 3000; ++round) {
+        Args arguments{"prog"};
+        int count = static_cast<int>(random() % 4) + 1;
+        for (int i = 0; i < count; ++i) {
+            std::string argument;
+            int length = static_cast<int>(random() % 7);
+            for (int j = 0; j < length; ++j)
+                argument += alphabet[random() % sizeof alphabet];
+            arguments.push_back(argument);
+        }
+        ASSERT_EQ(SplitCommandLine(JoinCommandLine(arguments)), arguments) << JoinCommandLine(arguments);
+    }
 }
 
 TEST(JoinCommandLineTest, QuotesOnlyWhatMustBeQuoted)
