@@ -2,6 +2,8 @@
 
 #include "platform/SysUtils.h"
 
+#include <memory>
+
 namespace {
 
 // The text before the line's first "=" ("" when it has none).
@@ -42,9 +44,10 @@ void TIniFileRes::ParseLines(const TStringList& lines)
 
 TStringList* TIniFileRes::AddSection(const std::string& name)
 {
-    auto* lines = new TStringList;
-    Sections.AddObject(name, lines);
-    return lines;
+    // Held until the list has taken it, so running out of memory leaks nothing.
+    auto lines = std::make_unique<TStringList>();
+    Sections.AddObject(name, lines.get());
+    return lines.release();
 }
 
 void TIniFileRes::ClearSections()

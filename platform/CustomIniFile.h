@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // Abstract ini file: reading goes through ReadString, the typed reads are
 // built on it. Writing, erasing and saving raise EAbstractError unless a

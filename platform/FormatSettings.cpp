@@ -154,21 +154,19 @@ TFormatSettings& FormatSettings()
 
 TFormatSettings FormatSettingsForLocale(const std::string& localeName)
 {
-    const TFormatSettings defaults;
-    TFormatSettings settings;
+    TFormatSettings settings;   // the Spanish defaults
 
     LocaleHandle time(LC_TIME_MASK, localeName);
     if (usable(time, _NL_LOCALE_NAME(LC_TIME))) {
+        std::string picture;
         char separator = 0;
-        std::string date = toPicture(time.Item(D_FMT), true);
-        if (!date.empty() && checkFields(date, "dmy", true, separator)) {
-            settings.ShortDateFormat = date;
-            settings.DateSeparator = separator ? separator : defaults.DateSeparator;
+        if (PictureOfLocaleFormat(time.Item(D_FMT), true, picture, separator)) {
+            settings.ShortDateFormat = picture;
+            settings.DateSeparator = separator;
         }
-        std::string clock = toPicture(time.Item(T_FMT), false);
-        if (!clock.empty() && checkFields(clock, "hns", false, separator)) {
-            settings.LongTimeFormat = clock;
-            settings.TimeSeparator = separator ? separator : defaults.TimeSeparator;
+        if (PictureOfLocaleFormat(time.Item(T_FMT), false, picture, separator)) {
+            settings.LongTimeFormat = picture;
+            settings.TimeSeparator = separator;
         }
     }
 
@@ -183,6 +181,18 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName)
             settings.ThousandSeparator = settings.DecimalSeparator == '.' ? ',' : '.';
     }
     return settings;
+}
+
+bool PictureOfLocaleFormat(const std::string& format, bool date, std::string& picture, char& separator)
+{
+    std::string mapped = toPicture(format, date);
+    char first = 0;
+    // Without a separator a date could not be read back.
+    if (mapped.empty() || !checkFields(mapped, date ? "dmy" : "hns", date, first) || first == 0)
+        return false;
+    picture = mapped;
+    separator = first;
+    return true;
 }
 
 void LoadFormatSettings()

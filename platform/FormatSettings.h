@@ -22,5 +22,11 @@ TFormatSettings& FormatSettings();
 // give the Spanish defaults. Never changes the process locale.
 TFormatSettings FormatSettingsForLocale(const std::string& localeName);
 
+// A locale's D_FMT (date) or T_FMT (time) in picture letters, with its first
+// separator: "%d/%m/%Y" gives "dd/mm/yyyy" and '/'; %D, %T and %R are
+// expanded. False where it does not map: names, a 12-hour clock, flags,
+// non-ASCII text, a missing field or no separator.
+bool PictureOfLocaleFormat(const std::string& format, bool date, std::string& picture, char& separator);
+
 // Fills FormatSettings() from the environment's locale.
 void LoadFormatSettings();

@@ -1,19 +1,8 @@
 #include "platform/StringList.h"
 
+#include "platform/SysUtils.h"
+
 #include <algorithm>
-#include <cctype>
-
-namespace {
-
-bool sameAsciiText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-} // namespace
 
 void TStringList::SetObject(int index, TObject* object)
 {
@@ -25,12 +14,59 @@ void TStringList::SetObject(int index, TObject* object)
 
 int TStringList::AddObject(std::string text, TObject* object)
 {
-    entries_.push_back(Entry{std::move(text), object});
-    return Count() - 1;
+    if (!sorted_) {
+        entries_.push_back(Entry{std::move(text), object});
+        return Count() - 1;
+    }
+    int index = 0;
+    if (Find(text, index)) {
+        if (duplicates_ == TDuplicates::dupIgnore)
+            return index;
+        if (duplicates_ == TDuplicates::dupError)
+            throw EStringListError("String list does not allow duplicates");
+    }
+    entries_.insert(entries_.begin() + index, Entry{std::move(text), object});
+    return index;
+}
+
+void TStringList::SetString(int index, std::string text)
+{
+    if (sorted_)
+        throw EStringListError("Operación no permitida en una lista ordenada");
+    entries_.at(index).Text = std::move(text);
+}
+
+void TStringList::SetSorted(bool sorted)
+{
+    if (sorted && !sorted_) {
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return CompareText(a.Text, b.Text) < 0;
+        });
+    }
+    sorted_ = sorted;
+}
+
+bool TStringList::Find(std::string_view text, int& index) const
+{
+    // Lower bound: the first entry not below text, so that with accepted
+    // duplicates the first equal one is found.
+    int low = 0;
+    int high = Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareText(entries_[middle].Text, text) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    index = low;
+    return low < Count() && CompareText(entries_[low].Text, text) == 0;
 }
 
 void TStringList::Insert(int index, std::string text, TObject* object)
 {
+    if (sorted_)
+        throw EStringListError("Operación no permitida en una lista ordenada");
     if (index < 0 || index > Count())
         index = Count();
     entries_.insert(entries_.begin() + index, Entry{std::move(text), object});
@@ -63,8 +99,12 @@ TObject* TStringList::TakeObject(int index)
 
 int TStringList::IndexOf(std::string_view text) const
 {
+    if (sorted_) {
+        int index = 0;
+        return Find(text, index) ? index : -1;
+    }
     for (int i = 0; i < Count(); ++i) {
-        if (sameAsciiText(entries_[i].Text, text))
+        if (CompareText(entries_[i].Text, text) == 0)
             return i;
     }
     return -1;
@@ -89,6 +129,10 @@ void TStringList::Assign(const TStringList& other)
         // A copy never owns what the other list holds.
         for (Entry& entry : entries_)
             entry.Object = nullptr;
+    }
+    if (sorted_) {
+        sorted_ = false;
+        SetSorted(true);
     }
 }
 

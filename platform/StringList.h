@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Exception.h"
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +13,25 @@ public:
     virtual ~TObject() = default;
 };
 
+// Event handler that receives the object that fired it.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A sorted list refused a duplicate ("String list does not allow duplicates")
+// or an operation that would break its order.
+GD_DECLARE_EXCEPTION(EStringListError, Exception)
+// A position outside a list.
+GD_DECLARE_EXCEPTION(EListError, Exception)
+
+// What a sorted list does with a text it already holds.
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
 // Ordered list of texts, each with an optional attached object. Duplicates
 // are allowed and the order is the order of insertion. When OwnsObjects is
 // set the list deletes its attached objects on Delete, Clear and destruction;
 // otherwise it only borrows them. A list is itself an object, so a list of
-// lists can be attached (the server ini reader's sections).
+// lists can be attached (the server ini reader's sections). A Sorted list
+// keeps its texts in order, compared without regard to the case of ASCII
+// letters, and treats a text it already holds as Duplicates says.
 class TStringList : public TObject {
 public:
     struct Entry {
@@ -34,7 +51,7 @@ public:
     bool Empty() const { return entries_.empty(); }
     const std::string& operator[](int index) const { return entries_.at(index).Text; }
     const std::string& Strings(int index) const { return entries_.at(index).Text; }
-    void SetString(int index, std::string text) { entries_.at(index).Text = std::move(text); }
+    void SetString(int index, std::string text);
     TObject* Objects(int index) const { return entries_.at(index).Object; }
     // Replaces the attached object; an owned previous one is deleted.
     void SetObject(int index, TObject* object);
@@ -52,6 +69,16 @@ public:
     // First entry whose attached object is object; -1 when none.
     int IndexOfObject(const TObject* object) const;
 
+    // Sorting: setting Sorted sorts the list (stably); Insert and SetString
+    // on a sorted list raise EStringListError.
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool sorted);
+    TDuplicates Duplicates() const { return duplicates_; }
+    void SetDuplicates(TDuplicates duplicates) { duplicates_ = duplicates; }
+    // Binary search of a sorted list: true when found, index = the first
+    // equal entry or where text would go.
+    bool Find(std::string_view text, int& index) const;
+
     // Copies texts and object pointers (the copy borrows the objects).
     void Assign(const TStringList& other);
 
@@ -67,4 +94,6 @@ public:
 private:
     std::vector<Entry> entries_;
     bool ownsObjects_;
+    bool sorted_ = false;
+    TDuplicates duplicates_ = TDuplicates::dupIgnore;
 };

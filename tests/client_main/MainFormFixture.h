@@ -3,14 +3,13 @@
 #include "client/Main.h"
 #include "client/ServerSettings.h"
 #include "platform/CommandLine.h"
+#include "platform/EnvGuard.h" // tests/platform
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +19,6 @@ class MainFormTest : public SandboxedTest {
 protected:
     MainFormTest()
     {
-        const char* saved = std::getenv("XDG_CONFIG_HOME");
-        savedConfigHome_ = saved ? std::optional<std::string>(saved) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", sandbox.File("config").c_str(), 1);
         SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
         SetServerSettings({});
     }
@@ -32,10 +28,6 @@ protected:
         form.reset();
         SetServerSettings({});
         SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-        if (savedConfigHome_)
-            setenv("XDG_CONFIG_HOME", savedConfigHome_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
     }
 
     std::string SettingsPath() const { return sandbox.File("nxinicio.ini"); }
@@ -53,9 +45,7 @@ protected:
     // Ends the window as the program does, which saves the settings.
     void Destroy() { form.reset(); }
 
+    EnvGuard configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
     ScriptedUi ui;
     std::unique_ptr<TMainForm> form;
-
-private:
-    std::optional<std::string> savedConfigHome_;
 };

@@ -1,6 +1,8 @@
 // The built program, started as a user would, in a folder of its own.
+#include "platform/EnvGuard.h" // tests/platform
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
+#include "support/ListTexts.h"
 #include "support/Sandbox.h"
 #include "support_qt/ModalDriver.h"
 
@@ -9,31 +11,24 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-std::vector<std::string> sectionNames(TIniFile& file)
+std::vector<std::string> sectionNames(const TIniFile& file)
 {
     TStringList list;
     file.ReadSections(list);
-    std::vector<std::string> names;
-    for (const auto& entry : list)
-        names.push_back(entry.Text);
-    return names;
+    return ListTexts(list);
 }
 
-std::vector<std::string> keyNames(TIniFile& file, const std::string& section)
+std::vector<std::string> keyNames(const TIniFile& file, const std::string& section)
 {
     TStringList list;
     file.ReadSection(section, list);
-    std::vector<std::string> names;
-    for (const auto& entry : list)
-        names.push_back(entry.Text);
-    return names;
+    return ListTexts(list);
 }
 
 // The program catches SIGTERM once its application object is up.
@@ -131,14 +126,8 @@ TEST_F(ProgramSmokeTest, StoredSettingsAreKeptAndThePasswordEndsProtected)
     const std::string clave = ended.ReadString("DATOSDEF", "CLAVE", "");
     EXPECT_TRUE(IsProtectedText(clave)) << clave;
     // Readable with the key the program made for its user.
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedValue = saved ? saved : "";
-    setenv("XDG_CONFIG_HOME", sandbox.File("config").c_str(), 1);
+    EnvGuard configHome("XDG_CONFIG_HOME", sandbox.File("config"));
     EXPECT_EQ(UnprotectText(clave), "secreta1");
-    if (saved)
-        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
 #include "platform/ui/QtText.h"
+#include "support/ListTexts.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,14 +15,6 @@ namespace {
 std::string text(const QLineEdit* edit)
 {
     return ToStdString(edit->text());
-}
-
-std::vector<std::string> names(const TStringList& list)
-{
-    std::vector<std::string> result;
-    for (const auto& entry : list)
-        result.push_back(entry.Text);
-    return result;
 }
 
 // What a later run would read from the file.
@@ -36,10 +29,10 @@ TEST_F(MainFormTest, FirstStartCreatesTheFileWithOnlyUrlIniAndStartsEmpty)
     TIniFile file(SettingsPath());
     TStringList sections;
     file.ReadSections(sections);
-    EXPECT_EQ(names(sections), std::vector<std::string>{"CONFIGURACION"});
+    EXPECT_EQ(ListTexts(sections), std::vector<std::string>{"CONFIGURACION"});
     TStringList keys;
     file.ReadSection("CONFIGURACION", keys);
-    EXPECT_EQ(names(keys), std::vector<std::string>{"URLINI"});
+    EXPECT_EQ(ListTexts(keys), std::vector<std::string>{"URLINI"});
     EXPECT_EQ(file.ReadString("CONFIGURACION", "URLINI", ""), "https://descargas.norvex.example");
 
     EXPECT_EQ(text(window.edNumSerie), "");
@@ -152,7 +145,7 @@ TEST_F(MainFormTest, PasswordOfAnotherUsersKeyGivesAnEmptyField)
 {
     const std::string clave = ProtectText("secreta1");
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nCLAVE=" + clave + "\n");
-    setenv("XDG_CONFIG_HOME", sandbox.File("other-config").c_str(), 1);
+    EnvGuard otherUser("XDG_CONFIG_HOME", sandbox.File("other-config"));
     TMainForm& window = Create();
     EXPECT_EQ(text(window.edPassword), "");
 }

@@ -113,6 +113,8 @@ TEST_F(FormatSettingsLocales, LocaleFormatsInPictureLetters)
         // "%Y年%m月%d日" and "%H時%M分%S秒" do not map
         {"ja_JP.UTF-8", {"dd/mm/yyyy", "hh:nn:ss", '/', ':', ',', '.'}},
     };
+    if (!std::filesystem::exists("/usr/share/i18n/locales/es_ES"))
+        GTEST_SKIP() << "no locale sources (Debian package locales)";
     for (const auto& c : cases) {
         if (!Has(c.locale)) {
             ADD_FAILURE() << "locale " << c.locale << " could not be compiled";
@@ -140,6 +142,51 @@ TEST_F(FormatSettingsLocales, EachCategoryComesFromItsOwnVariable)
     EXPECT_EQ(s.ShortDateFormat, "dd/mm/yyyy");   // LC_TIME=C
     EXPECT_EQ(s.DecimalSeparator, ',');            // LC_NUMERIC=es_ES
     EXPECT_EQ(s.ThousandSeparator, '.');
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormatSettings, LocaleFormatsMapToPictureLetters)
+{
+    const struct {
+        const char* format;
+        bool date;
+        const char* picture;   // nullptr: does not map
+        char separator;
+    } cases[] = {
+        {"%d/%m/%Y", true, "dd/mm/yyyy", '/'},
+        {"%d/%m/%y", true, "dd/mm/yy", '/'},
+        {"%D", true, "mm/dd/yy", '/'},
+        {"%e.%m.%Y", true, "d.mm.yyyy", '.'},
+        {"%Y-%m-%d", true, "yyyy-mm-dd", '-'},
+        {"%Y%m%d", true, nullptr, 0},          // no separator
+        {"%d/%m", true, nullptr, 0},           // no year
+        {"%d/%m/%Y/%d", true, nullptr, 0},     // a field twice
+        {"%a %d %b %Y", true, nullptr, 0},     // names
+        {"%-d/%m/%Y", true, nullptr, 0},       // flags
+        {"%Y年%m月%d日", true, nullptr, 0},
+        {"%d/%m/%Y x", true, nullptr, 0},      // a letter would read as a picture letter
+        {"", true, nullptr, 0},
+        {"%T", false, "hh:nn:ss", ':'},
+        {"%R", false, "hh:nn", ':'},
+        {"%H.%M.%S", false, "hh.nn.ss", '.'},
+        {"%k:%M:%S", false, "h:nn:ss", ':'},
+        {"%r", false, nullptr, 0},             // 12-hour clock
+        {"%I:%M:%S %p", false, nullptr, 0},
+        {"%M:%S", false, nullptr, 0},          // no hour
+        {"%H時%M分%S秒", false, nullptr, 0},
+        {"%H:%M:%S %Z", false, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        std::string picture = "unchanged";
+        char separator = '?';
+        bool mapped = PictureOfLocaleFormat(c.format, c.date, picture, separator);
+        EXPECT_EQ(mapped, c.picture != nullptr) << c.format;
+        EXPECT_EQ(picture, c.picture ? c.picture : "unchanged") << c.format;
+        EXPECT_EQ(separator, c.picture ? c.separator : '?') << c.format;
+    }
 }
 
 } // namespace
