@@ -54,14 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrowserCommandLineRandomTest, AddressIsAlwaysOneArgument)
 {
     std::mt19937 random(7);
-    const char pieces[] = {'a', ' ', '\t', '"', '\\', '%', '1'};
+    const char letters[] = {'a', ' ', '\t', '"', '\\', '%', '1'};
     const std::vector<std::string> browsers{"br %1", "br \"%1\"", "br", "\"/opt/b r/x\" -url \"%1\" end",
                                             "br x\\%1", "br \"x\\%1\\\"\"", "br \"open", "br %1\\\" y"};
     for (int round = 0; round < 3000; ++round) {
         std::string url = "http://x/";
         int length = static_cast<int>(random() % 8);
         for (int j = 0; j < length; ++j)
-            url += pieces[random() % sizeof pieces];
+            url += letters[random() % sizeof letters];
         std::string expected;
         for (char c : url)
             expected += c == '"' ? std::string("%22") : std::string(1, c);

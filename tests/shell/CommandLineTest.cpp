@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"C:\\Program Files\\x.exe", "-url", "http://a b"}},
         SplitCase{"ProgramKeepsBackslashes", "C:\\dir\\prog.exe x", {"C:\\dir\\prog.exe", "x"}},
         SplitCase{"ProgramBackslashBeforeQuoteIsPlain", "\"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
-        SplitCase{"ProgramQuotesJoinPieces", "\"a b\"c d", {"a bc", "d"}},
+        SplitCase{"ProgramQuotesJoinTheirText", "\"a b\"c d", {"a bc", "d"}},
         SplitCase{"QuotedArgument", "prog \"a b\" c", {"prog", "a b", "c"}},
         SplitCase{"QuotesInsideAnArgument", "prog a\"b c\"d", {"prog", "ab cd"}},
         SplitCase{"BackslashesWithoutQuoteArePlain", "prog a\\\\b \\\\\\\\", {"prog", "a\\\\b", "\\\\\\\\"}},
