@@ -264,8 +264,14 @@ TExceptAction Handle(std::exception_ptr exception, const std::string& origin, bo
     TExceptAction action = TExceptAction::CloseApplication;
     if (window && handlingDepth > 1)
         action = TExceptAction::ContinueApplication;
-    else if (window && actionChooser)
-        action = actionChooser(exc);
+    else if (window && actionChooser) {
+        try {
+            action = actionChooser(exc);
+        } catch (...) {
+            // The user could not be asked; the program cannot be trusted to go on.
+            action = TExceptAction::CloseApplication;
+        }
+    }
     if (action == TExceptAction::SendBugReport)
         action = TExceptAction::ContinueApplication;
     if (RunActionHandlers(action, exc))

@@ -3,6 +3,7 @@
 #include "base/nxExceptionHandler.h"
 #include "base/nxlogger.h"
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -98,6 +99,49 @@ INSTANTIATE_TEST_SUITE_P(Choices, ReporterActionTest,
                                            ActionCase{"Restart", TExceptAction::RestartApplication, true},
                                            ActionCase{"Close", TExceptAction::CloseApplication, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+[[noreturn]] void ThrowAccessViolation()
+{
+    throw EAccessViolation("sin capturar");
+}
+
+void ThrowThroughNoexcept() noexcept
+{
+    ThrowAccessViolation();
+}
+
+// The program really ends here, in the death test's child, which shares
+// this sandbox (fork without exec).
+TEST_F(CrashTest, ExceptionReachingTerminateIsReportedAndClosesTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            SetProgramEnd(nullptr);
+            ThrowThroughNoexcept();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "Origen: una excepción que nadie capturó");
+    std::string report = sandbox.Read("bugreport.txt");
+    EXPECT_NE(report.find("Clase de excepción: EAccessViolation\nMensaje: sin capturar\n"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("señal"), std::string::npos) << report;
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("ERROR - Exception, 3.0c EAccessViolation sin capturar ", 0), 0u);
+    // This process's own log is still open; the child closed its copy.
+    EXPECT_TRUE(LogEnabled);
+}
+
+TEST_F(CrashTest, WindowThatFailsClosesTheProgram)
+{
+    SetActionChooser([](IMEException&) -> TExceptAction { throw std::runtime_error("sin ventana"); });
+    try {
+        throw EAccessViolation("la ventana falla");
+    } catch (...) {
+        EXPECT_EQ(HandleCurrentException("main"), TExceptAction::CloseApplication);
+    }
+    EXPECT_EQ(ended, std::vector<TExceptAction>{TExceptAction::CloseApplication});
+}
 
 TEST_F(CrashTest, WithoutAWindowTheProgramCloses)
 {

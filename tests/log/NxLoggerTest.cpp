@@ -3,9 +3,11 @@
 #include "base/LibUtils.h"
 #include "base/aplicacion.h"
 #include "base/nxlogger.h"
+#include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -15,6 +17,12 @@ namespace {
 bool Matches(const std::string& line, const std::string& pattern)
 {
     return std::regex_match(line, std::regex(pattern));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Escaped(const std::string& text)
@@ -51,6 +59,26 @@ TEST_F(ProgramLogTest, LowerCaseSwitchLogsFirstLineCommandAndLastLineBesideThePr
     EXPECT_TRUE(Matches(lines[1], std::string("INFO - Ejecuta comando: cpsw /bin/true \"un argumento\" ") + StampPattern))
         << lines[1];
     EXPECT_TRUE(Matches(lines[2], std::string("INFO - Fin Loogger: ") + DateTimePattern)) << lines[2];
+}
+
+TEST_F(ProgramLogTest, FailedCommandIsLoggedBeforeTheErrorShows)
+{
+    StartWith({"log"});
+    InitLog();
+    std::string loggedBeforeTheBox;
+    ScriptedUi ui;
+    ScriptedUi::Expected box;
+    box.Plain = true;
+    box.Answer = ModalResult::OK;
+    box.Text = "CreateProcess. Error: 2 No such file or directory";
+    box.OnShow = [&loggedBeforeTheBox] {
+        loggedBeforeTheBox = SplitCrLf(ReadFile(TempLogName)).back();
+    };
+    ui.Expect(box);
+    RunCommand("gd-no-such-program --x");
+    EXPECT_TRUE(Matches(loggedBeforeTheBox,
+                        std::string("INFO - Ejecuta comando: cpsw gd-no-such-program --x ") + StampPattern))
+        << loggedBeforeTheBox;
 }
 
 struct LevelCase {
@@ -247,9 +275,9 @@ TEST_F(ProgramLogTest, LinesFromSeveralThreadsStayWhole)
     EndLog();
     std::vector<std::string> lines = SplitCrLf(ReadLog());
     ASSERT_EQ(lines.size(), 802u);
+    const std::regex whole("WARN - hilo [0-3] línea [0-9]+\\.{100} " + std::string(StampPattern));
     for (std::size_t i = 1; i + 1 < lines.size(); ++i)
-        ASSERT_TRUE(Matches(lines[i], "WARN - hilo [0-3] línea [0-9]+\\.{100} " + std::string(StampPattern)))
-            << lines[i];
+        ASSERT_TRUE(std::regex_match(lines[i], whole)) << lines[i];
 }
 
 TEST_F(ProgramLogTest, ClosingWhileAnotherThreadWritesEndsWithTheLastLine)

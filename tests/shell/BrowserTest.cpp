@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 namespace {
@@ -48,6 +49,36 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"PlaceholderInAddressIsNotReplaced", "br %1", "http://x/?q=%1", {"br", "http://x/?q=%1"}},
         CommandCase{"TabsAndBlanks", "br %1", "http://x/a\tb  c", {"br", "http://x/a\tb  c"}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Any address, in any browser command, stays exactly one argument.
+TEST(BrowserCommandLineRandomTest, AddressIsAlwaysOneArgument)
+{
+    std::mt19937 random(7);
+    const char letters[] = {'a', ' ', '\t', '"', '\\', '%', '1'};
+    const std::vector<std::string> browsers{"br %1", "br \"%1\"", "br", "\"/opt/b r/x\" -url \"%1\" end",
+                                            "br x\\%1", "br \"x\\%1\\\"\"", "br \"open", "br %1\\\" y"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string url = "http://x/";
+        int length = static_cast<int>(random() % 8);
+        for (int j = 0; j < length; ++j)
+            url += letters[random() % sizeof letters];
+        std::string expected;
+        for (char c : url)
+            expected += c == '"' ? std::string("%22") : std::string(1, c);
+        for (const std::string& browser : browsers) {
+            std::string line = BrowserCommandLine(browser, url);
+            Args withAddress = SplitCommandLine(line);
+            Args withMarker = SplitCommandLine(BrowserCommandLine(browser, "http://MARK"));
+            ASSERT_EQ(withAddress.size(), withMarker.size()) << browser << " | " << line;
+            for (std::size_t i = 0; i < withMarker.size(); ++i) {
+                std::string want = withMarker[i];
+                for (std::size_t at; (at = want.find("http://MARK")) != std::string::npos;)
+                    want.replace(at, 11, expected);
+                ASSERT_EQ(withAddress[i], want) << browser << " | " << line;
+            }
+        }
+    }
+}
 
 class OpenInBrowserTest : public ShellTest {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"C:\\Program Files\\x.exe", "-url", "http://a b"}},
         SplitCase{"ProgramKeepsBackslashes", "C:\\dir\\prog.exe x", {"C:\\dir\\prog.exe", "x"}},
         SplitCase{"ProgramBackslashBeforeQuoteIsPlain", "\"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
-        SplitCase{"ProgramQuotesJoinPieces", "\"a b\"c d", {"a bc", "d"}},
+        SplitCase{"ProgramQuotesJoinTheirText", "\"a b\"c d", {"a bc", "d"}},
         SplitCase{"QuotedArgument", "prog \"a b\" c", {"prog", "a b", "c"}},
         SplitCase{"QuotesInsideAnArgument", "prog a\"b c\"d", {"prog", "ab cd"}},
         SplitCase{"BackslashesWithoutQuoteArePlain", "prog a\\\\b \\\\\\\\", {"prog", "a\\\\b", "\\\\\\\\"}},
@@ -52,6 +53,26 @@ TEST(JoinCommandLineTest, EveryArgumentComesBackUnchanged)
     const Args arguments{"/opt/my prog/bin", "", "a b", "a\"b", "a\\", "a\\\"", "\\\\server\\share\\",
                          "tab\there", "\"", "\\\"\\", "%1", "-url", "quote at end\"", "\\"};
     EXPECT_EQ(SplitCommandLine(JoinCommandLine(arguments)), arguments) << JoinCommandLine(arguments);
+}
+
+// Every mix of letters, blanks, tabs, quotes and backslashes, from a fixed
+// seed so that a failure repeats.
+TEST(JoinCommandLineTest, RandomMixesOfQuotesBlanksAndBackslashesComeBackUnchanged)
+{
+    std::mt19937 random(20240517);
+    const char alphabet[] = {'a', ' ', '\t', '"', '\\', '%'};
+    for (int round = 0; round < 3000; ++round) {
+        Args arguments{"prog"};
+        int count = static_cast<int>(random() % 4) + 1;
+        for (int i = 0; i < count; ++i) {
+            std::string argument;
+            int length = static_cast<int>(random() % 7);
+            for (int j = 0; j < length; ++j)
+                argument += alphabet[random() % sizeof alphabet];
+            arguments.push_back(argument);
+        }
+        ASSERT_EQ(SplitCommandLine(JoinCommandLine(arguments)), arguments) << JoinCommandLine(arguments);
+    }
 }
 
 TEST(JoinCommandLineTest, QuotesOnlyWhatMustBeQuoted)
