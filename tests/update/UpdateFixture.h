@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SigningKey.h"
+#include "support/SigningKey.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
