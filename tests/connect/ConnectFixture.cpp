@@ -14,28 +14,9 @@
 
 #include <fstream>
 
-Sandbox* ConnectTest::siteFolder = nullptr;
-MakerSite* ConnectTest::site = nullptr;
-
-void ConnectTest::SetUpTestSuite()
-{
-    siteFolder = new Sandbox;
-    site = new MakerSite(siteFolder->Path());
-}
-
-void ConnectTest::TearDownTestSuite()
-{
-    delete site;
-    site = nullptr;
-    delete siteFolder;
-    siteFolder = nullptr;
-}
-
 void ConnectTest::SetUp()
 {
-    Site().Server().ClearFaults();
-    Site().Server().ClearLog();
-    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
+    SuiteSite::Reset();
     configHome_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", sandbox.File("config"));
     SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
     ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
