@@ -3,6 +3,7 @@
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
 #include "client/HandlerIni.h"
+#include "client/UCGIFileIo.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 
@@ -67,6 +68,17 @@ public:
     // The program of the selected row; nullptr for a caption or no selection.
     TItemIni* SelectedProgram() const;
 
+    // The connect sequence: the login fields, the server configuration and
+    // its download groups, the login, and the way back.
+    bool CheckUserData();
+    bool LoadDownloadConfig(bool Demo);
+    bool LoadProgramFiles(const TIniFileRes& Ini);
+    bool Login();
+    void Disconnect();
+    // The file-server client's address and account from the settings, and
+    // the request fields of HTTP.
+    void SetupServerClients();
+
     // Controls, named as the form names them.
     QFrame* Panel1 = nullptr;
     QFrame* pnhead = nullptr;
@@ -103,8 +115,8 @@ public:
     // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
     QList<QIcon> imglist;
 
-    // HTTP: the client handed to the download windows for their reports
-    // comes here with the network layer.
+    // The client handed to the download windows for their reports.
+    HttpClient HTTP;
 
     // The window's state. The handlers of every source use it, and tests
     // set it, so it is public.
@@ -119,7 +131,10 @@ public:
     bool FUseHttp = true;
     std::string FAutoFile;
     std::string FDownloadDir;
-    // FCgi: the window's file-server client comes here with the server-script client.
+    std::unique_ptr<TCGIFileIo> FCgi;             // the window's file-server client, from FormCreate to FormDestroy
+    // A connect or demonstration sequence is at work: the buttons that would
+    // start, end or repeat one are ignored, so nothing it uses is freed under it.
+    bool FBusy = false;
 
 public slots:
     void FormCreate();

@@ -1,4 +1,4 @@
-#include "SigningKey.h"
+#include "support/SigningKey.h"
 #include "support/Sandbox.h"
 
 #include "client/UpdateCheck.h"
