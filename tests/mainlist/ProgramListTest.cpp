@@ -1,8 +1,10 @@
-#include "client/Main.h"
+#include "ListWindow.h"
 
 #include "client/MainFile.h"
 #include "client/ServerSettings.h"
+#include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
+#include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
 
@@ -15,20 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
 
 std::unique_ptr<TIniFileRes> iniFrom(const std::string& content)
 {
@@ -44,6 +38,7 @@ protected:
     ProgramList()
     {
         FormatSettings() = TFormatSettings();
+        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
         form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
         form->FGroupFiles = std::make_unique<TStringList>(true);
     }
@@ -65,37 +60,11 @@ protected:
         form->FillProgramList();
     }
 
-    std::vector<std::string> rows() const
-    {
-        std::vector<std::string> got;
-        for (int i = 0; i < form->lbProg->count(); ++i)
-            got.push_back(text(form->lbProg->item(i)->text()));
-        return got;
-    }
-
-    // What the detail side shows: name, size, version, date, description.
-    struct Details {
-        std::string name, size, version, date, description;
-        bool download, info, changes;
-        bool operator==(const Details&) const = default;
-    };
-    Details details() const
-    {
-        return {text(form->ednombrefile->text()), text(form->edsizefile->text()), text(form->edverfile->text()),
-                text(form->edfechafile->text()), text(form->mmConex->toPlainText()),
-                form->btnDownload->isEnabled(), form->btmasinfo->isEnabled(), form->btcambios->isEnabled()};
-    }
-
+    // The stored password's protection key goes to the test's own folder.
+    ScopedEnv configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
     ScriptedUi ui;
     std::unique_ptr<TMainForm> form;
 };
-
-std::ostream& operator<<(std::ostream& out, const std::vector<std::string>& values)
-{
-    for (const std::string& value : values)
-        out << "[" << value << "]";
-    return out;
-}
 
 TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
 {
@@ -107,7 +76,7 @@ TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
     addGroup("Otras descargas", "[prog4]\r\ntitulo=Cuatro");
     addGroup("Grupo vacío", "");
     fill();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Relación de descargas", "       Uno",
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"Relación de descargas", "       Uno",
                                                 "       Contabilidad año 2024", "Otras descargas",
                                                 "       Cuatro", "Grupo vacío"}));
     // Row i shows entry i of the catalogue.
@@ -128,7 +97,7 @@ TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
         fill();
         EXPECT_EQ(form->lbProg->currentRow(), 0);
         // Row 0 is a caption: nothing to show, nothing to press.
-        EXPECT_EQ(details(), (Details{"", "", "", "", "", false, false, false})) << useHttp;
+        EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false})) << useHttp;
         EXPECT_FALSE(form->cbhttp->isHidden()) << useHttp;
         EXPECT_EQ(form->cbhttp->isChecked(), useHttp);
         EXPECT_EQ(form->FUseHttp, useHttp);
@@ -163,7 +132,7 @@ TEST_F(ProgramList, SelectedRowShowsItsProgramsDetails)
     };
     for (const Case& c : cases) {
         form->lbProg->setCurrentRow(c.row);
-        EXPECT_EQ(details(), c.shown) << "row " << c.row;
+        EXPECT_EQ(ShownDetails(*form), c.shown) << "row " << c.row;
     }
 }
 
@@ -173,7 +142,7 @@ TEST_F(ProgramList, ThousandsFollowTheLocalesSeparator)
     addGroup("G", "[psizes]\r\ntitulo=T\r\nfichero=/p/q/s.exe\r\nsize=1234567");
     fill();
     form->lbProg->setCurrentRow(1);
-    EXPECT_EQ(text(form->edsizefile->text()), "  1,234,567 bytes");
+    EXPECT_EQ(form->edsizefile->text().toStdString(), "  1,234,567 bytes");
 }
 
 TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
@@ -185,7 +154,7 @@ TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
     fill();
     EXPECT_EQ(form->lbProg->count(), 0);
     EXPECT_EQ(form->FHandlers->Items.Count(), 0);
-    EXPECT_EQ(details(), (Details{"", "", "", "", "", false, false, false}));
+    EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false}));
     EXPECT_EQ(form->SelectedProgram(), nullptr);
 }
 
@@ -216,7 +185,7 @@ TEST_F(ProgramList, AClickWhileTheListFillsShowsThatRow)
         if (form->lbProg->count() == 3 && shownDuringFill.empty()) {
             // The user picks the second program before the third row is there.
             form->lbProg->setCurrentRow(2);
-            shownDuringFill = text(form->ednombrefile->text());
+            shownDuringFill = form->ednombrefile->text().toStdString();
         }
     });
     form->FillProgramList();
@@ -247,73 +216,33 @@ TEST_F(ProgramList, RebuildingReplacesTheCatalogue)
     form->FGroupFiles->Clear();
     addGroup("H", "[prog2]\r\ntitulo=B\r\n[prog3]\r\ntitulo=C");
     fill();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"H", "       B", "       C"}));
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"H", "       B", "       C"}));
 }
 
-// The browser stand-in: a script that writes its arguments to a file.
-class LinkButtons : public ProgramList {
-protected:
-    void SetUp() override
-    {
-        output = sandbox.File("browser.out");
-        const std::string script = sandbox.File("browser.sh");
-        sandbox.Write("browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + output + ".part && mv " + output +
-                                        ".part " + output + "\n");
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        const char* old = std::getenv("BROWSER");
-        savedBrowser = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("BROWSER", (script + " %s").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (savedBrowser)
-            setenv("BROWSER", savedBrowser->c_str(), 1);
-        else
-            unsetenv("BROWSER");
-    }
-
-    // The arguments the browser got, once it has run (empty after 5 s).
-    std::string browserArguments() const
-    {
-        for (int i = 0; i < 500; ++i) {
-            std::ifstream in(output);
-            if (in) {
-                std::stringstream all;
-                all << in.rdbuf();
-                return all.str();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
-    }
-
-    std::string output;
-    std::optional<std::string> savedBrowser;
-};
-
-TEST_F(LinkButtons, OpenTheSelectedProgramsPages)
+TEST_F(ProgramList, LinkButtonsOpenTheSelectedProgramsPages)
 {
+    const BrowserRecorder browser(sandbox.Path());
     addGroup("G", "[prog1]\r\ntitulo=A\r\nurlmain=http://info.example/a?x=1&y=2\r\n"
                   "urlcambios=https://info.example/cambios a.html\r\n");
     fill();
     form->lbProg->setCurrentRow(1);
     ASSERT_TRUE(form->btmasinfo->isEnabled());
     form->btmasinfo->click();
-    EXPECT_EQ(browserArguments(), "http://info.example/a?x=1&y=2\n");
-    std::filesystem::remove(output);
+    EXPECT_EQ(browser.WaitForUrl(), "http://info.example/a?x=1&y=2");
+    std::filesystem::remove(sandbox.File("browser.record"));
     form->btcambios->click();
-    EXPECT_EQ(browserArguments(), "https://info.example/cambios a.html\n");
+    EXPECT_EQ(browser.WaitForUrl(), "https://info.example/cambios a.html");
 }
 
-TEST_F(LinkButtons, CaptionRowOpensNothing)
+TEST_F(ProgramList, LinkButtonsOnACaptionRowOpenNothing)
 {
+    const BrowserRecorder browser(sandbox.Path());
     addGroup("G", "[prog1]\r\ntitulo=A\r\nurlmain=http://info.example/a\r\n");
     fill();
     form->lbProg->setCurrentRow(0);
     form->btmasinfoClick();
     form->btcambiosClick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(browser.WaitForUrl(300), "");
 }
 
 } // namespace
