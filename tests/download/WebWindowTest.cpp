@@ -288,3 +288,20 @@ TEST_F(WebWindowTest, UnreachableDownloadServerStopsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WebWindowTest, ReportsNeverWaitWithoutATimeOut)
+{
+    reportHttp.ConnectTimeout = 0;
+    reportHttp.ReadTimeout = 0;
+    WebProgram(VisorLines());
+    TFWebDownload window(nullptr);
+    Prepare(window, Folder());
+    Run(window);
+    EXPECT_EQ(Reports().size(), 2u);
+    EXPECT_EQ(reportHttp.ConnectTimeout, 20000);
+    EXPECT_EQ(reportHttp.ReadTimeout, 20000);
+}
+
+} // namespace
