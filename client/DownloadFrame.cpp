@@ -31,6 +31,8 @@ namespace {
 
 constexpr const char* SizeMask = "###,###,###";
 constexpr int StatusPanelWidth = 150;
+// Counts arrive up to twenty times a second; painting them ten times is enough.
+constexpr auto RepaintInterval = std::chrono::milliseconds(100);
 
 // A name the server gives for a local file may not name the folder itself,
 // its parent, or anything outside it.
@@ -378,10 +380,25 @@ void TDownloadFrame::IdFTPWorkBegin(std::int64_t maximum)
         ui.ProgressBar1->setMaximum(static_cast<int>(std::min<std::int64_t>(maximum, INT_MAX)));
         SetStatusText("Transfiriendo: " + IntToStr(maximum));
     }
+    // The first count of a transfer shows at once.
+    FWorkShown = {};
+    FWorkPending = false;
 }
 
 void TDownloadFrame::IdFTPWork(std::int64_t count)
 {
+    FWorkCount = count;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FWorkShown >= RepaintInterval)
+        ShowWork();
+    else
+        FWorkPending = true;
+    ProcessMessages();
+}
+
+void TDownloadFrame::ShowWork()
+{
+    const std::int64_t count = FWorkCount;
     if (FProgressMax <= 0) {
         SetStatusText(IntToStr(count) + " bytes.");
     } else {
@@ -389,11 +406,14 @@ void TDownloadFrame::IdFTPWork(std::int64_t count)
         ui.ProgressBar1->setValue(static_cast<int>(std::clamp<std::int64_t>(count, 0, ui.ProgressBar1->maximum())));
         SetCell(FCurrent, 2, FormatFloatRight(SizeMask, static_cast<long double>(count)));
     }
-    ProcessMessages();
+    FWorkShown = std::chrono::steady_clock::now();
+    FWorkPending = false;
 }
 
 void TDownloadFrame::IdFTPWorkEnd()
 {
+    if (FWorkPending)
+        ShowWork();
     SetStatusText("Terminado");
     ui.ProgressBar1->setValue(0);
 }

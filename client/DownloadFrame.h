@@ -7,6 +7,7 @@
 #include <QIcon>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -153,9 +154,14 @@ private:
     void SetStartButton(bool idle);
     void DownloadAll();
     void SetCell(int row, int column, const std::string& text);
+    // Puts the last count into the status text, the bar and the grid.
+    void ShowWork();
 
     int FTag = 0; // the start/stop button's state: 0 idle, 1 running
     std::int64_t FProgressMax = 100;
+    std::int64_t FWorkCount = 0;
+    std::chrono::steady_clock::time_point FWorkShown;
+    bool FWorkPending = false;
     std::vector<bool> FVerified;
     QLabel* FStatusPanel = nullptr;
     std::array<QIcon, 2> imglist; // 0 the stop image, 1 the start image

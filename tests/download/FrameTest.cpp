@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -203,6 +204,28 @@ TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
         window.IdFTPStatus(status, "");
         EXPECT_EQ(window.StatusText(), text);
     }
+}
+
+TEST_F(FrameTest, CountsInQuickSuccessionShowTheLatestByTheEnd)
+{
+    AddFile("Datos", "/conta/2024/datos.zip", 3000);
+    window.SetFiles(&files);
+    window.SetCurrent(0);
+    window.IdFTPWorkBegin(3000);
+    const auto begin = std::chrono::steady_clock::now();
+    window.IdFTPWork(100);
+    window.IdFTPWork(200);
+    window.IdFTPWork(300);
+    // Painted about ten times a second: the later counts wait their turn
+    // (unless this machine took that long for three calls)...
+    if (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(90)) {
+        EXPECT_EQ(window.StatusText(), "100 bytes de 3000 bytes.");
+        EXPECT_EQ(Cell(0, 2), "        100");
+    }
+    // ...and the last one shows when the transfer ends.
+    window.IdFTPWorkEnd();
+    EXPECT_EQ(Cell(0, 2), "        300");
+    EXPECT_EQ(window.StatusText(), "Terminado");
 }
 
 TEST_F(FrameTest, ProgressEventsLetTheWindowAnswer)
