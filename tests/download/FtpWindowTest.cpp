@@ -218,6 +218,34 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpServerFaultTest,
                                            ServerFault{"NeverGreets", FtpFault::NeverGreets}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FtpWindowTest, ServerThatIsNoPlainHostNameIsRefused)
+{
+    FtpProgram({Datos()});
+    program->FtpBase = "127.0.0.1/conta;rm";
+    ui.Expect(MsgType::Error, "Error en la conexión con el servidor 127.0.0.1/conta;rm: El nombre del servidor FTP no es válido",
+              ModalResult::OK, mbOK);
+    ExpectQuestion("conta_datos.zip", ModalResult::Abort);
+    TFDownload window(nullptr);
+    Prepare(window, Folder());
+    Run(window);
+    EXPECT_EQ(Verified(window, 0), "ERROR");
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(FtpWindowTest, CloseButtonWhileIdleClosesWithoutQuestion)
+{
+    FtpProgram({Datos()});
+    TFDownload window(nullptr);
+    Prepare(window, Folder());
+    ModalDriver driver;
+    driver.When<TFDownload>("close", [](TFDownload& w) { w.close(); });
+    window.exec();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.GetCompleted());
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_FALSE(FileExists(Local("conta_datos.zip")));
+}
+
 TEST_F(FtpWindowTest, AccountOutsideTheTableFailsEveryFileAtOnce)
 {
     FtpProgram({Instalacion(), Datos()}, 14);

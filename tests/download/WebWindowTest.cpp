@@ -305,3 +305,25 @@ TEST_F(WebWindowTest, ReportsNeverWaitWithoutATimeOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WebWindowTest, DirectFilesOnAnotherServerGetNoAccount)
+{
+    // The same server by another name is another server for the account.
+    const ServedFile visor = WwwFile("descargas/visor/visor_setup.exe");
+    const std::string other = "http://localhost:" + std::to_string(Maker().Port());
+    WebProgram(FileLines(0, other + "/descargas/visor/visor_setup.exe", visor.size, ""));
+    sandbox.Write("visor_setup.exe", "copia antigua");
+    TFWebDownload window(nullptr);
+    Prepare(window, Folder());
+    Run(window);
+    EXPECT_EQ(Verified(window, 0), "CORRECTO");
+    const auto requests = RequestsFor("/descargas/visor/visor_setup.exe");
+    ASSERT_EQ(requests.size(), 2u); // the companion, then the file
+    for (const LoggedRequest& request : requests)
+        EXPECT_EQ(request.Get("authorization"), "false") << request.Get("path");
+}
+
+} // namespace
+
