@@ -73,6 +73,8 @@ TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
     ASSERT_EQ(window.Accounts().Count(), 14);
     ASSERT_EQ(window.Passwords().Count(), 14);
     EXPECT_EQ(window.Accounts()[0], "anonymous");
+    // No FTP connect, log-in or change of folder waits for ever.
+    EXPECT_EQ(window.FServerTimeout, 20000);
 }
 
 TEST_F(FrameTest, WebWindowIsTheTwinWithItsOwnWidths)

@@ -5,6 +5,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Md5.h"
 #include "platform/NetworkMounts.h"
+#include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -45,27 +45,6 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const launchDesktop =
     ::testing::AddGlobalTestEnvironment(new LaunchDesktop);
-
-// Keeps an environment variable as it was.
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name)
-    {
-        if (const char* value = std::getenv(name))
-            value_ = value;
-    }
-    ~EnvGuard()
-    {
-        if (value_)
-            setenv(name_, value_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> value_;
-};
 
 // A main window with a catalogue of its own, the program's folder inside the
 // sandbox, a mount table of the test's choosing and the recorder as the
@@ -183,8 +162,9 @@ protected:
                   answer, mbYes | mbNo);
     }
 
-    EnvGuard temp{"TEMP"};
-    EnvGuard tmpdir{"TMPDIR"};
+    // Empty counts as unset; each test sets what it needs.
+    EnvGuard temp{"TEMP", ""};
+    EnvGuard tmpdir{"TMPDIR", ""};
     fs::path cwd;
     std::string programFile;
     std::string mountInfo;
