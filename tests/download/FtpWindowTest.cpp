@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -361,27 +362,43 @@ TEST_F(FtpWindowTest, CancelDuringATransferClosesWithoutQuestion)
     EXPECT_FALSE(window.IdFTP.Connected());
 }
 
+// The count of "N bytes de M bytes." in the status panel; -1 for other texts.
+long long StatusCount(TDownloadFrame& w)
+{
+    const std::string text = w.StatusText();
+    return text.find(" bytes de ") == std::string::npos ? -1 : std::atoll(text.c_str());
+}
+
 TEST_F(FtpWindowTest, EscDuringATransferAsksAndCancelKeepsItGoing)
 {
-    FtpProgram({Datos()});
+    FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
     ExpectCancelQuestion(ModalResult::Cancel);
+    ExpectCancelQuestion(ModalResult::OK);
     TFDownload window(nullptr);
     Prepare(window, Folder());
-    bool asked = false;
-    Run(window, [&asked](ModalDriver& driver) {
+    long long asked = -1;
+    long long later = -1;
+    Run(window, [&](ModalDriver& driver) {
         driver.When(
-            "Esc while the file travels",
-            [](QWidget& w) { return static_cast<TFDownload&>(w).IdFTP.Connected(); },
+            "Enter, then Esc answered Cancel",
+            [](QWidget& w) { return StatusCount(static_cast<TFDownload&>(w)) > 0; },
             [&asked](QWidget& w) {
-                asked = true;
+                asked = StatusCount(static_cast<TFDownload&>(w));
                 // Enter does nothing while the run is on; Esc asks.
                 QTest::keyClick(&w, Qt::Key_Return);
                 QTest::keyClick(&w, Qt::Key_Escape);
             });
+        driver.When(
+            "Esc answered OK once the file went on",
+            [&asked](QWidget& w) { return StatusCount(static_cast<TFDownload&>(w)) > asked; },
+            [&later](QWidget& w) {
+                later = StatusCount(static_cast<TFDownload&>(w));
+                QTest::keyClick(&w, Qt::Key_Escape);
+            });
     });
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(window.GetCompleted());
-    EXPECT_EQ(Verified(window, 0), "CORRECTO");
+    EXPECT_GT(later, asked);
+    EXPECT_EQ(ui.Boxes().size(), 2u);
+    ExpectCancelledInFirstFile(window);
 }
 
 TEST_F(FtpWindowTest, CloseButtonDuringATransferAsksAndOkStopsTheRun)
