@@ -29,3 +29,7 @@ private:
 GD_DECLARE_EXCEPTION(EConvertError, Exception)
 // An operation a class leaves abstract (the read-only ini reader's writes).
 GD_DECLARE_EXCEPTION(EAbstractError, Exception)
+// A file that cannot be created.
+GD_DECLARE_EXCEPTION(EFCreateError, Exception)
+// A file that cannot be read or written (a full disk, a lost device).
+GD_DECLARE_EXCEPTION(EInOutError, Exception)

@@ -1,0 +1,280 @@
+#include "client/UCGIFileIo.h"
+
+#include "client/ServerSettings.h"
+#include "platform/Md5.h"
+#include "platform/NumberFormat.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+#include "platform/Ui.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
+
+bool IsNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// True when text[at] starts "NAME=".
+bool StartsPair(std::string_view text, std::size_t at)
+{
+    std::size_t i = at;
+    while (i < text.size() && IsNameChar(text[i]))
+        ++i;
+    return i > at && i < text.size() && text[i] == '=';
+}
+
+// The local file the body goes into; closed on every path.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw EFCreateError("No se puede crear el fichero " + path + ": " + std::strerror(errno));
+    }
+    ~OutputFile() { Close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void Write(const char* data, std::size_t size, const std::string& path)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw EInOutError("Error al escribir el fichero " + path + ": " + std::strerror(errno));
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+long long SizeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+} // namespace
+
+TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowErrors)
+{
+    if (!AHTTP) {
+        ownConnection_ = std::make_unique<HttpClient>();
+        AHTTP = ownConnection_.get();
+        OwnsConnection = true;
+    }
+    Connection = AHTTP;
+    const ServerSettings& settings = CurrentServerSettings();
+    BaseURL = settings.FileUrl;
+    UserName = settings.FileUser;
+    Password = settings.FilePassword;
+}
+
+TCGIFileIo::~TCGIFileIo() = default;
+
+std::string TCGIFileIo::MakeSID(const std::string& Text)
+{
+    return Md5String(CurrentServerSettings().SignatureId + Text);
+}
+
+void TCGIFileIo::PrepareRequest()
+{
+    Connection->Request.Reset();
+    Connection->Request.BasicAuthentication = true;
+    Connection->Request.Username = UserName;
+    Connection->Request.Password = Password;
+    // The account is the server's of BaseURL: no other host receives it.
+    Connection->Request.AuthServer = BaseURL;
+    Connection->ReadTimeout = kTimeoutMs;
+    Connection->ConnectTimeout = kTimeoutMs;
+}
+
+std::string TCGIFileIo::GetText(const std::string& URL)
+{
+    PrepareRequest();
+    return Connection->Get(escapeUrl(URL));
+}
+
+std::string TCGIFileIo::GetFileCnf(const std::string& Name)
+{
+    PrepareRequest();
+    if (Name.empty())
+        return {};
+    return Connection->Get(BaseURL + ConfigScript + "?FILE=" + percentEncode(Name) + "&SID=" + MakeSID(Name));
+}
+
+std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
+{
+    std::string reply;
+    try {
+        reply = GetFileCnf(Name);
+    } catch (const ENetError& error) {
+        const std::string text = kConnectionError + error.Message();
+        if (!ShowErrors)
+            throw Exception(text);
+        GetUi().MessageDlg(text, MsgType::Error, mbCancel);
+        return nullptr;
+    }
+    try {
+        CheckServerReply(reply);
+        TStringList lines;
+        lines.SetText(reply);
+        return std::make_unique<TIniFileRes>(lines);
+    } catch (const Exception&) {
+        return nullptr; // a status code or an unreadable text: not loaded, nothing shown
+    }
+}
+
+std::string TCGIFileIo::Download(const std::string& url, const std::string& FileName)
+{
+    std::string reply;
+    std::exception_ptr failure;
+    {
+        OutputFile file(FileName);
+        try {
+            Connection->Get(url, [&](const char* data, std::size_t size) { file.Write(data, size, FileName); });
+        } catch (const Exception&) {
+            failure = std::current_exception();
+        }
+    }
+    const long long size = SizeOf(FileName);
+    if (size == 0) {
+        DeleteFile(FileName);
+    } else if (size == 2) {
+        TStringList lines;
+        {
+            char bytes[2] = {};
+            const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool read = fd >= 0 && ::read(fd, bytes, 2) == 2;
+            if (fd >= 0)
+                ::close(fd);
+            if (read)
+                lines.SetText(std::string_view(bytes, 2));
+        }
+        reply = lines.Text();
+        DeleteFile(FileName);
+        CheckServerReply(reply); // a status raised here replaces the transfer's failure
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return reply;
+}
+
+std::string TCGIFileIo::DownloadUrl(const std::string& URL, const std::string& FileName)
+{
+    PrepareRequest();
+    return Download(escapeUrl(URL), FileName);
+}
+
+std::string TCGIFileIo::DownloadProgram(const std::string& Name, const std::string& FileName)
+{
+    PrepareRequest();
+    return Download(BaseURL + ProgramScript + "?FILE=" + percentEncode(Name) + "&SID=" + MakeSID(Name), FileName);
+}
+
+std::string TCGIFileIo::QueryEx(const std::string& Host, const std::string& Script, const std::string& Query,
+                                const std::string& SID, const std::string& User, const std::string& Password)
+{
+    PrepareRequest();
+    const std::string server = Host.empty() ? BaseURL : Host;
+    if (!User.empty() || !Password.empty()) {
+        // An account given for this request belongs to the server it is sent to.
+        Connection->Request.AuthServer = server;
+        if (!User.empty())
+            Connection->Request.Username = User;
+        if (!Password.empty())
+            Connection->Request.Password = Password;
+    }
+    std::string url = server + Script + percentEncodeQuery(Query);
+    if (!SID.empty())
+        url += "&SID=" + percentEncode(SID);
+    std::string body = Connection->Get(url);
+    CheckServerReply(body);
+    return body;
+}
+
+std::string TCGIFileIo::Query(const std::string& Query, const std::string& SID)
+{
+    return QueryEx("", ConfigScript, Query, SID, "", "");
+}
+
+void CheckServerReply(const std::string& Reply)
+{
+    std::int32_t code = 0;
+    if (!TryStrToInt(Trim(Reply), code))
+        return;
+    switch (code) {
+    case 0: throw Exception("Error desconocido en el servidor");
+    case -1: throw Exception("Error en la comunicación con el servidor 5");
+    case -2: throw Exception("La clave introducida no es correcta");
+    case -3: throw Exception("El usuario introducido no es correcto");
+    case -5: throw Exception("Fallo en el registro de descargas");
+    case -6: throw Exception("Fallo en la actualización del registro de descargas");
+    case -7: throw Exception("El fichero seleccionado no existe en el servidor");
+    default: return;
+    }
+}
+
+std::string percentEncodeQuery(std::string_view query)
+{
+    std::string out;
+    std::size_t i = 0;
+    if (query.starts_with("?")) {
+        out += '?';
+        i = 1;
+    }
+    while (i < query.size()) {
+        // The name, kept as it stands, and its "=".
+        const std::size_t equals = query.find('=', i);
+        if (equals == std::string_view::npos) {
+            out += percentEncode(query.substr(i));
+            break;
+        }
+        out.append(query.substr(i, equals + 1 - i));
+        // The value, up to the "&" that starts the next pair.
+        std::size_t end = equals + 1;
+        while (end < query.size() && !(query[end] == '&' && StartsPair(query, end + 1)))
+            ++end;
+        out += percentEncode(query.substr(equals + 1, end - equals - 1));
+        if (end < query.size())
+            out += '&';
+        i = end + 1;
+    }
+    return out;
+}
+
+std::string escapeUrl(std::string_view url)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7f || std::strchr("\"<>\\^`{|}", c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}

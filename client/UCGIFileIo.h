@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/UIniFileRes.h"
+#include "platform/HttpClient.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The HTTP client of the maker's server scripts: configuration, group and
+// documentation files, program files, direct files and the questions of the
+// download-check script. Every request is a GET with Basic authentication
+// and fixed time-outs; the replies that are status codes become errors.
+// The holder owns the client; the client owns its HTTP component when it
+// made it itself.
+class TCGIFileIo {
+public:
+    // With no component given, makes its own (and owns it). Defaults come from
+    // the server settings: the file server's base URL and account.
+    explicit TCGIFileIo(HttpClient* AHTTP = nullptr, bool AShowErrors = true);
+    ~TCGIFileIo();
+    TCGIFileIo(const TCGIFileIo&) = delete;
+    TCGIFileIo& operator=(const TCGIFileIo&) = delete;
+
+    bool OwnsConnection = false;
+    // Every request goes through it; callers may attach its events, ask
+    // whether it is connected and disconnect it.
+    HttpClient* Connection = nullptr;
+    std::string ConfigScript = "/php/tarvel/getfilecnf.php";
+    std::string ProgramScript = "/php/tarvel/getfileprgh.php";
+    std::string BaseURL;
+    std::string UserName;
+    std::string Password;
+    bool ShowErrors = true;
+
+    // MD5 text of the signature word (the FIRMASID setting) followed by Text.
+    static std::string MakeSID(const std::string& Text);
+    // Request fields, the account and the 10000 ms time-outs for the next request.
+    void PrepareRequest();
+    // Body of a GET of URL; no signature, no status check.
+    std::string GetText(const std::string& URL);
+    // Reply of the configuration script for Name, unchecked; an empty Name
+    // sends nothing and gives the empty text.
+    std::string GetFileCnf(const std::string& Name);
+    // The file Name parsed, or none for a status reply or an unreadable text.
+    // A failed request shows "Error en la conexión con el servidor de
+    // internet: ..." (ShowErrors) or raises an Exception with that text.
+    std::unique_ptr<TIniFileRes> GetConfig(const std::string& Name);
+    // GET of URL into the file FileName (created anew). An empty answer leaves
+    // no file; a two-byte answer is read as a status and leaves no file: its
+    // text (lines ended by CR LF) is given back unless it is an error code.
+    std::string DownloadUrl(const std::string& URL, const std::string& FileName);
+    // As DownloadUrl, for Name through the program script.
+    std::string DownloadProgram(const std::string& Name, const std::string& FileName);
+    // GET of (Host or BaseURL) + Script + Query [+ "&SID=" + SID]. Query holds
+    // its values as they stand ("?ACTION=1&EMAIL=a&PASS=b"); they are
+    // percent-encoded when sent. A non-empty User or Password replaces the
+    // account for this request only. The reply, checked for a status code, is
+    // given back as received.
+    std::string QueryEx(const std::string& Host, const std::string& Script, const std::string& Query,
+                        const std::string& SID, const std::string& User, const std::string& Password);
+    // QueryEx on BaseURL + ConfigScript with the client's own account.
+    std::string Query(const std::string& Query, const std::string& SID);
+
+private:
+    // Sends URL and writes the body into FileName; the size rules follow.
+    std::string Download(const std::string& url, const std::string& FileName);
+
+    std::unique_ptr<HttpClient> ownConnection_;
+};
+
+// Raises an Exception with the status's message when Reply, trimmed of
+// blanks and control characters, reads entirely as 0, -1, -2, -3, -5, -6 or
+// -7; returns otherwise.
+void CheckServerReply(const std::string& Reply);
+
+// A query text ("?A=x&B=y z") with every value percent-encoded. A value runs
+// from the "=" after its name to the next "&" that starts another "NAME=",
+// so a value may hold "&" and "=" themselves.
+std::string percentEncodeQuery(std::string_view query);
+
+// A URL given whole (direct files) with the bytes that may not stand in a URL
+// (blanks, control and non-ASCII bytes, quotes, brackets) percent-encoded.
+std::string escapeUrl(std::string_view url);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/NetTransfer.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The request fields of an HTTP client, set afresh before each request by
+// those who care.
+struct HttpRequestFields {
+    std::string Accept = "text/html, */*";
+    std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+    std::string ContentType;
+    // Further "Name: value" lines.
+    std::vector<std::string> CustomHeaders;
+    bool BasicAuthentication = false;
+    std::string Username;
+    std::string Password;
+    // Base URL of the server the account belongs to: the credentials go only
+    // to URLs with its scheme, host and port, also after a redirect. With no
+    // server named, no credentials are sent.
+    std::string AuthServer;
+
+    void Reset() { *this = HttpRequestFields(); }
+};
+
+// HTTP (and https) GET client: one connection, kept alive between its
+// requests, so the status events are those of this client. Blocking; events
+// are raised on the calling thread while the request runs.
+class HttpClient : public NetEvents {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    HttpRequestFields Request;
+    // Time-outs in milliseconds; 0 waits without limit. The read time-out is
+    // the longest silence of the server once the request is sent.
+    int ConnectTimeout = 0;
+    int ReadTimeout = 0;
+    bool HandleRedirects = false;
+    bool AllowCookies = true;
+
+    // GET of url; the body as text, into a stream, or piece by piece.
+    std::string Get(const std::string& url);
+    void Get(const std::string& url, std::ostream& out);
+    void Get(const std::string& url, const DataSink& sink);
+
+    bool Connected() const;
+    // Closes the connection. Called from an event during a request, it makes
+    // that request fail with ENetClosed.
+    void Disconnect();
+    // Status of the last answer (0 before any).
+    long ResponseCode() const;
+    // The URL the last request ended at, after any redirects followed.
+    std::string EffectiveUrl() const { return effectiveUrl_; }
+
+private:
+    void Prepare(const std::string& url);
+
+    std::unique_ptr<NetTransfer> transfer_;
+    std::string effectiveUrl_;
+};

@@ -1,0 +1,548 @@
+#include "client/UCGIFileIo.h"
+
+#include "client/ServerSettings.h"
+#include "platform/Md5.h"
+#include "platform/SysUtils.h"
+#include "support/Sandbox.h"
+#include "support/SampleServers.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kStatus0 = "Error desconocido en el servidor";
+const std::string kStatus7 = "El fichero seleccionado no existe en el servidor";
+const std::string kCheckScript = "/php/tarvel/checkDownload.php";
+const std::string kProgram = "/conta/2024/conta_setup.exe";
+
+std::string Message(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return {};
+}
+
+TEST(CheckServerReply, StatusCodesRaiseTheirMessagesAndEverythingElsePasses)
+{
+    struct Case {
+        std::string reply;
+        std::string message; // empty: passes
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"-8", ""},
+        {"1", ""},
+        {" 12 ", ""},
+        {"-4", ""},
+        {"1042\r\n", ""},
+        {"12a", ""},
+        {"-7 a", ""},
+        {"- 7", ""},
+        {"4294967289", ""},
+        {"[CONFIGURACION]\r\n", ""},
+        {" -7\r\n", kStatus7},
+        {"\x01-7\x02\t", kStatus7},
+        {"0", kStatus0},
+        {"00", kStatus0},
+        {"+0", kStatus0},
+        {"$0", kStatus0},
+        {"0x0", kStatus0},
+        {"-1", "Error en la comunicación con el servidor 5"},
+        {"-2", "La clave introducida no es correcta"},
+        {"-3", "El usuario introducido no es correcto"},
+        {"-5", "Fallo en el registro de descargas"},
+        {"-6", "Fallo en la actualización del registro de descargas"},
+        {"-$7", kStatus7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Message([&] { CheckServerReply(c.reply); }), c.message) << "reply: " << c.reply;
+}
+
+TEST(PercentEncodeQuery, EncodesEveryValueAndKeepsTheNames)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"?ACTION=1&EMAIL=a@b.es&PASS=x", "?ACTION=1&EMAIL=a%40b.es&PASS=x"},
+        {"?PASS=a&b=c&SID=1", "?PASS=a&b=c&SID=1"},
+        {"?PASS=contraseña & más&X=1", "?PASS=contrase%C3%B1a%20%26%20m%C3%A1s&X=1"},
+        {"?PASS=a&&B=2", "?PASS=a%26&B=2"},
+        {"?FICHERO=/a b/c.exe", "?FICHERO=%2Fa%20b%2Fc.exe"},
+        {"?A=&B=", "?A=&B="},
+        {"?RESULT=Error, descarga incompleta", "?RESULT=Error%2C%20descarga%20incompleta"},
+        {"?A=1%", "?A=1%25"},
+    };
+    for (const auto& [raw, encoded] : cases)
+        EXPECT_EQ(percentEncodeQuery(raw), encoded) << raw;
+}
+
+TEST(EscapeUrl, EncodesOnlyWhatCannotStandInAUrl)
+{
+    EXPECT_EQ(escapeUrl("http://h:1/a/b.exe?x=1&y=%20"), "http://h:1/a/b.exe?x=1&y=%20");
+    EXPECT_EQ(escapeUrl("http://h/mi programa ñ.exe"), "http://h/mi%20programa%20%C3%B1.exe");
+    EXPECT_EQ(escapeUrl("http://h/a\r\nb\"<>"), "http://h/a%0D%0Ab%22%3C%3E");
+}
+
+class CgiTest : public MakerServerTest {
+protected:
+    void SetUp() override
+    {
+        MakerServerTest::SetUp();
+        ServerSettings settings;
+        settings.FileUrl = server->BaseUrl();
+        settings.FileUser = MakerServer::kFileUser;
+        settings.FilePassword = MakerServer::kFilePassword;
+        settings.DownloadUrl = server->BaseUrl();
+        settings.DownloadUser = MakerServer::kDownloadUser;
+        settings.DownloadPassword = MakerServer::kDownloadPassword;
+        SetServerSettings(settings);
+    }
+    void TearDown() override { SetServerSettings(ServerSettings()); }
+
+    static std::vector<LoggedRequest> Requests() { return server->Requests(); }
+    static std::string ProgramBytes() { return ReadFileBytes(SampleDataDir() + "/prg" + kProgram); }
+
+    ScriptedUi ui; // any box not expected fails the test
+    Sandbox sandbox;
+};
+
+
+TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
+{
+    TCGIFileIo own;
+    EXPECT_TRUE(own.OwnsConnection);
+    ASSERT_NE(own.Connection, nullptr);
+    EXPECT_EQ(own.BaseURL, server->BaseUrl());
+    EXPECT_EQ(own.UserName, MakerServer::kFileUser);
+    EXPECT_EQ(own.Password, MakerServer::kFilePassword);
+    EXPECT_EQ(own.ConfigScript, "/php/tarvel/getfilecnf.php");
+    EXPECT_EQ(own.ProgramScript, "/php/tarvel/getfileprgh.php");
+    EXPECT_TRUE(own.ShowErrors);
+    EXPECT_FALSE(own.Connection->HandleRedirects);
+
+    HttpClient given;
+    TCGIFileIo borrowed(&given, false);
+    EXPECT_FALSE(borrowed.OwnsConnection);
+    EXPECT_EQ(borrowed.Connection, &given);
+    EXPECT_FALSE(borrowed.ShowErrors);
+}
+
+TEST_F(CgiTest, PrepareRequestResetsTheFieldsAndSetsAccountAndTimeOuts)
+{
+    HttpClient given;
+    given.Request.ContentType = "application/x-otra";
+    given.Request.CustomHeaders = {"X-Resto: 1"};
+    given.Request.Accept = "*/*";
+    given.ReadTimeout = 5;
+    TCGIFileIo cgi(&given, true);
+    cgi.PrepareRequest();
+    EXPECT_EQ(given.Request.Accept, "text/html, */*");
+    EXPECT_EQ(given.Request.UserAgent, "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_TRUE(given.Request.ContentType.empty());
+    EXPECT_TRUE(given.Request.CustomHeaders.empty());
+    EXPECT_TRUE(given.Request.BasicAuthentication);
+    EXPECT_EQ(given.Request.Username, MakerServer::kFileUser);
+    EXPECT_EQ(given.Request.Password, MakerServer::kFilePassword);
+    EXPECT_EQ(given.ReadTimeout, 10000);
+    EXPECT_EQ(given.ConnectTimeout, 10000);
+}
+
+TEST_F(CgiTest, MakeSIDSignsWithTheConfiguredWord)
+{
+    EXPECT_EQ(TCGIFileIo::MakeSID("conf.ini"), Md5String("DSCRGAconf.ini"));
+    EXPECT_EQ(TCGIFileIo::MakeSID(""), Md5String("DSCRGA"));
+    EXPECT_EQ(TCGIFileIo::MakeSID("ñ & x"), Md5String("DSCRGAñ & x"));
+    ServerSettings settings = CurrentServerSettings();
+    settings.SignatureId = "QWERTY";
+    SetServerSettings(settings);
+    EXPECT_EQ(TCGIFileIo::MakeSID("conf.ini"), Md5String("QWERTYconf.ini"));
+}
+
+TEST_F(CgiTest, GetFileCnfAsksTheConfigurationScriptSignedAndAuthenticated)
+{
+    TCGIFileIo cgi;
+    const std::string reply = cgi.GetFileCnf("conf.ini");
+    EXPECT_NE(reply.find("[DEMOS]"), std::string::npos);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Get("path"), "/php/tarvel/getfilecnf.php");
+    EXPECT_EQ(requests[0].Param("FILE"), "conf.ini");
+    EXPECT_EQ(requests[0].Get("sid_ok"), "true");
+    EXPECT_EQ(requests[0].Get("auth_user"), MakerServer::kFileUser);
+    EXPECT_EQ(requests[0].Get("user_agent"), "Mozilla/3.0 (compatible; Indy Library)");
+
+    EXPECT_EQ(cgi.GetFileCnf(""), "");
+    EXPECT_EQ(Requests().size(), 1u) << "an empty name sends nothing";
+}
+
+TEST_F(CgiTest, TheServerChecksAccountAndSignature)
+{
+    {
+        TCGIFileIo cgi;
+        cgi.Password = "mala";
+        try {
+            cgi.GetFileCnf("conf.ini");
+            ADD_FAILURE() << "a wrong password was accepted";
+        } catch (const EHttpError& error) {
+            EXPECT_EQ(error.ResponseCode(), 401);
+            EXPECT_EQ(error.Message().find("mala"), std::string::npos);
+        }
+    }
+    ServerSettings settings = CurrentServerSettings();
+    settings.SignatureId = "OTRAPA";
+    SetServerSettings(settings);
+    TCGIFileIo cgi;
+    EXPECT_EQ(cgi.GetConfig("conf.ini"), nullptr) << "the server refuses a wrong signature with -1";
+    EXPECT_EQ(Requests().back().Get("sid_ok"), "false");
+    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=6&FICHERO=a/b.exe", TCGIFileIo::MakeSID("b.exe")); }),
+              "Error en la comunicación con el servidor 5");
+}
+
+TEST_F(CgiTest, GetConfigParsesTheFile)
+{
+    TCGIFileIo cgi;
+    const auto ini = cgi.GetConfig("conf.ini");
+    ASSERT_NE(ini, nullptr);
+    EXPECT_EQ(ini->ReadString("DEMOS", "URL", ""), "demos.ini");
+    EXPECT_EQ(ini->ReadString("conta", "CONFIG", ""), "conta_grupos.ini");
+
+    const auto empty = cgi.GetConfig("");
+    ASSERT_NE(empty, nullptr);
+    TStringList sections;
+    empty->ReadSections(sections);
+    EXPECT_EQ(sections.Count(), 0);
+}
+
+// Status replies, binary and odd bodies: none or an ini object, never a box.
+TEST_F(CgiTest, GetConfigGivesNoneForAStatusReplyWithoutAMessage)
+{
+    struct Case {
+        std::string body;
+        bool loaded;
+    };
+    const std::vector<Case> cases = {
+        {"-7", false},
+        {" 0 \r\n", false},
+        {"-2", false},
+        {"$0", false},
+        {"\x01-7\x02", false},
+        {"-8", true},
+        {"", true},
+        {"\x01\x02-7x", true},
+        {std::string("\xff\xfe\0[A]\nb=1", 9), true},
+        {std::string(300000, 'x'), true},
+    };
+    TCGIFileIo cgi;
+    for (const Case& c : cases) {
+        server->SetFaults(R"([{"match": "FILE=grupo.ini", "action": "reply", "body": )" + JsonBytes(c.body) + "}]");
+        const auto ini = cgi.GetConfig("grupo.ini");
+        EXPECT_EQ(ini != nullptr, c.loaded) << c.body.substr(0, 20);
+    }
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(CgiTest, GetConfigShowsAFailedRequestOnceOrRaisesIt)
+{
+    const std::string prefix = "Error en la conexión con el servidor de internet: ";
+    struct Case {
+        std::string base;
+        std::string faults;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:" + std::to_string(ClosedPort()), "[]",
+         "No se ha podido conectar con el servidor 127.0.0.1"},
+        {server->BaseUrl(), R"([{"match": "getfilecnf", "action": "status", "code": 500}])",
+         "Error HTTP 500 en el servidor 127.0.0.1"},
+        {server->BaseUrl(), R"([{"match": "getfilecnf", "action": "drop"}])",
+         "El servidor 127.0.0.1 ha cerrado la conexión sin responder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + " " + c.faults);
+        server->SetFaults(c.faults);
+        const std::size_t before = ui.Boxes().size();
+        TCGIFileIo shown;
+        shown.BaseURL = c.base;
+        ui.Expect(MsgType::Error, prefix + c.failure, ModalResult::Cancel, mbCancel);
+        EXPECT_EQ(shown.GetConfig("conf.ini"), nullptr);
+        EXPECT_EQ(ui.Boxes().size(), before + 1);
+
+        TCGIFileIo raised(nullptr, false);
+        raised.BaseURL = c.base;
+        EXPECT_EQ(Message([&] { raised.GetConfig("conf.ini"); }), prefix + c.failure);
+        EXPECT_EQ(ui.Boxes().size(), before + 1);
+    }
+}
+
+struct DownloadCase {
+    std::string name;
+    std::string faults;
+    std::string reply;   // given back
+    std::string error;   // raised, empty for none
+    long long fileSize;  // -1: no file left
+};
+
+TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
+{
+    const long long full = static_cast<long long>(ProgramBytes().size());
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto filesBefore = openFiles();
+    const std::vector<DownloadCase> cases = {
+        {"whole file", "[]", "", "", full},
+        {"status -7", R"([{"match": "getfileprgh", "action": "reply", "body": "-7"}])", "", kStatus7, -1},
+        {"two letters", R"([{"match": "getfileprgh", "action": "reply", "body": "ab"}])", "ab\r\n", "", -1},
+        {"two bytes 00", R"([{"match": "getfileprgh", "action": "reply", "body": "00"}])", "", kStatus0, -1},
+        {"one byte 0", R"([{"match": "getfileprgh", "action": "reply", "body": "0"}])", "", "", 1},
+        {"three bytes -7 ", R"([{"match": "getfileprgh", "action": "reply", "body": "-7 "}])", "", "", 3},
+        {"empty", R"([{"match": "getfileprgh", "action": "reply", "body": ""}])", "", "", -1},
+        {"missing on the server", "[]", "", kStatus7, -1},
+        {"HTTP error", R"([{"match": "getfileprgh", "action": "status", "code": 503}])", "", "503", -1},
+        {"cut after 1000 bytes", R"([{"match": "getfileprgh", "action": "truncate", "bytes": 1000}])", "",
+         "antes de terminar", 1000},
+        {"cut after 2 bytes", R"([{"match": "getfileprgh", "action": "truncate", "bytes": 2}])", "",
+         "antes de terminar", -1},
+        {"dropped", R"([{"match": "getfileprgh", "action": "drop"}])", "", "sin responder", -1},
+    };
+    for (const DownloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->SetFaults(c.faults);
+        const std::string target = sandbox.File("destino.exe");
+        sandbox.Write("destino.exe", "contenido anterior");
+        TCGIFileIo cgi;
+        std::string reply;
+        const std::string name = c.name == "missing on the server" ? "/conta/no_existe.exe" : kProgram;
+        const std::string error = Message([&] { reply = cgi.DownloadProgram(name, target); });
+        if (c.error.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(FileExists(target) ? static_cast<long long>(std::filesystem::file_size(target)) : -1, c.fileSize);
+        if (c.fileSize == full)
+            EXPECT_EQ(sandbox.Read("destino.exe"), ProgramBytes());
+        std::filesystem::remove(target);
+    }
+    EXPECT_EQ(openFiles(), filesBefore) << "a file or a connection was left open";
+    const auto requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].Param("FILE"), kProgram);
+    EXPECT_EQ(requests[0].Get("sid_ok"), "true");
+}
+
+TEST_F(CgiTest, DownloadUrlFetchesADirectFileWithoutSignature)
+{
+    TCGIFileIo cgi;
+    const std::string target = sandbox.File("visor_setup.exe");
+    EXPECT_EQ(cgi.DownloadUrl(server->BaseUrl() + "/descargas/visor/visor_setup.exe", target), "");
+    EXPECT_EQ(sandbox.Read("visor_setup.exe"),
+              ReadFileBytes(SampleDataDir() + "/www/descargas/visor/visor_setup.exe"));
+    EXPECT_EQ(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5"), Md5File(target));
+    for (const LoggedRequest& request : Requests())
+        EXPECT_FALSE(request.Has("param.SID"));
+}
+
+TEST_F(CgiTest, DirectFilesOnAnotherServerAreAskedWithoutTheAccount)
+{
+    MakerServer other;
+    TCGIFileIo cgi;
+    cgi.GetText(other.BaseUrl() + "/descargas/visor/visor_setup.exe.md5");
+    cgi.DownloadUrl(other.BaseUrl() + "/descargas/visor/visor_manual.pdf", sandbox.File("manual.pdf"));
+    cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5");
+    ASSERT_EQ(other.Requests().size(), 2u);
+    for (const LoggedRequest& request : other.Requests())
+        EXPECT_EQ(request.Get("authorization"), "false");
+    ASSERT_EQ(Requests().size(), 1u);
+    EXPECT_EQ(Requests()[0].Get("auth_user"), MakerServer::kFileUser);
+}
+
+TEST_F(CgiTest, ALocalFileThatCannotBeCreatedSendsNothing)
+{
+    sandbox.Write("fichero", "no soy una carpeta");
+    TCGIFileIo cgi;
+    EXPECT_THROW(cgi.DownloadProgram(kProgram, sandbox.File("fichero/destino.exe")), EFCreateError);
+    EXPECT_THROW(cgi.DownloadUrl(server->BaseUrl() + "/tarvel/tarvel.ini", sandbox.Path().string()), EFCreateError);
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CgiTest, DisconnectFromAWorkEventEndsTheDownloadAndKeepsWhatArrived)
+{
+    server->SetFaults(R"([{"match": "getfileprgh", "action": "stall_body", "bytes": 5000, "ms": 5000}])");
+    TCGIFileIo cgi;
+    cgi.Connection->OnWork = [&](TWorkMode, std::int64_t count) {
+        if (count > 0)
+            cgi.Connection->Disconnect();
+    };
+    const auto start = Clock::now();
+    EXPECT_THROW(cgi.DownloadProgram(kProgram, sandbox.File("p.exe")), ENetClosed);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(cgi.Connection->Connected());
+    EXPECT_EQ(sandbox.Read("p.exe"), ProgramBytes().substr(0, 5000));
+}
+
+TEST_F(CgiTest, QueryExUsesItsAccountForOneRequestOnly)
+{
+    TCGIFileIo cgi;
+    cgi.ConfigScript = kCheckScript;
+    const std::string email = MakerServer::kEmail;
+    const std::string password = MakerServer::kPassword;
+    const std::string query = "?ACTION=1&EMAIL=" + email + "&PASS=" + password;
+    EXPECT_EQ(cgi.QueryEx("", kCheckScript, query, TCGIFileIo::MakeSID(email + password),
+                          MakerServer::kDownloadUser, MakerServer::kDownloadPassword),
+              "1042");
+    const std::string size = cgi.Query("?ACTION=6&FICHERO=/conta/2024/conta_setup.exe",
+                                       TCGIFileIo::MakeSID("conta_setup.exe"));
+    EXPECT_EQ(size, std::to_string(ProgramBytes().size()));
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Get("auth_user"), MakerServer::kDownloadUser);
+    EXPECT_EQ(requests[0].Get("sid_ok"), "true");
+    EXPECT_EQ(requests[1].Get("auth_user"), MakerServer::kFileUser);
+    EXPECT_EQ(requests[1].Get("sid_ok"), "true");
+    // Without its own account the download server refuses the login.
+    EXPECT_THROW(cgi.Query(query, TCGIFileIo::MakeSID(email + password)), EHttpError);
+}
+
+TEST_F(CgiTest, QueryExOnAnotherHostSendsTheClientsAccountOnlyToItsOwnServer)
+{
+    MakerServer other;
+    TCGIFileIo cgi;
+    EXPECT_THROW(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php", "?ACTION=6&FICHERO=x.exe",
+                             TCGIFileIo::MakeSID("x.exe"), "", ""),
+                 EHttpError);
+    ASSERT_EQ(other.Requests().size(), 1u);
+    EXPECT_EQ(other.Requests()[0].Get("authorization"), "false");
+    EXPECT_EQ(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php", "?ACTION=6&FICHERO=demos/conta_demo.exe",
+                          TCGIFileIo::MakeSID("conta_demo.exe"), MakerServer::kFileUser, MakerServer::kFilePassword),
+              "120000");
+}
+
+TEST_F(CgiTest, QueryGivesTheReplyUnchangedAndRaisesStatusCodes)
+{
+    TCGIFileIo cgi;
+    cgi.ConfigScript = kCheckScript;
+    server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " 77\r\n"}])");
+    EXPECT_EQ(cgi.Query("?ACTION=6&FICHERO=x", TCGIFileIo::MakeSID("x")), " 77\r\n");
+    server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " -7\r\n"}])");
+    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=6&FICHERO=x", TCGIFileIo::MakeSID("x")); }), kStatus7);
+    server->ClearFaults();
+    server->ClearLog();
+    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=9", ""); }), kStatus0);
+    ASSERT_EQ(Requests().size(), 1u);
+    EXPECT_EQ(Requests()[0].Get("query"), "ACTION=9") << "no SID part without a signature";
+}
+
+// Values with "&", "=", blanks and non-ASCII bytes arrive as they stand,
+// and the signature is over them as they stand.
+TEST_F(CgiTest, ValuesAreEncodedWhenSentAndSignedAsTheyStand)
+{
+    TCGIFileIo cgi;
+    cgi.UserName = MakerServer::kDownloadUser;
+    cgi.Password = MakerServer::kDownloadPassword;
+    cgi.ConfigScript = kCheckScript;
+    const std::string email = "ana.núñez@ejemplo.es";
+    const std::string password = "contraseña & más";
+    EXPECT_EQ(cgi.Query("?ACTION=1&EMAIL=" + email + "&PASS=" + password, TCGIFileIo::MakeSID(email + password)),
+              "1043");
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Param("EMAIL"), email);
+    EXPECT_EQ(requests[0].Param("PASS"), password);
+    EXPECT_EQ(requests[0].Get("sid_ok"), "true");
+
+    const std::string name = "a=b&c d ñ.ini";
+    server->ClearLog();
+    server->SetFaults(R"([{"match": "getfilecnf", "action": "reply", "body": "[A]"}])");
+    cgi.UserName = MakerServer::kFileUser;
+    cgi.Password = MakerServer::kFilePassword;
+    cgi.ConfigScript = "/php/tarvel/getfilecnf.php";
+    EXPECT_EQ(cgi.GetFileCnf(name), "[A]");
+    EXPECT_EQ(Requests()[0].Param("FILE"), name);
+    EXPECT_EQ(Requests()[0].Param("SID"), TCGIFileIo::MakeSID(name));
+}
+
+TEST_F(CgiTest, DigestAndSizeQuestionsAnswerForTheFileServersFiles)
+{
+    TCGIFileIo cgi;
+    cgi.ConfigScript = kCheckScript;
+    const std::string path = "/conta/2024";
+    const std::string name = "conta_setup.exe";
+    EXPECT_EQ(cgi.Query("?ACTION=5&FICHERO=" + path + "/" + name, TCGIFileIo::MakeSID(path + name)),
+              Md5String(ProgramBytes()));
+    EXPECT_EQ(cgi.Query("?ACTION=6&FICHERO=" + path + "/" + name, TCGIFileIo::MakeSID(name)),
+              std::to_string(ProgramBytes().size()));
+    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=5&FICHERO=/x/no.exe", TCGIFileIo::MakeSID("/xno.exe")); }), kStatus7);
+}
+
+// The one test that waits for the real 10000 ms read time-out.
+TEST_F(CgiTest, AStallingServerTimesOutAfterTenSeconds)
+{
+    server->SetFaults(R"([{"match": "tarvel.ini", "action": "stall", "ms": 14000}])");
+    TCGIFileIo cgi;
+    const auto start = Clock::now();
+    EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/tarvel/tarvel.ini"), ENetTimeout);
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(9900));
+    EXPECT_LT(waited, std::chrono::milliseconds(13500));
+}
+
+} // namespace
+
+namespace {
+
+// The demo relies on the sample data set: its programs name files that exist
+// with the size and digest they give, and the file server's programs carry
+// exactly the file server's base URL.
+TEST_F(CgiTest, TheSampleDataSetIsConsistent)
+{
+    const std::vector<std::string> groups = {"conta_programa.ini", "conta_utilidades.ini", "nominas.ini",
+                                             "nominas_otras.ini", "demos.ini"};
+    TCGIFileIo cgi;
+    int checked = 0;
+    for (const std::string& group : groups) {
+        SCOPED_TRACE(group);
+        const auto ini = cgi.GetConfig(group);
+        ASSERT_NE(ini, nullptr);
+        TStringList sections;
+        ini->ReadSections(sections);
+        for (const auto& section : sections) {
+            const std::string ftpbase = ini->ReadString(section.Text, "ftpbase", "");
+            EXPECT_TRUE(ftpbase.empty() || ftpbase == server->BaseUrl() || ftpbase == "127.0.0.1") << ftpbase;
+            if (ftpbase == "127.0.0.1")
+                EXPECT_EQ(ini->ReadString(section.Text, "port", ""), "21") << "the FTP port the server was given";
+            for (int n = 0; n < 100; ++n) {
+                const std::string suffix = n == 0 ? "" : std::to_string(n);
+                const std::string location = ini->ReadString(section.Text, "fichero" + suffix, "");
+                if (location.empty() && n > 0)
+                    break;
+                if (location.empty() || location.ends_with(".ini"))
+                    continue;
+                const bool direct = location.starts_with("http");
+                const std::string bytes =
+                    direct ? cgi.GetText(location)
+                           : ReadFileBytes(SampleDataDir() + "/prg" + location);
+                ASSERT_FALSE(bytes.empty()) << location;
+                const std::string size = ini->ReadString(section.Text, "size" + suffix, "");
+                const std::string digest = ini->ReadString(section.Text, "firmaMD5" + suffix, "");
+                if (!size.empty())
+                    EXPECT_EQ(size, std::to_string(bytes.size())) << location;
+                if (!digest.empty())
+                    EXPECT_EQ(digest, Md5String(bytes)) << location;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 8);
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+#include "platform/HttpClient.h"
+#include "platform/Md5.h"
+#include "net/EventLog.h"
+#include "support/SampleServers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kVisor = "/descargas/visor/visor_setup.exe";
+
+class HttpClientTest : public MakerServerTest {
+protected:
+    static std::string Url(const std::string& path) { return server->BaseUrl() + path; }
+    static std::string VisorBytes() { return ReadFileBytes(SampleDataDir() + "/www" + kVisor); }
+};
+
+TEST_F(HttpClientTest, GetsTheBodyAsTextIntoAStreamAndPieceByPiece)
+{
+    HttpClient http;
+    const std::string expected = VisorBytes();
+    EXPECT_EQ(http.Get(Url(kVisor)), expected);
+
+    std::ostringstream stream;
+    http.Get(Url(kVisor), stream);
+    EXPECT_EQ(stream.str(), expected);
+
+    std::string pieces;
+    http.Get(Url(kVisor), [&](const char* data, std::size_t size) { pieces.append(data, size); });
+    EXPECT_EQ(pieces, expected);
+    EXPECT_EQ(http.ResponseCode(), 200);
+}
+
+TEST_F(HttpClientTest, SendsTheRequestFields)
+{
+    HttpClient http;
+    http.Request.ContentType = "text/html";
+    http.Request.CustomHeaders = {"X-Prueba: uno", "X-Malo: a\r\nX-Inyectado: b"};
+    http.Get(Url("/tarvel/tarvel.ini"));
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Get("accept"), "text/html, */*");
+    EXPECT_EQ(requests[0].Get("user_agent"), "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_EQ(requests[0].Get("content_type"), "text/html");
+}
+
+TEST_F(HttpClientTest, CredentialsGoOnlyToTheAccountsOwnServer)
+{
+    struct Case {
+        std::string authServer;
+        std::string user;
+        std::string password;
+        bool sent;
+    };
+    const std::string own = server->BaseUrl();
+    const std::vector<Case> cases = {
+        {own, MakerServer::kFileUser, MakerServer::kFilePassword, true},
+        {own + "/", MakerServer::kFileUser, MakerServer::kFilePassword, true},
+        {"HTTP://127.0.0.1:" + std::to_string(server->Port()), MakerServer::kFileUser, "x", true},
+        {"http://127.0.0.1:" + std::to_string(ClosedPort()), MakerServer::kFileUser, "x", false},
+        {"https://127.0.0.1:" + std::to_string(server->Port()), MakerServer::kFileUser, "x", false},
+        {"http://localhost:" + std::to_string(server->Port()), MakerServer::kFileUser, "x", false},
+        {"", MakerServer::kFileUser, "x", false},
+        // An empty account would still send "Basic Og==".
+        {own, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.authServer + " " + c.user);
+        server->ClearLog();
+        HttpClient http;
+        http.Request.BasicAuthentication = true;
+        http.Request.Username = c.user;
+        http.Request.Password = c.password;
+        http.Request.AuthServer = c.authServer;
+        http.Get(Url("/tarvel/tarvel.ini"));
+        const auto requests = server->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].Get("authorization"), c.sent ? "true" : "false");
+        if (c.sent)
+            EXPECT_EQ(requests[0].Get("auth_user"), c.user);
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreAnErrorUnlessFollowed)
+{
+    server->SetFaults(R"([{"match": "/viejo", "action": "redirect", "location": "/tarvel/tarvel.ini"}])");
+    HttpClient http;
+    try {
+        http.Get(Url("/viejo?CLAVE=secreta"));
+        FAIL() << "a redirect was taken as a success";
+    } catch (const EHttpError& error) {
+        EXPECT_EQ(error.ResponseCode(), 302);
+        EXPECT_EQ(std::string(error.what()).find("secreta"), std::string::npos);
+    }
+    EXPECT_EQ(http.EffectiveUrl(), Url("/viejo?CLAVE=secreta"));
+    http.HandleRedirects = true;
+    EXPECT_NE(http.Get(Url("/viejo")).find("[ZEPLO]"), std::string::npos);
+    EXPECT_EQ(http.EffectiveUrl(), Url("/tarvel/tarvel.ini"));
+}
+
+TEST_F(HttpClientTest, RedirectsLeadOnlyToHttpAndHttps)
+{
+    server->SetFaults(R"([{"match": "/a-ftp", "action": "redirect", "location": "ftp://127.0.0.1/x"},
+                          {"match": "/a-fichero", "action": "redirect", "location": "file:///etc/passwd"}])");
+    HttpClient http;
+    http.HandleRedirects = true;
+    for (const std::string path : {"/a-ftp", "/a-fichero"}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(http.Get(Url(path)), ENetError);
+    }
+    EXPECT_THROW(http.Get("file:///etc/passwd"), ENetError);
+    EXPECT_THROW(http.Get("ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/x"), ENetError);
+}
+
+TEST_F(HttpClientTest, ARedirectToAnotherServerCarriesNoCredentials)
+{
+    MakerServer other;
+    server->SetFaults(R"([{"match": "/fuera", "action": "redirect", "location": ")" + other.BaseUrl() +
+                      R"(/tarvel/tarvel.ini"}])");
+    HttpClient http;
+    http.HandleRedirects = true;
+    http.Request.BasicAuthentication = true;
+    http.Request.Username = "usuario";
+    http.Request.Password = "secreta";
+    http.Request.AuthServer = server->BaseUrl();
+    http.Get(Url("/fuera"));
+    ASSERT_EQ(server->Requests().size(), 1u);
+    EXPECT_EQ(server->Requests()[0].Get("authorization"), "true");
+    ASSERT_EQ(other.Requests().size(), 1u);
+    EXPECT_EQ(other.Requests()[0].Get("authorization"), "false");
+}
+
+// Every failure is an exception with a readable text that carries neither
+// the query nor the account.
+TEST_F(HttpClientTest, FailuresRaiseReadableErrorsWithoutQueryOrAccount)
+{
+    struct Case {
+        std::string faults;
+        std::string url;
+        std::string fragment; // expected in the message
+        long code;            // expected HTTP status, 0 for a transport failure
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    const std::vector<Case> cases = {
+        {R"([{"match": "/x", "action": "status", "code": 500}])", Url("/x"), "500", 500},
+        {"[]", Url("/no-existe.txt"), "404", 404},
+        {R"([{"match": "/x", "action": "status", "code": 401}])", Url("/x"), "401", 401},
+        {R"([{"match": "/x", "action": "drop"}])", Url("/x"), "sin responder", 0},
+        {R"([{"match": "/descargas", "action": "truncate", "bytes": 1000}])", Url(kVisor), "antes de terminar", 0},
+        {"[]", refused + "/x", "No se ha podido conectar", 0},
+        {"[]", "http://nombre no valido/", "no es válida", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " " + c.faults);
+        server->SetFaults(c.faults);
+        HttpClient http;
+        http.Request.BasicAuthentication = true;
+        http.Request.Username = "usuario";
+        http.Request.Password = "contrasena-secreta";
+        http.Request.AuthServer = server->BaseUrl();
+        const std::string url = c.url + (c.url.find('?') == std::string::npos ? "?SID=firma-secreta" : "");
+        try {
+            std::ostringstream sink;
+            http.Get(url, sink);
+            ADD_FAILURE() << "no error";
+        } catch (const EHttpError& error) {
+            EXPECT_EQ(error.ResponseCode(), c.code);
+            EXPECT_NE(std::string(error.what()).find(c.fragment), std::string::npos) << error.what();
+        } catch (const ENetError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(c.code, 0) << message;
+            EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+            EXPECT_EQ(message.find("firma-secreta"), std::string::npos) << message;
+            EXPECT_EQ(message.find("contrasena"), std::string::npos) << message;
+            EXPECT_EQ(message.find("SID"), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ReadTimeOutEndsAStalledRequest)
+{
+    struct Case {
+        std::string faults;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {R"([{"match": "tarvel", "action": "stall", "ms": 3000}])", "/tarvel/tarvel.ini"},
+        {R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 3000}])", kVisor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server->SetFaults(c.faults);
+        HttpClient http;
+        http.ReadTimeout = 300;
+        const auto start = Clock::now();
+        EXPECT_THROW(http.Get(Url(c.path)), ENetTimeout);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+        EXPECT_FALSE(http.Connected());
+    }
+}
+
+TEST_F(HttpClientTest, TimeSpentInAnEventIsNotTheServersSilence)
+{
+    // The server pauses 600 ms: within the time-out only when the 350 ms
+    // spent in the first work event do not count.
+    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 600}])");
+    HttpClient http;
+    http.ReadTimeout = 400;
+    bool first = true;
+    http.OnWork = [&](TWorkMode, std::int64_t) {
+        if (first) // a question on screen for longer than the time-out
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        first = false;
+    };
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+}
+
+TEST_F(HttpClientTest, AServerThatAcceptsButNeverAnswersTimesOut)
+{
+    SilentListener silent;
+    HttpClient http;
+    http.ReadTimeout = 300;
+    http.ConnectTimeout = 300;
+    const auto start = Clock::now();
+    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/"), ENetTimeout);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST_F(HttpClientTest, EventsComeInOrderAndTheConnectionIsKept)
+{
+    HttpClient http;
+    EventLog log;
+    log.Attach(http);
+    const std::string size = std::to_string(VisorBytes().size());
+
+    http.Get(Url(kVisor));
+    EXPECT_TRUE(http.Connected());
+    http.Get(Url(kVisor));
+    http.Disconnect();
+    EXPECT_FALSE(http.Connected());
+    const std::vector<std::string> expected = {"resolving", "connecting", "connected", "begin " + size, "end",
+                                               "begin " + size, "end", "disconnecting", "disconnected"};
+    EXPECT_EQ(log.events, expected);
+    ASSERT_FALSE(log.counts.empty());
+    EXPECT_EQ(log.counts.back(), static_cast<std::int64_t>(VisorBytes().size()));
+    EXPECT_TRUE(std::is_sorted(log.counts.begin(), log.counts.end()));
+    EXPECT_EQ(server->Requests().size(), 2u);
+}
+
+TEST_F(HttpClientTest, ABodyOfUnannouncedLengthBeginsWithMinusOne)
+{
+    server->SetFaults(R"([{"match": "descargas", "action": "no_length"}])");
+    HttpClient http;
+    EventLog log;
+    log.Attach(http);
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+    ASSERT_GE(log.events.size(), 4u);
+    EXPECT_EQ(log.events[3], "begin -1");
+    EXPECT_EQ(log.counts.back(), static_cast<std::int64_t>(VisorBytes().size()));
+}
+
+TEST_F(HttpClientTest, WorkEventsKeepComingWhileTheServerStalls)
+{
+    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 1200}])");
+    HttpClient http;
+    EventLog log;
+    log.Attach(http);
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+    const auto stalled = std::count(log.counts.begin(), log.counts.end(), 5000);
+    EXPECT_GE(stalled, 3) << "a stall of 1.2 s must still raise work events";
+}
+
+TEST_F(HttpClientTest, DisconnectFromAWorkEventEndsTheTransferAtOnce)
+{
+    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 5000}])");
+    HttpClient http;
+    EventLog log;
+    log.Attach(http);
+    log.onWork = [&](std::int64_t) { http.Disconnect(); };
+    const auto start = Clock::now();
+    EXPECT_THROW(http.Get(Url(kVisor)), ENetClosed);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(http.Connected());
+    ASSERT_GE(log.events.size(), 2u);
+    EXPECT_EQ(log.events[log.events.size() - 3], "disconnecting");
+    EXPECT_EQ(log.events[log.events.size() - 2], "disconnected");
+    EXPECT_EQ(log.events.back(), "end");
+
+    // The client works again afterwards, on a new connection.
+    server->ClearFaults();
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+}
+
+TEST_F(HttpClientTest, ARequestFromInsideAnEventIsRefused)
+{
+    HttpClient http;
+    bool refused = false;
+    http.OnWorkBegin = [&](TWorkMode, std::int64_t) {
+        try {
+            http.Get(Url("/tarvel/tarvel.ini"));
+        } catch (const ENetBusy&) {
+            refused = true;
+        }
+    };
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(HttpClientTest, AnEventThatThrowsStopsTheTransferAndLeavesTheClientUsable)
+{
+    HttpClient http;
+    http.OnWorkBegin = [](TWorkMode, std::int64_t) { throw Exception("parado"); };
+    EXPECT_THROW(http.Get(Url(kVisor)), Exception);
+    http.OnWorkBegin = nullptr;
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+}
+
+TEST_F(HttpClientTest, CookiesOfTheServerGoBackToIt)
+{
+    HttpClient http;
+    http.Request.BasicAuthentication = true;
+    http.Request.Username = MakerServer::kDownloadUser;
+    http.Request.Password = MakerServer::kDownloadPassword;
+    http.Request.AuthServer = server->BaseUrl();
+    const std::string sid = Md5String(std::string("DSCRGA") + MakerServer::kEmail + MakerServer::kPassword);
+    EXPECT_EQ(http.Get(Url("/php/tarvel/checkDownload.php?ACTION=1&EMAIL=" + percentEncode(MakerServer::kEmail) +
+                           "&PASS=" + MakerServer::kPassword + "&SID=" + sid)),
+              "1042");
+    http.Get(Url("/tarvel/tarvel.ini"));
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Get("cookie"), "");
+    EXPECT_EQ(requests[1].Get("cookie"), "sesion=1042");
+}
+
+TEST(PercentEncode, KeepsUnreservedBytesAndEncodesEveryOther)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"a&b=c", "a%26b%3Dc"},
+        {"dos palabras", "dos%20palabras"},
+        {"ñ", "%C3%B1"},
+        {"50%+/?#", "50%25%2B%2F%3F%23"},
+        {std::string("\0\r\n\xff", 4), "%00%0D%0A%FF"},
+    };
+    for (const auto& [raw, encoded] : cases)
+        EXPECT_EQ(percentEncode(raw), encoded) << raw;
+}
+
+TEST_F(HttpClientTest, EncodedValuesReachTheServerAsTheyStand)
+{
+    const std::vector<std::string> values = {"a&b=c", "dos palabras", "ñandú", "50%+", "x?y#z"};
+    HttpClient http;
+    for (const std::string& value : values) {
+        server->ClearLog();
+        EXPECT_THROW(http.Get(Url("/nada?V=" + percentEncode(value) + "&W=1")), EHttpError);
+        const auto requests = server->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].Param("V"), value);
+        EXPECT_EQ(requests[0].Param("W"), "1");
+    }
+}
+
+} // namespace

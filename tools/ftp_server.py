@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""Sample FTP server of the maker on 127.0.0.1 (pyftpdlib).
+
+    ftp_server.py --port 0 --data tools/sample [--throttle BYTES_PER_SECOND]
+
+Serves the program files (folder prg/) of the data folder to the 14 accounts of the account
+table in server.json ("ftpAccounts"; entry 0 is the anonymous account), read
+only. Prints the port it listens on as the first line of its output.
+"""
+
+import argparse
+import json
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Sample FTP server")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--throttle", type=int, default=0)
+    args = parser.parse_args()
+
+    data = os.path.abspath(args.data)
+    with open(os.path.join(data, "server.json"), encoding="utf-8") as f:
+        accounts = json.load(f)["ftpAccounts"]
+    root = os.path.join(data, "prg")
+
+    authorizer = DummyAuthorizer()
+    for index, (user, password) in enumerate(accounts):
+        if index == 0:
+            authorizer.add_anonymous(root, perm="elr")
+        else:
+            authorizer.add_user(user, password, root, perm="elr")
+
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0  # else every refused log-in waits 3 s
+    handler.banner = "Servidor FTP de ejemplo"
+    if args.throttle > 0:
+        dtp = ThrottledDTPHandler
+        dtp.write_limit = args.throttle
+        handler.dtp_handler = dtp
+
+    logging.basicConfig(level=logging.CRITICAL)
+
+    server = FTPServer(("127.0.0.1", args.port), handler)
+    print(server.address[1], flush=True)
+    try:
+        server.serve_forever(handle_exit=False)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.close_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
