@@ -41,7 +41,7 @@ TMainForm::~TMainForm()
     FServerConfig.reset();
     FSettings.reset();
     FSerial.reset();
-    // The catalogue (FHandlers) is freed here, before the groups it was built from.
+    FHandlers.reset();
     FGroupFiles.reset();
 }
 
@@ -52,14 +52,16 @@ std::string TMainForm::DefaultSettingsFile()
 
 void TMainForm::FormCreate()
 {
-    // The window's file-server client (FCgi) is created here, first.
+    FCgi = std::make_unique<TCGIFileIo>(nullptr, true);
     LoadSettings();
+    // Its server and account are settings, known only now.
+    SetupServerClients();
     setWindowTitle(windowTitle() + " " + ToQString(GetProgramVersionText()));
 }
 
 void TMainForm::FormDestroy()
 {
-    // The window's file-server client (FCgi) is freed here.
+    FCgi.reset();
 }
 
 void TMainForm::LoadSettings()
@@ -123,6 +125,8 @@ void TMainForm::cbhttpClick()
 
 void TMainForm::btnSalirClick()
 {
+    if (FBusy)
+        return;
     if (FConnected
         && GetUi().MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
                               mbOK | mbCancel)

@@ -2,6 +2,8 @@
 
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
+#include "client/HandlerIni.h"
+#include "client/UCGIFileIo.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 
@@ -53,6 +55,24 @@ public:
     // True: "&Conectar" with image 1 of imglist; false: "&Desconectar" with image 0.
     void SetConnectButton(bool ShowConnect);
 
+    // The list steps that end a connect: the catalogue from FGroupFiles, then
+    // lbProg from the catalogue with row 0 selected.
+    void BuildHandlerList();
+    void FillProgramList();
+    // The program of the selected row; nullptr for a caption or no selection.
+    TItemIni* SelectedProgram() const;
+
+    // The connect sequence: the login fields, the server configuration and
+    // its download groups, the login, and the way back.
+    bool CheckUserData();
+    bool LoadDownloadConfig(bool Demo);
+    bool LoadProgramFiles(const TIniFileRes& Ini);
+    bool Login();
+    void Disconnect();
+    // The file-server client's address and account from the settings, and
+    // the request fields of HTTP.
+    void SetupServerClients();
+
     // Controls, named as the form names them.
     QFrame* Panel1 = nullptr;
     QFrame* pnhead = nullptr;
@@ -89,8 +109,8 @@ public:
     // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
     QList<QIcon> imglist;
 
-    // HTTP: the client handed to the download windows for their reports
-    // comes here with the network layer.
+    // The client handed to the download windows for their reports.
+    HttpClient HTTP;
 
     // The window's state. The handlers of every source use it, and tests
     // set it, so it is public.
@@ -98,14 +118,17 @@ public:
     std::unique_ptr<TIniFile> FSettings;          // the open settings file; empty when there is none
     std::unique_ptr<TIniFileRes> FServerConfig;   // "conf.ini" of the current connection
     std::unique_ptr<TStringList> FGroupFiles;     // the connection's download groups (owned)
-    // FHandlers: the catalogue shown in lbProg comes here with the catalogue.
+    std::unique_ptr<THandlerList> FHandlers;      // the catalogue shown in lbProg, row i = entry i
     std::unique_ptr<TSerial> FSerial;
     bool FConnected = false;
     bool FDemoMode = false;
     bool FUseHttp = true;
     std::string FAutoFile;
     std::string FDownloadDir;
-    // FCgi: the window's file-server client comes here with the server-script client.
+    std::unique_ptr<TCGIFileIo> FCgi;             // the window's file-server client, from FormCreate to FormDestroy
+    // A connect or demonstration sequence is at work: the buttons that would
+    // start, end or repeat one are ignored, so nothing it uses is freed under it.
+    bool FBusy = false;
 
 public slots:
     void FormCreate();

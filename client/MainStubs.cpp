@@ -2,9 +2,4 @@
 // the program list and the download launch; each moves to its own source.
 #include "client/Main.h"
 
-void TMainForm::btnConectClick() {}
-void TMainForm::btnDemosClick() {}
 void TMainForm::btnDownloadClick() {}
-void TMainForm::lbProgClick() {}
-void TMainForm::btmasinfoClick() {}
-void TMainForm::btcambiosClick() {}

@@ -1,0 +1,314 @@
+// The connect sequence of the main window: the login fields, the version
+// check, the server configuration and its download groups, the login, the
+// demonstration list and the way back to the not-connected state.
+#include "client/Main.h"
+
+#include "client/MainFile.h"
+#include "client/ServerSettings.h"
+#include "client/fudptools.h"
+#include "platform/NumberFormat.h"
+#include "platform/SysUtils.h"
+#include "platform/Ui.h"
+#include "platform/ui/QtText.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+const char* const kMainGroupCaption = "Relación de descargas";
+const char* const kOtherGroupCaption = "Otras descargas";
+const char* const kDemoCaption = "&Versiones de demostración";
+const char* const kDisconnectCaption = "&Desconectar";
+const char* const kVersionSection = "ZEPLO";
+const char* const kLoginScript = "/php/tarvel/checkDownload.php";
+const char* const kDebeIntroducir = "Debe introducir %s";
+const char* const kNoDescargas = "No se han encontrado descargas disponibles para el programa seleccionado %s";
+// The download windows report through HTTP; no report may wait for ever.
+constexpr int kReportTimeoutMs = 20000;
+
+// Marks a sequence as at work for its whole scope, also when it ends by an
+// exception.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+std::string textOf(const QLineEdit* edit)
+{
+    return ToStdString(edit->text());
+}
+
+void showNoDownloads(const std::string& which)
+{
+    GetUi().MessageDlg(FormatText(kNoDescargas, {which}), MsgType::Error, mbCancel);
+}
+
+std::string versionFileUrl()
+{
+    return CurrentServerSettings().VersionUrl + "/tarvel/tarvel.ini";
+}
+
+} // namespace
+
+void TMainForm::SetupServerClients()
+{
+    const ServerSettings& servers = CurrentServerSettings();
+    FCgi->BaseURL = servers.FileUrl;
+    FCgi->UserName = servers.FileUser;
+    FCgi->Password = servers.FilePassword;
+
+    HTTP.AllowCookies = true;
+    HTTP.HandleRedirects = true;
+    HTTP.Request.ContentType = "text/html";
+    HTTP.Request.Accept = "text/html, */*";
+    HTTP.Request.UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+    HTTP.Request.BasicAuthentication = true;
+    HTTP.ConnectTimeout = kReportTimeoutMs;
+    HTTP.ReadTimeout = kReportTimeoutMs;
+}
+
+void TMainForm::btnConectClick()
+{
+    if (FBusy)
+        return;
+    FDemoMode = false;
+    if (FConnected) {
+        Disconnect();
+        return;
+    }
+    if (!CheckUserData())
+        return;
+
+    BusyScope busy(FBusy);
+    const auto enableEdits = [this](bool enabled) {
+        edNumSerie->setEnabled(enabled);
+        edUsername->setEnabled(enabled);
+        edPassword->setEnabled(enabled);
+    };
+    enableEdits(false);
+    CursorGuard cursor;
+    ProcessMessages();
+
+    if (!CheckProgramVersion(versionFileUrl(), kProgramVersion, kVersionSection, true, true)
+        || !LoadDownloadConfig(false)) {
+        enableEdits(true);
+        return;
+    }
+    ProcessMessages();
+    if (!Login()) {
+        GetUi().MessageDlg("La clave del usuario no es correcta, consulte a su proveedor.", MsgType::Information,
+                           mbOK);
+        enableEdits(true);
+        return;
+    }
+    ProcessMessages();
+    HTTP.ReadTimeout = kReportTimeoutMs;
+    HTTP.ConnectTimeout = kReportTimeoutMs;
+
+    btnDemos->setEnabled(false);
+    FConnected = true;
+    SetConnectButton(false);
+    ProcessMessages();
+
+    BuildHandlerList();
+    GetUi().SetScreenCursor(ScreenCursorShape::Default);
+    FillProgramList();
+    ProcessMessages();
+}
+
+bool TMainForm::CheckUserData()
+{
+    const struct {
+        QLineEdit* edit;
+        const char* what;
+    } fields[] = {
+        {edUsername, "el nombre de usuario (su correo electrónico)"},
+        {edPassword, "su clave de acceso"},
+        {edNumSerie, "el número de serie de su programa"},
+    };
+    bool complete = true;
+    for (const auto& field : fields) {
+        if (field.edit->text().isEmpty()) {
+            GetUi().MessageDlg(FormatText(kDebeIntroducir, {field.what}), MsgType::Error, mbOK);
+            complete = false;
+        }
+    }
+    if (!complete)
+        return false;
+    FSerial = std::make_unique<TSerial>(textOf(edNumSerie));
+    return true;
+}
+
+bool TMainForm::LoadDownloadConfig(bool Demo)
+{
+    ProcessMessages();
+    if (!FServerConfig)
+        FServerConfig = FCgi->GetConfig("conf.ini");
+    if (!FServerConfig) {
+        showNoDownloads("0");
+        return false;
+    }
+    FGroupFiles = std::make_unique<TStringList>(true);
+    const auto addGroup = [this](const std::string& name, const std::string& caption,
+                                 std::unique_ptr<TIniFileRes> ini) {
+        FGroupFiles->AddObject(name, new TMainFile(name, caption, std::move(ini)));
+    };
+
+    if (Demo) {
+        FSerial.reset();
+        const std::string config = FServerConfig->ReadString("DEMOS", "CONFIG", "");
+        if (!config.empty()) {
+            ProcessMessages();
+            if (const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config))
+                return LoadProgramFiles(*list);
+        }
+        const std::string url = FServerConfig->ReadString("DEMOS", "URL", "");
+        if (url.empty()) {
+            showNoDownloads("Versiones de demostración");
+            return false;
+        }
+        ProcessMessages();
+        std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url);
+        if (!group)
+            return false;
+        addGroup(kMainGroupCaption, kMainGroupCaption, std::move(group));
+        return true;
+    }
+
+    // The product code: the serial's first group, empty unless it has four.
+    const std::string product = FSerial ? FSerial->Group1 : std::string();
+    const std::string config = FServerConfig->ReadString(product, "config", "");
+    if (!config.empty()) {
+        ProcessMessages();
+        const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config);
+        if (list && list->SectionExists("main"))
+            return LoadProgramFiles(*list);
+    }
+    const std::string url = FServerConfig->ReadString(product, "URL", "");
+    if (url.empty()) {
+        showNoDownloads("1");
+        return false;
+    }
+    ProcessMessages();
+    bool loaded = false;
+    if (std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url)) {
+        const std::string common = group->ReadString("comun", "fichero", "");
+        addGroup(kMainGroupCaption, kMainGroupCaption, std::move(group));
+        loaded = true;
+        if (!common.empty()) {
+            std::unique_ptr<TIniFileRes> other = FCgi->GetConfig(common);
+            loaded = other != nullptr;
+            if (other)
+                addGroup(common, kOtherGroupCaption, std::move(other));
+        }
+    }
+    if (!loaded)
+        showNoDownloads("2");
+    return loaded;
+}
+
+bool TMainForm::LoadProgramFiles(const TIniFileRes& Ini)
+{
+    try {
+        TStringList sections;
+        Ini.GetSectionNames(sections);
+        for (const TStringList::Entry& section : sections) {
+            const std::string caption = Ini.ReadString(section.Text, "descripcion", "");
+            const std::string file = Ini.ReadString(section.Text, "fichero", "");
+            std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(file);
+            ProcessMessages();
+            if (group)
+                FGroupFiles->AddObject(file, new TMainFile(file, caption, std::move(group)));
+        }
+        return FGroupFiles->Count() > 0;
+    } catch (const std::exception& e) {
+        GetUi().MessageDlg(std::string("Error en la lectura de la configuración ") + e.what(), MsgType::Error,
+                           mbCancel);
+        return false;
+    }
+}
+
+bool TMainForm::Login()
+{
+    try {
+        const ServerSettings& servers = CurrentServerSettings();
+        TCGIFileIo login(nullptr, true);
+        login.BaseURL = servers.DownloadUrl;
+        login.ConfigScript = kLoginScript;
+        login.UserName = servers.DownloadUser;
+        login.Password = servers.DownloadPassword;
+        const std::string email = textOf(edUsername);
+        const std::string password = textOf(edPassword);
+        const std::string reply = login.Query(FormatText("?ACTION=1&EMAIL=%s&PASS=%s", {email, password}),
+                                              TCGIFileIo::MakeSID(email + password));
+        std::int32_t customer = 0;
+        return TryStrToInt(Trim(reply), customer);
+    } catch (const std::exception&) {
+        GetUi().MessageDlg("No se ha encontrado el registro del usuario, consulte a su proveedor.",
+                           MsgType::Information, mbOK);
+        return false;
+    }
+}
+
+void TMainForm::Disconnect()
+{
+    FDemoMode = false;
+    SetConnectButton(true);
+    FConnected = false;
+    FHandlers.reset();
+    FServerConfig.reset();
+    FGroupFiles.reset();
+    btnDownload->setEnabled(false);
+    cbhttp->hide();
+    btnDemos->setEnabled(true);
+    gbUser->setEnabled(true);
+    lbProg->clear();
+    mmConex->clear();
+    edNumSerie->setEnabled(true);
+    edUsername->setEnabled(true);
+    edPassword->setEnabled(true);
+    btmasinfo->setEnabled(false);
+    btcambios->setEnabled(false);
+}
+
+void TMainForm::btnDemosClick()
+{
+    if (FBusy)
+        return;
+    if (FConnected) {
+        Disconnect();
+        btnDemos->setText(kDemoCaption);
+        btnConect->setEnabled(true);
+        return;
+    }
+
+    BusyScope busy(FBusy);
+    CursorGuard cursor;
+    if (!CheckProgramVersion(versionFileUrl(), kProgramVersion, kVersionSection, true, false))
+        return;
+    FSerial.reset();
+    if (!LoadDownloadConfig(true))
+        return;
+    FDemoMode = true;
+    gbUser->setEnabled(false);
+    btnDemos->setText(kDisconnectCaption);
+    FConnected = true;
+    BuildHandlerList();
+    GetUi().SetScreenCursor(ScreenCursorShape::Default);
+    FillProgramList();
+    btnConect->setEnabled(false);
+}

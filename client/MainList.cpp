@@ -1,0 +1,136 @@
+// The program list of the main window: the catalogue built from the loaded
+// download groups, its rows, and the details of the selected program.
+#include "client/Main.h"
+
+#include "base/LibUtils.h"
+#include "base/cadenas.h"
+#include "client/HandlerIni.h"
+#include "client/MainFile.h"
+#include "platform/TextCodec.h"
+#include "platform/Ui.h"
+#include "platform/ui/QtText.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <cstdint>
+
+namespace {
+
+// Program rows are indented under their group's caption.
+constexpr const char* kProgramIndent = "       ";
+
+QString serverText(const std::string& text)
+{
+    return ToQString(DisplayText(text));
+}
+
+} // namespace
+
+void TMainForm::BuildHandlerList()
+{
+    FHandlers.reset();
+    // Built aside and put in place whole: while the missing digests are asked
+    // for, messages are pumped, and no row may meet a half-built catalogue.
+    auto handlers = std::make_unique<THandlerList>();
+    if (FGroupFiles) {
+        for (int i = 0; i < FGroupFiles->Count(); ++i) {
+            const auto* group = dynamic_cast<const TMainFile*>(FGroupFiles->Objects(i));
+            if (group && group->GroupIni)
+                handlers->AddGroup(group->GroupCaption, *group->GroupIni);
+        }
+    }
+    FHandlers = std::move(handlers);
+}
+
+void TMainForm::FillProgramList()
+{
+    CursorGuard cursor;
+    if (!FHandlers)
+        FHandlers = std::make_unique<THandlerList>();
+    TStringList& items = FHandlers->Items;
+    for (int i = items.Count() - 1; i >= 0; --i) {
+        if (!items[i].empty())
+            continue;
+        const TItemIni* item = FHandlers->Program(i);
+        if (!item || item->Titulo.empty())
+            items.Delete(i);
+    }
+
+    // Rows already added answer clicks while the rest is added; the busy rule
+    // keeps the catalogue alive meanwhile, and should it still be replaced,
+    // filling stops rather than read what is gone.
+    const THandlerList* filling = FHandlers.get();
+    ProcessMessages();
+    if (FHandlers.get() != filling)
+        return;
+    lbProg->clear();
+    for (int i = 0; i < items.Count(); ++i) {
+        const TItemIni* item = FHandlers->Program(i);
+        lbProg->addItem(serverText(item ? kProgramIndent + item->Titulo : items[i]));
+        ProcessMessages();
+        if (FHandlers.get() != filling)
+            return;
+    }
+
+    lbProg->setCurrentRow(0);
+    lbProgClick();
+    cbhttp->show();
+    if (FUseHttp)
+        cbhttp->setChecked(true);
+}
+
+TItemIni* TMainForm::SelectedProgram() const
+{
+    return FHandlers ? FHandlers->Program(lbProg->currentRow()) : nullptr;
+}
+
+void TMainForm::lbProgClick()
+{
+    ednombrefile->clear();
+    edverfile->clear();
+    edfechafile->clear();
+    edsizefile->clear();
+    mmConex->clear();
+
+    bool canDownload = false;
+    bool hasInfo = false;
+    bool hasChanges = false;
+    if (const TItemIni* item = SelectedProgram()) {
+        mmConex->setPlainText(serverText(item->Descripcion));
+        hasInfo = !item->UrlMain.empty();
+        hasChanges = !item->UrlCambios.empty();
+        const int count = item->Files.Count();
+        if (count > 0) {
+            const TFileItem* last = item->File(count - 1);
+            ednombrefile->setText(serverText(last->FileName));
+            edverfile->setText(serverText(item->Version));
+            edfechafile->setText(ToQString(item->GetFechaText()));
+            // Summed wide: several large files must not wrap into a negative total.
+            std::int64_t total = 0;
+            for (int i = 0; i < count; ++i)
+                total += item->File(i)->Size;
+            if (total != 0)
+                edsizefile->setText(ToQString(FormatFloatRight("###,###,###", static_cast<long double>(total)) + " bytes"));
+            canDownload = !last->FileName.empty();
+        }
+    }
+    btnDownload->setEnabled(canDownload);
+    btmasinfo->setEnabled(hasInfo);
+    btcambios->setEnabled(hasChanges);
+}
+
+void TMainForm::btmasinfoClick()
+{
+    if (const TItemIni* item = SelectedProgram(); item && !item->UrlMain.empty())
+        OpenInBrowser(item->UrlMain);
+}
+
+void TMainForm::btcambiosClick()
+{
+    if (const TItemIni* item = SelectedProgram(); item && !item->UrlCambios.empty())
+        OpenInBrowser(item->UrlCambios);
+}

@@ -1,0 +1,96 @@
+#include "client/UpdateCheck.h"
+
+#include "platform/Exception.h"
+#include "platform/Signature.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace {
+
+struct UrlParts {
+    std::string Scheme;
+    std::string Host;
+};
+
+bool parseUrl(const std::string& url, UrlParts& parts)
+{
+    struct Free {
+        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    };
+    std::unique_ptr<CURLU, Free> handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return false;
+    const auto part = [&](CURLUPart which, std::string& out) {
+        char* text = nullptr;
+        if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK)
+            return false;
+        out = text;
+        curl_free(text);
+        return true;
+    };
+    return part(CURLUPART_SCHEME, parts.Scheme) && part(CURLUPART_HOST, parts.Host);
+}
+
+bool sameHost(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+} // namespace
+
+bool IsNewerVersion(std::string_view published, std::string_view current)
+{
+    const std::size_t common = std::min(published.size(), current.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto p = static_cast<unsigned char>(published[i]);
+        const auto c = static_cast<unsigned char>(current[i]);
+        if (p != c)
+            return p > c;
+    }
+    return published.size() > current.size();
+}
+
+std::string UpdateFileName(std::string_view url)
+{
+    const std::size_t slash = url.rfind('/');
+    const std::string name(slash == std::string_view::npos ? url : url.substr(slash + 1));
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
+        throw Exception("la dirección de la actualización no indica un nombre de fichero válido");
+    return name;
+}
+
+bool IsHttpsFromHost(const std::string& url, const std::string& siteUrl)
+{
+    UrlParts target;
+    UrlParts site;
+    if (!parseUrl(url, target) || !parseUrl(siteUrl, site))
+        return false;
+    return target.Scheme == "https" && !target.Host.empty() && sameHost(target.Host, site.Host);
+}
+
+std::string CheckInstaller(const InstallerTrust& trust, const std::string& path)
+{
+    if (!trust.PublicKey.empty()) {
+        if (trust.Signature.empty())
+            return "El fichero de versiones no trae la firma del instalador.";
+        if (!VerifyEd25519File(trust.PublicKey, trust.Signature, path))
+            return "La firma del instalador descargado no es válida.";
+        return {};
+    }
+    // Without a key the only warrant is a verified https connection to the
+    // version site for the version file and for every byte of the installer.
+    if (!IsHttpsFromHost(trust.VersionFileUrl, trust.VersionSite))
+        return "El fichero de versiones no se ha recibido por una conexión segura (https) "
+               "desde el servidor de versiones.";
+    if (!IsHttpsFromHost(trust.InstallerUrl, trust.VersionSite)
+        || !IsHttpsFromHost(trust.InstallerFinalUrl, trust.VersionSite))
+        return "El instalador no se ha descargado por una conexión segura (https) "
+               "desde el servidor de versiones.";
+    return {};
+}

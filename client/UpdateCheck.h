@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The decisions of the self-update that need no window: which version is
+// newer, where the installer may be saved, and whether a downloaded
+// installer may be started.
+
+// Version texts compare byte by byte as unsigned codes, a text sorting after
+// every text it begins: true when published sorts after current.
+bool IsNewerVersion(std::string_view published, std::string_view current);
+
+// The installer's file name: the part of the update address after its last
+// "/", or the whole address without one. Raises Exception for a name that
+// would leave the chosen folder or name no file (empty, ".", "..", NUL).
+std::string UpdateFileName(std::string_view url);
+
+// True when url is an https address whose host is the host of siteUrl.
+bool IsHttpsFromHost(const std::string& url, const std::string& siteUrl);
+
+// What a downloaded installer must satisfy before it is started.
+struct InstallerTrust {
+    // Base64 Ed25519 public key (the CLAVEPUBLICA setting); empty: the
+    // installer is trusted by where it came from.
+    std::string PublicKey;
+    // Base64 signature of the installer's bytes (the version file's FIRMA).
+    std::string Signature;
+    // Base URL of the version site, whose host must have served both files.
+    std::string VersionSite;
+    // The address the version file was read from, and the installer's
+    // requested and final addresses (after redirects).
+    std::string VersionFileUrl;
+    std::string InstallerUrl;
+    std::string InstallerFinalUrl;
+};
+
+// Empty when the installer file at path may be started; else the reason,
+// in Spanish, why it may not.
+std::string CheckInstaller(const InstallerTrust& trust, const std::string& path);

@@ -1,0 +1,267 @@
+#include "client/fudptools.h"
+
+#include "base/LibUtils.h"
+#include "base/UIniFileRes.h"
+#include "base/aplicacion.h"
+#include "base/cadenas.h"
+#include "client/ServerSettings.h"
+#include "platform/Exception.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+#include "platform/Ui.h"
+#include "platform/ui/QtText.h"
+
+#include "ui_fudptoolsIo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int UpdateTimeoutMs = 20000;
+
+namespace {
+
+const char* const kSizeMask = "###,###,###";
+
+std::string byteText(std::int64_t count)
+{
+    return FormatFloatRight(kSizeMask, static_cast<long double>(std::max<std::int64_t>(count, 0))) + " bytes";
+}
+
+int progressValue(std::int64_t count)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(count, 0, INT_MAX));
+}
+
+std::string systemError(const std::string& what, const std::string& path)
+{
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Closes the descriptor on every exit path.
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// The installer must carry its run bit before it can be started.
+void makeExecutable(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR);
+}
+
+void showInformation(const std::string& text)
+{
+    GetUi().MessageDlg(text, MsgType::Information, mbOK);
+}
+
+} // namespace
+
+bool CheckProgramVersion(const std::string& VersionURL, const std::string& CurrentVersion,
+                         const std::string& Section, bool AutoInstall, bool UseTempDir)
+{
+    const ServerSettings& servers = CurrentServerSettings();
+    try {
+        std::string reply;
+        {
+            // A plain GET: no account, no redirects, and a bound on the wait.
+            HttpClient http;
+            http.ConnectTimeout = UpdateTimeoutMs;
+            http.ReadTimeout = UpdateTimeoutMs;
+            reply = http.Get(VersionURL);
+        }
+        if (reply.empty())
+            return false;
+        TStringList lines;
+        lines.SetText(reply);
+        const TIniFileRes ini(lines);
+        const std::string version = Trim(ini.ReadString(Section, "VERSION", ""));
+        const std::string url = Trim(ini.ReadString(Section, "URLUPDATE", servers.VersionUrl));
+        const std::string message = ini.ReadString(Section, "MENSAJE", "");
+
+        if (version.empty() || !IsNewerVersion(version, CurrentVersion))
+            return true;
+        if (url.empty()) {
+            if (!message.empty())
+                showInformation(message);
+            return false;
+        }
+        const std::string offer = FormatText(
+            "La versión de este programa %s es obsoleta deberá actualizarla a: %s. ¿ Desea hacerlo ahora ?",
+            {CurrentVersion, version});
+        if (GetUi().MessageDlg(offer, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+            return false;
+        if (!message.empty())
+            showInformation(message);
+        if (!AutoInstall) {
+            OpenInBrowser(url);
+            return false;
+        }
+        InstallerTrust trust;
+        trust.PublicKey = servers.PublicKey;
+        trust.Signature = Trim(ini.ReadString(Section, "FIRMA", ""));
+        trust.VersionSite = servers.VersionUrl;
+        trust.VersionFileUrl = VersionURL;
+        RunProgramUpdate(url, UseTempDir ? GetWorkDirectory("") : std::string(), trust);
+        return false;
+    } catch (const std::exception& e) {
+        showInformation(std::string("Error en el control de versiones del programa: ") + e.what());
+        return false;
+    }
+}
+
+void RunProgramUpdate(const std::string& URL, const std::string& Dir, const InstallerTrust& trust)
+{
+    TfudptoolsIo window;
+    // The network layer does not report where redirects led, so without a
+    // key, which leaves the origin as the only warrant, none are followed.
+    window.HTTP.HandleRedirects = !trust.PublicKey.empty();
+    if (!window.DownloadUpdate(URL, Dir))
+        return;
+
+    const std::string path = window.TargetPath();
+    InstallerTrust checked = trust;
+    checked.InstallerUrl = URL;
+    checked.InstallerFinalUrl = URL;
+    const std::string refusal = CheckInstaller(checked, path);
+    window.hide();
+    if (!refusal.empty()) {
+        DeleteFile(path);
+        GetUi().MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
+                               "\r\nSe abrirá la página de la actualización en el navegador.",
+                           MsgType::Error, mbOK);
+        OpenInBrowser(URL);
+        return;
+    }
+    makeExecutable(path);
+    showInformation("El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
+    RunCommand("\"" + path + "\"");
+    // Ends the message loop once the handler that checked the version has
+    // returned, so the program ends as at every end.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+TfudptoolsIo::TfudptoolsIo(QWidget* owner)
+    : WorkDialog(owner), form_(std::make_unique<Forms::Ui_fudptoolsIo>())
+{
+    form_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(size());
+    lbFile = form_->lbFile;
+    pbzeplo = form_->pbzeplo;
+    lbzeplot = form_->lbzeplot;
+    lbzeplod = form_->lbzeplod;
+    if (QWidget* main = QApplication::activeWindow())
+        move(main->geometry().center() - rect().center());
+
+    HTTP.HandleRedirects = true;
+    HTTP.AllowCookies = true;
+    HTTP.Request.ContentType = "text/html";
+    HTTP.Request.BasicAuthentication = true; // with no account: nothing is sent
+    HTTP.ConnectTimeout = UpdateTimeoutMs;
+    HTTP.ReadTimeout = UpdateTimeoutMs;
+    HTTP.OnWorkBegin = [this](TWorkMode mode, std::int64_t max) { HTTPWorkBegin(mode, max); };
+    HTTP.OnWork = [this](TWorkMode mode, std::int64_t count) { HTTPWork(mode, count); };
+}
+
+TfudptoolsIo::~TfudptoolsIo() = default;
+
+std::string TfudptoolsIo::ChooseTargetFolder(const std::string& Dir)
+{
+    std::string folder = Dir;
+    if (folder.empty()) {
+        std::string base = GetParamValue("DIR");
+        if (base.empty())
+            base = ProgramDir();
+        folder = IncludeBackslash(base) + "../DESCARGAS";
+    }
+    if (DirectoryExists(folder))
+        QDir::setCurrent(ToQString(folder));
+    if (!Dir.empty() && DirectoryExists(folder))
+        return folder;
+    if (!BrowseForDirectory(folder, this, ""))
+        return {};
+    return folder;
+}
+
+bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir)
+{
+    try {
+        const std::string folder = ChooseTargetFolder(Dir);
+        if (folder.empty())
+            return false;
+        show();
+        RunScope running(*this);
+        const std::string name = UpdateFileName(URL);
+        FTargetPath = IncludeBackslash(folder) + name;
+        DeleteFile(FTargetPath);
+        lbFile->setText(ToQString(FTargetPath));
+        SaveInto(URL);
+        return FileExists(FTargetPath);
+    } catch (const std::exception& e) {
+        showInformation(std::string("Error en la actualización del programa: ") + e.what());
+        return false;
+    }
+}
+
+void TfudptoolsIo::SaveInto(const std::string& URL)
+{
+    // Created new: an earlier file that could not be removed, or a link
+    // planted in its place, is never written through.
+    FileHandle file(::open(FTargetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.Get() < 0)
+        throw Exception(systemError("No se puede crear el fichero", FTargetPath));
+    HTTP.Get(URL, [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(file.Get(), data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    });
+    if (::close(file.Release()) != 0)
+        throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
+}
+
+void TfudptoolsIo::HTTPWorkBegin(TWorkMode, std::int64_t WorkCountMax)
+{
+    pbzeplo->setMaximum(progressValue(WorkCountMax));
+    lbzeplot->setText(ToQString(byteText(WorkCountMax)));
+    ProcessMessages();
+}
+
+void TfudptoolsIo::HTTPWork(TWorkMode, std::int64_t WorkCount)
+{
+    if (pbzeplo->maximum() > 0)
+        pbzeplo->setValue(std::min(progressValue(WorkCount), pbzeplo->maximum()));
+    lbzeplod->setText(ToQString(byteText(WorkCount)));
+    ProcessMessages();
+}

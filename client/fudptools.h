@@ -1,0 +1,75 @@
+#pragma once
+
+#include "client/UpdateCheck.h"
+#include "platform/HttpClient.h"
+#include "platform/ui/WorkDialog.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+
+// Generated form classes live in Forms, clear of the Ui service class.
+namespace Forms {
+class Ui_fudptoolsIo;
+}
+
+// The version text built into the program, compared with the version file's.
+inline constexpr const char* kProgramVersion = "2.2";
+
+// Connect and read time-out of the version request and of the installer
+// download, in milliseconds; tests shorten it.
+extern int UpdateTimeoutMs;
+
+// Reads the version file at VersionURL and compares its VERSION (section
+// Section) with CurrentVersion. True: up to date, the caller may go on.
+// False: it must not connect; the user may have been told, the update page
+// opened or the installer started (the program then ends). AutoInstall
+// downloads and starts the installer instead of opening the page; UseTempDir
+// saves it in the user's work folder instead of asking for one.
+bool CheckProgramVersion(const std::string& VersionURL, const std::string& CurrentVersion,
+                         const std::string& Section, bool AutoInstall, bool UseTempDir);
+
+// Downloads URL into Dir (or a folder chosen as DownloadUpdate says), checks
+// it against trust and, when it passes, starts it and asks the application
+// to end. An installer that fails the check is deleted, the user is told why
+// and the update page opens in the browser instead.
+void RunProgramUpdate(const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
+
+// The self-update window: shows the installer's path and the download's
+// progress. It has no button; nothing cancels the download, and the window
+// cannot be closed while it runs.
+class TfudptoolsIo : public WorkDialog {
+    Q_OBJECT
+public:
+    explicit TfudptoolsIo(QWidget* owner = nullptr);
+    ~TfudptoolsIo() override;
+
+    // Saves URL into the target folder: Dir when given and existing, else
+    // the folder the user picks (starting from DIR or the program's folder
+    // followed by "../DESCARGAS"). True when the installer file exists
+    // afterwards; errors are shown here.
+    bool DownloadUpdate(const std::string& URL, const std::string& Dir);
+
+    void HTTPWorkBegin(TWorkMode mode, std::int64_t WorkCountMax);
+    void HTTPWork(TWorkMode mode, std::int64_t WorkCount);
+
+    const std::string& TargetPath() const { return FTargetPath; }
+
+    HttpClient HTTP;
+    QLabel* lbFile = nullptr;
+    QProgressBar* pbzeplo = nullptr;
+    QLabel* lbzeplot = nullptr;
+    QLabel* lbzeplod = nullptr;
+
+private:
+    // The folder the installer goes into; empty when the user cancelled.
+    std::string ChooseTargetFolder(const std::string& Dir);
+    // Writes the body of URL into FTargetPath, created new.
+    void SaveInto(const std::string& URL);
+
+    std::string FTargetPath;
+    std::unique_ptr<Forms::Ui_fudptoolsIo> form_;
+};

@@ -1,0 +1,195 @@
+#include "ConnectFixture.h"
+
+#include "client/MainFile.h"
+#include "client/ServerSettings.h"
+#include "platform/CommandLine.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <fstream>
+
+Sandbox* ConnectTest::siteFolder = nullptr;
+MakerSite* ConnectTest::site = nullptr;
+
+void ConnectTest::SetUpTestSuite()
+{
+    siteFolder = new Sandbox;
+    site = new MakerSite(siteFolder->Path());
+}
+
+void ConnectTest::TearDownTestSuite()
+{
+    delete site;
+    site = nullptr;
+    delete siteFolder;
+    siteFolder = nullptr;
+}
+
+void ConnectTest::SetUp()
+{
+    Site().Server().ClearFaults();
+    Site().Server().ClearLog();
+    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
+    configHome_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", sandbox.File("config"));
+    SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
+    ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+
+    const std::string base = Site().BaseUrl();
+    std::ofstream(sandbox.File("nxinicio.ini"))
+        << "[CONFIGURACION]\r\nURLINI=" << base << "\r\n[SERVIDORES]\r\nURLVERSION=" << base
+        << "\r\nURLDESCARGAS=" << base << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
+        << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
+        << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword
+        << "\r\n";
+}
+
+void ConnectTest::TearDown()
+{
+    form.reset();
+    SetServerSettings(ServerSettings());
+}
+
+TMainForm& ConnectTest::Create()
+{
+    form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+    form->show();
+    return *form;
+}
+
+void ConnectTest::TypeLogin(const std::string& serial, const std::string& email,
+                            const std::string& password) const
+{
+    form->edNumSerie->setText(QString::fromStdString(serial));
+    form->edUsername->setText(QString::fromStdString(email));
+    form->edPassword->setText(QString::fromStdString(password));
+}
+
+std::string ConnectTest::ReplyFor(const std::string& file, const std::string& body)
+{
+    std::string escaped;
+    for (char c : body) {
+        if (c == '\n')
+            escaped += "\\n";
+        else if (c == '"' || c == '\\')
+            escaped += std::string("\\") + c;
+        else
+            escaped += c;
+    }
+    return R"({"match": "FILE=)" + file + R"(&", "action": "reply", "body": ")" + escaped + "\"}";
+}
+
+std::vector<std::string> ConnectTest::RequestTrail() const
+{
+    std::vector<std::string> trail;
+    for (const LoggedRequest& request : Site().Server().Requests()) {
+        if (request.Has("param.FILE"))
+            trail.push_back(request.Param("FILE"));
+        else if (request.Has("param.ACTION"))
+            trail.push_back("ACTION=" + request.Param("ACTION"));
+        else
+            trail.push_back(request.Get("path").substr(request.Get("path").rfind('/') + 1));
+    }
+    return trail;
+}
+
+int ConnectTest::CountRequests(const std::string& entry) const
+{
+    const std::vector<std::string> trail = RequestTrail();
+    return static_cast<int>(std::count(trail.begin(), trail.end(), entry));
+}
+
+std::vector<std::string> ConnectTest::Rows() const
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < form->lbProg->count(); ++i)
+        rows.push_back(form->lbProg->item(i)->text().toStdString());
+    return rows;
+}
+
+std::vector<std::string> ConnectTest::GroupNames() const
+{
+    std::vector<std::string> names;
+    if (form->FGroupFiles)
+        for (const TStringList::Entry& entry : *form->FGroupFiles)
+            names.push_back(entry.Text + "=" + dynamic_cast<TMainFile&>(*entry.Object).SourceName);
+    return names;
+}
+
+std::vector<std::string> ConnectTest::GroupCaptions() const
+{
+    std::vector<std::string> captions;
+    if (form->FGroupFiles)
+        for (const TStringList::Entry& entry : *form->FGroupFiles)
+            captions.push_back(dynamic_cast<TMainFile&>(*entry.Object).GroupCaption);
+    return captions;
+}
+
+void ConnectTest::ExpectNotConnected() const
+{
+    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->FDemoMode);
+    EXPECT_FALSE(form->FBusy);
+    EXPECT_TRUE(form->edNumSerie->isEnabled());
+    EXPECT_TRUE(form->edUsername->isEnabled());
+    EXPECT_TRUE(form->edPassword->isEnabled());
+    EXPECT_TRUE(form->gbUser->isEnabled());
+    EXPECT_EQ(form->btnConect->text().toStdString(), "&Conectar");
+    EXPECT_TRUE(form->btnConect->isEnabled());
+    EXPECT_EQ(form->btnDemos->text().toStdString(), "&Versiones de demostración");
+    EXPECT_TRUE(form->btnDemos->isEnabled());
+    EXPECT_EQ(form->lbProg->count(), 0);
+    EXPECT_TRUE(form->mmConex->toPlainText().isEmpty());
+    EXPECT_FALSE(form->cbhttp->isVisible());
+    EXPECT_FALSE(form->btnDownload->isEnabled());
+    EXPECT_FALSE(form->btmasinfo->isEnabled());
+    EXPECT_FALSE(form->btcambios->isEnabled());
+    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
+}
+
+void ConnectTest::ExpectCustomerConnected() const
+{
+    EXPECT_TRUE(form->FConnected);
+    EXPECT_FALSE(form->FDemoMode);
+    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->edNumSerie->isEnabled());
+    EXPECT_FALSE(form->edUsername->isEnabled());
+    EXPECT_FALSE(form->edPassword->isEnabled());
+    EXPECT_TRUE(form->gbUser->isEnabled());
+    EXPECT_EQ(form->btnConect->text().toStdString(), "&Desconectar");
+    EXPECT_TRUE(form->btnConect->isEnabled());
+    EXPECT_FALSE(form->btnDemos->isEnabled());
+    EXPECT_GT(form->lbProg->count(), 0);
+    EXPECT_EQ(form->lbProg->currentRow(), 0);
+    EXPECT_TRUE(form->cbhttp->isVisible());
+    EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
+    EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
+    EXPECT_EQ(form->HTTP.ConnectTimeout, 20000);
+    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
+}
+
+void ConnectTest::ExpectDemoConnected() const
+{
+    EXPECT_TRUE(form->FConnected);
+    EXPECT_TRUE(form->FDemoMode);
+    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->gbUser->isEnabled());
+    EXPECT_FALSE(form->btnConect->isEnabled());
+    EXPECT_EQ(form->btnConect->text().toStdString(), "&Conectar");
+    EXPECT_EQ(form->btnDemos->text().toStdString(), "&Desconectar");
+    EXPECT_TRUE(form->btnDemos->isEnabled());
+    EXPECT_GT(form->lbProg->count(), 0);
+    EXPECT_TRUE(form->cbhttp->isVisible());
+    EXPECT_EQ(form->FSerial, nullptr);
+    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
+}
+
+std::string NoDownloads(const std::string& which)
+{
+    return "No se han encontrado descargas disponibles para el programa seleccionado " + which;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "client/Main.h"
+#include "support/MakerSite.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The real main window on a settings file of the test's own, whose server
+// settings point at one sample maker site shared by the suite; the scripted
+// Ui answers the boxes and pumps Qt's events at every message point.
+class ConnectTest : public SandboxedTest {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static const MakerSite& Site() { return *site; }
+    // Shows a window on the test's settings file.
+    TMainForm& Create();
+    // Types the login fields.
+    void TypeLogin(const std::string& serial, const std::string& email = MakerServer::kEmail,
+                   const std::string& password = MakerServer::kPassword) const;
+    // Scripts the server: a JSON array of fault rules.
+    void Faults(const std::string& rulesJson) const { Site().Server().SetFaults(rulesJson); }
+    // A reply of the configuration script for the file name.
+    static std::string ReplyFor(const std::string& file, const std::string& body);
+
+    // The FILE values (configuration script) and ACTION values (download
+    // check) of the logged requests, in order: "tarvel.ini", "conf.ini",
+    // "ACTION=1", ...
+    std::vector<std::string> RequestTrail() const;
+    int CountRequests(const std::string& entry) const;
+
+    // The rows of lbProg; the names and captions of the loaded groups.
+    std::vector<std::string> Rows() const;
+    std::vector<std::string> GroupNames() const;
+    std::vector<std::string> GroupCaptions() const;
+
+    // The not-connected state, edits enabled, the default cursor.
+    void ExpectNotConnected() const;
+    void ExpectCustomerConnected() const;
+    void ExpectDemoConnected() const;
+
+    ScriptedUi ui;
+    std::unique_ptr<TMainForm> form;
+
+private:
+    static Sandbox* siteFolder;
+    static MakerSite* site;
+    std::unique_ptr<ScopedEnv> configHome_;
+};
+
+// The no-downloads message with the given text for "%s".
+std::string NoDownloads(const std::string& which);

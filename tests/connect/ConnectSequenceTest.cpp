@@ -1,0 +1,176 @@
+#include "ConnectFixture.h"
+
+#include "client/MainFile.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Trail = std::vector<std::string>;
+
+Trail firstOf(const Trail& trail, std::size_t count)
+{
+    return Trail(trail.begin(), trail.begin() + std::min(count, trail.size()));
+}
+
+TEST_F(ConnectTest, CustomerConnectLoadsTheProductsGroupList)
+{
+    Create();
+    TypeLogin("CONTA-1234-5678-9ABC");
+    form->btnConect->click();
+
+    ExpectCustomerConnected();
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(firstOf(RequestTrail(), 6), (Trail{"tarvel.ini", "conf.ini", "conta_grupos.ini",
+                                                  "conta_programa.ini", "conta_utilidades.ini", "ACTION=1"}));
+    EXPECT_EQ(GroupNames(), (Trail{"conta_programa.ini=conta_programa.ini",
+                                   "conta_utilidades.ini=conta_utilidades.ini"}));
+    EXPECT_EQ(GroupCaptions(), (Trail{"Contabilidad NORVEX", "Utilidades"}));
+    EXPECT_EQ(Rows(), (Trail{"Contabilidad NORVEX", "       Contabilidad 2024", "       Contabilidad 2024 (FTP)",
+                             "Utilidades", "       Visor de informes (descarga directa)"}));
+    ASSERT_NE(form->FSerial, nullptr);
+    EXPECT_EQ(form->FSerial->Group1, "CONTA");
+    // The login carries the customer's data, signed, with the download server's account.
+    for (const LoggedRequest& request : Site().Server().Requests()) {
+        if (request.Param("ACTION") != "1")
+            continue;
+        EXPECT_EQ(request.Param("EMAIL"), MakerServer::kEmail);
+        EXPECT_EQ(request.Param("PASS"), MakerServer::kPassword);
+        EXPECT_EQ(request.Get("sid_ok"), "true");
+        EXPECT_EQ(request.Get("auth_user"), MakerServer::kDownloadUser);
+    }
+    // The hour-glass from the field check on, the default cursor at the end.
+    ASSERT_FALSE(ui.CursorChanges().empty());
+    EXPECT_EQ(ui.CursorChanges().front(), ScreenCursorShape::HourGlass);
+    EXPECT_EQ(ui.CursorChanges().back(), ScreenCursorShape::Default);
+}
+
+TEST_F(ConnectTest, ProductWithUrlLoadsItsGroupAndTheCommonOne)
+{
+    Create();
+    TypeLogin("NOMIN-1-2-3");
+    form->btnConectClick();
+
+    ExpectCustomerConnected();
+    EXPECT_EQ(firstOf(RequestTrail(), 5),
+              (Trail{"tarvel.ini", "conf.ini", "nominas.ini", "nominas_otras.ini", "ACTION=1"}));
+    EXPECT_EQ(GroupNames(), (Trail{"Relación de descargas=Relación de descargas",
+                                   "nominas_otras.ini=nominas_otras.ini"}));
+    EXPECT_EQ(GroupCaptions(), (Trail{"Relación de descargas", "Otras descargas"}));
+    EXPECT_EQ(Rows(), (Trail{"Relación de descargas", "       Nóminas", "Otras descargas",
+                             "       Plantillas de nóminas"}));
+}
+
+TEST_F(ConnectTest, DemonstrationLoadNeedsNoLogin)
+{
+    Create();
+    form->btnDemos->click();
+
+    ExpectDemoConnected();
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(RequestTrail(), (Trail{"tarvel.ini", "conf.ini", "demos.ini"}));
+    EXPECT_EQ(GroupCaptions(), (Trail{"Relación de descargas"}));
+    EXPECT_EQ(Rows(), (Trail{"Relación de descargas", "       Contabilidad (demostración)",
+                             "       Nóminas (demostración)"}));
+    // The login fields are out of use through their group alone.
+    EXPECT_TRUE(form->edNumSerie->isEnabledTo(form->gbUser));
+}
+
+TEST_F(ConnectTest, DisconnectReturnsToTheStartingState)
+{
+    Create();
+    TypeLogin("CONTA-1234-5678-9ABC");
+    form->btnConectClick();
+    ASSERT_TRUE(form->FConnected);
+    form->lbProg->setCurrentRow(1);
+    ASSERT_TRUE(form->btnDownload->isEnabled());
+    const QString detail = form->edverfile->text();
+
+    form->btnConect->click();
+
+    ExpectNotConnected();
+    EXPECT_EQ(form->FServerConfig, nullptr);
+    EXPECT_EQ(form->FHandlers, nullptr);
+    EXPECT_EQ(form->FGroupFiles, nullptr);
+    // The detail edits and the serial stay.
+    EXPECT_EQ(form->edverfile->text(), detail);
+    EXPECT_NE(form->FSerial, nullptr);
+
+    // The next connect asks for the configuration again.
+    form->btnConectClick();
+    ExpectCustomerConnected();
+    EXPECT_EQ(CountRequests("conf.ini"), 2);
+}
+
+TEST_F(ConnectTest, DemonstrationDisconnectEnablesConnectAgain)
+{
+    Create();
+    form->btnDemosClick();
+    ASSERT_TRUE(form->FDemoMode);
+    form->btnDemos->click();
+    ExpectNotConnected();
+}
+
+TEST_F(ConnectTest, SecondAttemptAfterAFailedLoginReusesTheConfiguration)
+{
+    Create();
+    TypeLogin("CONTA-1234-5678-9ABC", MakerServer::kEmail, "equivocada");
+    ui.Expect(MsgType::Information, "No se ha encontrado el registro del usuario, consulte a su proveedor.",
+              ModalResult::OK, mbOK);
+    ui.Expect(MsgType::Information, "La clave del usuario no es correcta, consulte a su proveedor.",
+              ModalResult::OK, mbOK);
+    form->btnConectClick();
+    ExpectNotConnected();
+    EXPECT_NE(form->FServerConfig, nullptr);
+
+    form->edPassword->setText(MakerServer::kPassword);
+    form->btnConectClick();
+    ExpectCustomerConnected();
+    const Trail trail = RequestTrail();
+    EXPECT_EQ(CountRequests("conf.ini"), 1);
+    EXPECT_EQ(CountRequests("tarvel.ini"), 2);
+    EXPECT_EQ(CountRequests("ACTION=1"), 2);
+    // The group files are asked again by the second attempt.
+    EXPECT_EQ(CountRequests("conta_grupos.ini"), 2);
+}
+
+struct EmptyFieldCase {
+    const char* serial;
+    const char* email;
+    const char* password;
+    std::vector<const char*> missing;
+};
+
+class EmptyFieldTest : public ConnectTest, public ::testing::WithParamInterface<EmptyFieldCase> {};
+
+TEST_P(EmptyFieldTest, EveryEmptyFieldIsNamedAndNothingIsSent)
+{
+    Create();
+    TypeLogin(GetParam().serial, GetParam().email, GetParam().password);
+    for (const char* what : GetParam().missing)
+        ui.Expect(MsgType::Error, std::string("Debe introducir ") + what, ModalResult::OK, mbOK);
+    form->btnConectClick();
+    ExpectNotConnected();
+    EXPECT_TRUE(RequestTrail().empty());
+    EXPECT_TRUE(ui.CursorChanges().empty());
+    EXPECT_EQ(form->FSerial, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EmptyFieldTest,
+    ::testing::Values(
+        EmptyFieldCase{"", "", "",
+                       {"el nombre de usuario (su correo electrónico)", "su clave de acceso",
+                        "el número de serie de su programa"}},
+        EmptyFieldCase{"CONTA-1-2-3", "", "x", {"el nombre de usuario (su correo electrónico)"}},
+        EmptyFieldCase{"CONTA-1-2-3", "a@b.es", "", {"su clave de acceso"}},
+        EmptyFieldCase{"", "a@b.es", "x", {"el número de serie de su programa"}},
+        EmptyFieldCase{"", "a@b.es", "", {"su clave de acceso", "el número de serie de su programa"}}));
+
+} // namespace

@@ -1,0 +1,248 @@
+#include "ListWindow.h"
+
+#include "client/MainFile.h"
+#include "client/ServerSettings.h"
+#include "platform/CommandLine.h"
+#include "platform/FormatSettings.h"
+#include "support/MakerSite.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TIniFileRes> iniFrom(const std::string& content)
+{
+    TStringList lines;
+    lines.SetText(content);
+    return std::make_unique<TIniFileRes>(lines);
+}
+
+// The main window in a folder of its own, with groups loaded by hand as a
+// connect would have loaded them.
+class ProgramList : public SandboxedTest {
+protected:
+    ProgramList()
+    {
+        FormatSettings() = TFormatSettings();
+        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
+        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        form->FGroupFiles = std::make_unique<TStringList>(true);
+    }
+    ~ProgramList() override
+    {
+        form.reset();
+        SetServerSettings(ServerSettings());
+    }
+
+    void addGroup(const std::string& caption, const std::string& content)
+    {
+        const std::string name = "grupo" + std::to_string(form->FGroupFiles->Count()) + ".ini";
+        form->FGroupFiles->AddObject(name, new TMainFile(name, caption, iniFrom(content)));
+    }
+
+    void fill()
+    {
+        form->BuildHandlerList();
+        form->FillProgramList();
+    }
+
+    // The stored password's protection key goes to the test's own folder.
+    ScopedEnv configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
+    ScriptedUi ui;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
+{
+    addGroup("Relación de descargas",
+             "[prog1]\r\ntitulo=Uno\r\n[prog2]\r\nversion=sin título\r\n[comun]\r\nfichero=otras.ini\r\n"
+             "[prog3]\r\ntitulo=Contabilidad a\xF1o 2024");
+    // A group without caption whose programs have no titles leaves no row.
+    addGroup("", "[progx]\r\nversion=1\r\n[progy]\r\ntitulo=");
+    addGroup("Otras descargas", "[prog4]\r\ntitulo=Cuatro");
+    addGroup("Grupo vacío", "");
+    fill();
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"Relación de descargas", "       Uno",
+                                                "       Contabilidad año 2024", "Otras descargas",
+                                                "       Cuatro", "Grupo vacío"}));
+    // Row i shows entry i of the catalogue.
+    ASSERT_EQ(form->FHandlers->Items.Count(), 6);
+    EXPECT_EQ(form->FHandlers->Program(1)->Titulo, "Uno");
+    EXPECT_EQ(form->FHandlers->Program(4)->Titulo, "Cuatro");
+    EXPECT_EQ(form->FHandlers->Program(5), nullptr);
+}
+
+TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
+{
+    for (const bool useHttp : {true, false}) {
+        form->FUseHttp = useHttp;
+        form->cbhttp->setChecked(false);
+        form->cbhttp->hide();
+        form->FGroupFiles->Clear();
+        addGroup("Relación de descargas", "[prog1]\r\ntitulo=Uno\r\ndescripcion=D\r\nfichero=/a/b/c.exe");
+        fill();
+        EXPECT_EQ(form->lbProg->currentRow(), 0);
+        // Row 0 is a caption: nothing to show, nothing to press.
+        EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false})) << useHttp;
+        EXPECT_FALSE(form->cbhttp->isHidden()) << useHttp;
+        EXPECT_EQ(form->cbhttp->isChecked(), useHttp);
+        EXPECT_EQ(form->FUseHttp, useHttp);
+    }
+}
+
+TEST_F(ProgramList, SelectedRowShowsItsProgramsDetails)
+{
+    addGroup("Relación de descargas",
+             "[pnofiles]\r\ntitulo=Sin ficheros\r\ndescripcion=Sólo descripción\r\nversion=1.0\r\n"
+             "urlcambios=http://info.example/c\r\n"
+             "[psizes]\r\ntitulo=Con tamaños\r\ndescripcion=Suma\r\nversion=2.4.8\r\nfecha=15/03/2024\r\n"
+             "fichero=/p/q/setup.exe\r\nsize=1234000\r\nfichero1=/p/q/datos.zip\r\nsize1=567\r\n"
+             "urlmain=http://info.example/m\r\nurlcambios=http://info.example/c\r\n"
+             "[pnodate]\r\ntitulo=Sin fecha\r\nfichero=/p/q/a.bin\r\nsize=0\r\nfichero1=/p/q/b.bin\r\n"
+             "[pwide]\r\ntitulo=Grande\r\nfichero=/p/q/a.bin\r\nsize=2147483647\r\nfichero1=/p/q/b.bin\r\nsize1=1\r\n"
+             "[pnoname]\r\ntitulo=Sin nombre\r\nfichero=/p/q/a.bin\r\nsize=10\r\nfichero1=/\r\n"
+             "[pbytes]\r\ntitulo=Bytes\r\nversion=v\xE9\r\nfichero=/p/q/tiny\xF1.txt\r\nsize=999\r\n");
+    fill();
+    struct Case {
+        int row;
+        Details shown;
+    };
+    const std::vector<Case> cases = {
+        {1, {"", "", "", "", "Sólo descripción", false, false, true}},
+        {2, {"datos.zip", "  1.234.567 bytes", "2.4.8", "15/03/2024", "Suma", true, true, true}},
+        {3, {"b.bin", "", "", "30/12/1899", "", true, false, false}},
+        {4, {"b.bin", "2.147.483.648 bytes", "", "30/12/1899", "", true, false, false}},
+        {5, {"", "         10 bytes", "", "30/12/1899", "", false, false, false}},
+        {6, {"tinyñ.txt", "        999 bytes", "vé", "30/12/1899", "", true, false, false}},
+        {0, {"", "", "", "", "", false, false, false}},
+    };
+    for (const Case& c : cases) {
+        form->lbProg->setCurrentRow(c.row);
+        EXPECT_EQ(ShownDetails(*form), c.shown) << "row " << c.row;
+    }
+}
+
+TEST_F(ProgramList, ThousandsFollowTheLocalesSeparator)
+{
+    FormatSettings().ThousandSeparator = ',';
+    addGroup("G", "[psizes]\r\ntitulo=T\r\nfichero=/p/q/s.exe\r\nsize=1234567");
+    fill();
+    form->lbProg->setCurrentRow(1);
+    EXPECT_EQ(form->edsizefile->text().toStdString(), "  1,234,567 bytes");
+}
+
+TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
+{
+    addGroup("", "[prog1]\r\nversion=1");
+    form->btnDownload->setEnabled(true);
+    form->btmasinfo->setEnabled(true);
+    form->mmConex->setPlainText("old");
+    fill();
+    EXPECT_EQ(form->lbProg->count(), 0);
+    EXPECT_EQ(form->FHandlers->Items.Count(), 0);
+    EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false}));
+    EXPECT_EQ(form->SelectedProgram(), nullptr);
+}
+
+TEST_F(ProgramList, FillingShowsTheHourGlassAndPumpsBetweenRows)
+{
+    addGroup("G", "[prog1]\r\ntitulo=A\r\n[prog2]\r\ntitulo=B\r\n[prog3]\r\ntitulo=C");
+    form->BuildHandlerList();
+    const int pumpsBefore = ui.ProcessMessagesCalls();
+    std::vector<int> rowsAtPump;
+    ui.SetProcessMessagesHook([&] { rowsAtPump.push_back(form->lbProg->count()); });
+    form->FillProgramList();
+    // Once before the list is emptied, then once after each row.
+    EXPECT_EQ(ui.ProcessMessagesCalls() - pumpsBefore, 5);
+    EXPECT_EQ(rowsAtPump, (std::vector<int>{0, 1, 2, 3, 4}));
+    ASSERT_FALSE(ui.CursorChanges().empty());
+    EXPECT_EQ(ui.CursorChanges().back(), ScreenCursorShape::Default);
+    EXPECT_NE(std::find(ui.CursorChanges().begin(), ui.CursorChanges().end(), ScreenCursorShape::HourGlass),
+              ui.CursorChanges().end());
+}
+
+TEST_F(ProgramList, AClickWhileTheListFillsShowsThatRow)
+{
+    addGroup("G", "[prog1]\r\ntitulo=A\r\nfichero=/x/y/a.exe\r\nversion=1\r\n[prog2]\r\ntitulo=B\r\nfichero=/x/y/b.exe\r\n"
+                  "[prog3]\r\ntitulo=C");
+    form->BuildHandlerList();
+    std::string shownDuringFill;
+    ui.SetProcessMessagesHook([&] {
+        if (form->lbProg->count() == 3 && shownDuringFill.empty()) {
+            // The user picks the second program before the third row is there.
+            form->lbProg->setCurrentRow(2);
+            shownDuringFill = form->ednombrefile->text().toStdString();
+        }
+    });
+    form->FillProgramList();
+    EXPECT_EQ(shownDuringFill, "b.exe");
+    EXPECT_EQ(form->lbProg->count(), 4);
+    EXPECT_EQ(form->lbProg->currentRow(), 0);
+}
+
+TEST_F(ProgramList, ACatalogueReplacedWhileFillingStopsTheFill)
+{
+    addGroup("G", "[prog1]\r\ntitulo=A\r\n[prog2]\r\ntitulo=B");
+    form->BuildHandlerList();
+    ui.SetProcessMessagesHook([&] {
+        if (form->lbProg->count() == 2 && form->FHandlers) {
+            form->FHandlers.reset();
+            form->lbProg->clear();
+        }
+    });
+    form->FillProgramList();
+    EXPECT_EQ(form->lbProg->count(), 0);
+    EXPECT_EQ(form->FHandlers, nullptr);
+}
+
+TEST_F(ProgramList, RebuildingReplacesTheCatalogue)
+{
+    addGroup("G", "[prog1]\r\ntitulo=A");
+    fill();
+    form->FGroupFiles->Clear();
+    addGroup("H", "[prog2]\r\ntitulo=B\r\n[prog3]\r\ntitulo=C");
+    fill();
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"H", "       B", "       C"}));
+}
+
+TEST_F(ProgramList, LinkButtonsOpenTheSelectedProgramsPages)
+{
+    const BrowserRecorder browser(sandbox.Path());
+    addGroup("G", "[prog1]\r\ntitulo=A\r\nurlmain=http://info.example/a?x=1&y=2\r\n"
+                  "urlcambios=https://info.example/cambios a.html\r\n");
+    fill();
+    form->lbProg->setCurrentRow(1);
+    ASSERT_TRUE(form->btmasinfo->isEnabled());
+    form->btmasinfo->click();
+    EXPECT_EQ(browser.WaitForUrl(), "http://info.example/a?x=1&y=2");
+    std::filesystem::remove(sandbox.File("browser.record"));
+    form->btcambios->click();
+    EXPECT_EQ(browser.WaitForUrl(), "https://info.example/cambios a.html");
+}
+
+TEST_F(ProgramList, LinkButtonsOnACaptionRowOpenNothing)
+{
+    const BrowserRecorder browser(sandbox.Path());
+    addGroup("G", "[prog1]\r\ntitulo=A\r\nurlmain=http://info.example/a\r\n");
+    fill();
+    form->lbProg->setCurrentRow(0);
+    form->btmasinfoClick();
+    form->btcambiosClick();
+    EXPECT_EQ(browser.WaitForUrl(300), "");
+}
+
+} // namespace

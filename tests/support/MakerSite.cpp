@@ -1,0 +1,90 @@
+#include "support/MakerSite.h"
+
+#include "support/FakeDesktop.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::optional<std::string> currentValue(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+} // namespace
+
+ScopedEnv::ScopedEnv(std::string name, const std::string& value)
+    : name_(std::move(name)), previous_(currentValue(name_))
+{
+    setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (previous_)
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+MakerSite::MakerSite(const std::filesystem::path& folder, int ftpPort) : data_(folder / "maker")
+{
+    std::filesystem::copy(SampleDataDir(), data_, std::filesystem::copy_options::recursive);
+    server_ = std::make_unique<MakerServer>(data_.string(), ftpPort);
+}
+
+void MakerSite::WriteWww(const std::string& name, const std::string& bytes) const
+{
+    writeFile(data_ / "www" / name, bytes);
+}
+
+void MakerSite::WriteCnf(const std::string& name, const std::string& text) const
+{
+    writeFile(data_ / "cnf" / name, text);
+}
+
+void MakerSite::RemoveCnf(const std::string& name) const
+{
+    std::filesystem::remove(data_ / "cnf" / name);
+}
+
+std::vector<std::string> MakerSite::RequestedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const LoggedRequest& request : server_->Requests())
+        paths.push_back(request.Get("path"));
+    return paths;
+}
+
+BrowserRecorder::BrowserRecorder(const std::filesystem::path& folder)
+    : record_((folder / "browser.record").string()),
+      script_(WriteRecorderScript(folder / "browser.sh")),
+      browser_("BROWSER", script_ + " %s"),
+      recordEnv_("GD_RECORD", record_)
+{
+}
+
+std::string BrowserRecorder::WaitForUrl(int timeoutMilliseconds) const
+{
+    if (!WaitForFile(record_, timeoutMilliseconds))
+        return {};
+    const std::vector<std::string> arguments = ReadRecordedArguments(record_);
+    return arguments.empty() ? std::string() : arguments.back();
+}
+
+bool BrowserRecorder::Started() const
+{
+    return std::filesystem::exists(record_);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/SampleServers.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Sets an environment variable for a scope and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// The sample maker server over a writable copy of the sample data set, so a
+// test can change the version site's files and the configuration files.
+class MakerSite {
+public:
+    explicit MakerSite(const std::filesystem::path& folder, int ftpPort = 21);
+
+    const MakerServer& Server() const { return *server_; }
+    std::string BaseUrl() const { return server_->BaseUrl(); }
+
+    // A file of the version site and direct files (www/), of the
+    // configuration script (cnf/) or of the program script (prg/).
+    void WriteWww(const std::string& name, const std::string& bytes) const;
+    void WriteCnf(const std::string& name, const std::string& text) const;
+    void RemoveCnf(const std::string& name) const;
+    // The version file "/tarvel/tarvel.ini".
+    void WriteVersionFile(const std::string& text) const { WriteWww("tarvel/tarvel.ini", text); }
+
+    // Paths of the logged requests, in order.
+    std::vector<std::string> RequestedPaths() const;
+
+private:
+    std::filesystem::path data_;
+    std::unique_ptr<MakerServer> server_;
+};
+
+// Stands in for the user's browser: $BROWSER names a recorder script for the
+// scope, and the address it was last started with can be read back.
+class BrowserRecorder {
+public:
+    explicit BrowserRecorder(const std::filesystem::path& folder);
+
+    // The address the browser was started with; empty when it was not
+    // started within timeoutMilliseconds.
+    std::string WaitForUrl(int timeoutMilliseconds = 5000) const;
+    bool Started() const;
+
+private:
+    std::string record_;
+    std::string script_;
+    ScopedEnv browser_;
+    ScopedEnv recordEnv_;
+};

@@ -1,0 +1,264 @@
+#include "UpdateFixture.h"
+
+#include "base/cadenas.h"
+#include "client/fudptools.h"
+#include "platform/FormatSettings.h"
+#include "support/FakeDesktop.h"
+#include "support_qt/AppQuit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kEnding = "El programa finalizará ahora y se ejecutará la instalación de la nueva versión";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool isExecutable(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+}
+
+class SelfUpdateTest : public UpdateTest {
+protected:
+    // Runs the check from the connect button inside the message loop.
+    bool CheckEnds(bool fromDemos = false)
+    {
+        return EndsApplication([&] { result = fromDemos ? CheckFromDemos() : CheckFromConnect(); });
+    }
+    void ExpectOffer() { ui.Expect(MsgType::Confirmation, Offer("2.3"), ModalResult::OK, mbOK | mbCancel); }
+    void ExpectError(const std::string& text)
+    {
+        ui.Expect(MsgType::Information, "Error en la actualización del programa: " + text, ModalResult::OK, mbOK);
+    }
+
+    SigningKey key;
+    bool result = true;
+};
+
+TEST_F(SelfUpdateTest, SignedInstallerRunsAndTheProgramEnds)
+{
+    UseKey(key);
+    PublishInstaller("setup.sh", &key, "MENSAJE=Cierre los demás programas\n");
+    ExpectOffer();
+    ui.Expect(MsgType::Information, "Cierre los demás programas", ModalResult::OK, mbOK);
+    ui.Expect(MsgType::Information, kEnding, ModalResult::OK, mbOK);
+
+    EXPECT_TRUE(CheckEnds());
+    EXPECT_FALSE(result);
+    ASSERT_TRUE(WaitForFile(Marker()));
+    const std::string installer = WorkFolder() + "/setup.sh";
+    EXPECT_EQ(readFile(installer), InstallerScript());
+    EXPECT_TRUE(isExecutable(installer));
+    EXPECT_FALSE(browser->Started());
+}
+
+TEST_F(SelfUpdateTest, EarlierInstallerOfTheSameNameIsReplaced)
+{
+    UseKey(key);
+    PublishInstaller("setup.sh", &key);
+    sandbox.Write("tmp/setup.sh", "#!/bin/sh\necho viejo\n");
+    ExpectOffer();
+    ui.Expect(MsgType::Information, kEnding, ModalResult::OK, mbOK);
+    EXPECT_TRUE(CheckEnds());
+    ASSERT_TRUE(WaitForFile(Marker()));
+    EXPECT_EQ(readFile(WorkFolder() + "/setup.sh"), InstallerScript());
+}
+
+TEST_F(SelfUpdateTest, RedirectsAreFollowedForASignedInstaller)
+{
+    UseKey(key);
+    PublishInstaller("setup.sh", &key);
+    Site().Server().SetFaults(
+        R"([{"match": "/descargas/ultima.sh", "action": "redirect", "location": "/descargas/setup.sh"}])");
+    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.3\nURLUPDATE=${FILESERVER}/descargas/ultima.sh\nFIRMA=" +
+                            key.Sign(InstallerScript()) + "\n");
+    ExpectOffer();
+    ui.Expect(MsgType::Information, kEnding, ModalResult::OK, mbOK);
+    EXPECT_TRUE(CheckEnds());
+    ASSERT_TRUE(WaitForFile(Marker()));
+    EXPECT_EQ(readFile(WorkFolder() + "/ultima.sh"), InstallerScript());
+}
+
+struct RefusalCase {
+    const char* what;
+    bool withKey;
+    const char* firma;  // nullptr: a good signature; "": none
+    const char* reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+
+class RefusedInstallerTest : public SelfUpdateTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The installer is deleted, the user is told, the page opens instead, and
+// the program goes on.
+TEST_P(RefusedInstallerTest, DoesNotRun)
+{
+    const RefusalCase& c = GetParam();
+    if (c.withKey)
+        UseKey(key);
+    SigningKey otherKey;
+    PublishInstaller("setup.sh", nullptr);
+    std::string firma = c.firma ? c.firma : otherKey.Sign(InstallerScript());
+    if (c.firma && std::string(c.firma) == "other bytes")
+        firma = key.Sign(InstallerScript() + "#");
+    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.3\nURLUPDATE=${FILESERVER}/descargas/setup.sh\n" +
+                            (firma.empty() ? std::string() : "FIRMA=" + firma + "\n"));
+    ExpectOffer();
+    ui.Expect(MsgType::Error,
+              std::string("No se ha instalado la nueva versión del programa. ") + c.reason +
+                  "\r\nSe abrirá la página de la actualización en el navegador.",
+              ModalResult::OK, mbOK);
+
+    EXPECT_FALSE(CheckEnds()) << c.what;
+    EXPECT_FALSE(result);
+    EXPECT_EQ(browser->WaitForUrl(), Site().BaseUrl() + "/descargas/setup.sh");
+    EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/setup.sh"));
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installers, RefusedInstallerTest,
+    ::testing::Values(
+        RefusalCase{"signed by another key", true, nullptr, "La firma del instalador descargado no es válida."},
+        RefusalCase{"signature of other bytes", true, "other bytes",
+                    "La firma del instalador descargado no es válida."},
+        RefusalCase{"malformed signature", true, "no-es-base64!",
+                    "La firma del instalador descargado no es válida."},
+        RefusalCase{"unsigned", true, "", "El fichero de versiones no trae la firma del instalador."},
+        RefusalCase{"no key, plain http", false, "",
+                    "El fichero de versiones no se ha recibido por una conexión segura (https) desde el "
+                    "servidor de versiones."}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(SelfUpdateTest, DemonstrationPathAlwaysAsksForTheFolder)
+{
+    UseKey(key);
+    PublishInstaller("setup.sh", &key);
+    std::filesystem::create_directories(sandbox.File("elegida"));
+    ui.QueueFolder(sandbox.File("elegida"));
+    ExpectOffer();
+    ui.Expect(MsgType::Information, kEnding, ModalResult::OK, mbOK);
+    EXPECT_TRUE(CheckEnds(true));
+    ASSERT_TRUE(WaitForFile(Marker()));
+    ASSERT_EQ(ui.FolderQuestions().size(), 1u);
+    EXPECT_EQ(ui.FolderQuestions()[0].Title, "Seleccione el directorio");
+    EXPECT_TRUE(std::filesystem::exists(sandbox.File("elegida/setup.sh")));
+    EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/setup.sh"));
+}
+
+TEST_F(SelfUpdateTest, CancelledFolderPickerDownloadsNothingAndSaysNothing)
+{
+    UseKey(key);
+    PublishInstaller("setup.sh", &key);
+    ui.QueueFolder("");
+    ExpectOffer();
+    EXPECT_FALSE(CheckEnds(true));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Site().RequestedPaths(), std::vector<std::string>{"/tarvel/tarvel.ini"});
+}
+
+TEST_F(SelfUpdateTest, UpdateUrlWithoutAFileNameIsRefused)
+{
+    UseKey(key);
+    for (const char* url : {"${FILESERVER}/descargas/", "${FILESERVER}/descargas/..", "${FILESERVER}/."}) {
+        Site().WriteVersionFile(std::string("[ZEPLO]\nVERSION=2.3\nURLUPDATE=") + url + "\n");
+        ExpectOffer();
+        ExpectError("la dirección de la actualización no indica un nombre de fichero válido");
+        EXPECT_FALSE(CheckEnds()) << url;
+    }
+    EXPECT_EQ(Site().RequestedPaths().size(), 3u);  // the version file alone, each time
+}
+
+TEST_F(SelfUpdateTest, InstallerThatCannotBeCreatedIsToldAndNothingRuns)
+{
+    UseKey(key);
+    PublishInstaller("setup.sh", &key);
+    std::filesystem::create_directories(WorkFolder() + "/setup.sh");  // a folder in its place
+    ExpectOffer();
+    ExpectError("No se puede crear el fichero " + WorkFolder() + "/setup.sh: File exists");
+    EXPECT_FALSE(CheckEnds());
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+TEST_F(SelfUpdateTest, InstallerRequestFailuresAreTold)
+{
+    UseKey(key);
+    UpdateTimeoutMs = 300;
+    PublishInstaller("setup.sh", &key);
+    const struct {
+        const char* faults;
+        std::string message;
+    } cases[] = {
+        {R"([{"match": "setup.sh", "action": "status", "code": 404}])",
+         "No se encuentra el recurso en el servidor 127.0.0.1 (HTTP 404)"},
+        {R"([{"match": "setup.sh", "action": "stall", "ms": 3000}])",
+         "Tiempo de espera agotado esperando la respuesta del servidor 127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        Site().Server().SetFaults(c.faults);
+        ExpectOffer();
+        ExpectError(c.message);
+        EXPECT_FALSE(CheckEnds()) << c.faults;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+TEST_F(SelfUpdateTest, WindowShowsPathSizesAndProgress)
+{
+    FormatSettings().ThousandSeparator = '.';
+    Site().WriteWww("descargas/grande.bin", std::string(1234567, 'x'));
+    TfudptoolsIo window;
+    bool closedWhileRunning = false;
+    int works = 0;
+    ui.SetProcessMessagesHook([&] {
+        ++works;
+        // Nothing may close the window under the download.
+        window.close();
+        closedWhileRunning = closedWhileRunning || !window.isVisible();
+        QCoreApplication::processEvents();
+    });
+    ASSERT_TRUE(window.DownloadUpdate(Site().BaseUrl() + "/descargas/grande.bin", sandbox.Path().string()));
+    const std::string path = sandbox.File("grande.bin");
+    EXPECT_EQ(window.TargetPath(), path);
+    EXPECT_EQ(window.lbFile->text().toStdString(), path);
+    EXPECT_EQ(window.lbzeplot->text().toStdString(), "  1.234.567 bytes");
+    EXPECT_EQ(window.lbzeplod->text().toStdString(), "  1.234.567 bytes");
+    EXPECT_EQ(window.pbzeplo->maximum(), 1234567);
+    EXPECT_EQ(window.pbzeplo->value(), 1234567);
+    EXPECT_GE(works, 2);
+    EXPECT_FALSE(closedWhileRunning);
+    EXPECT_EQ(std::filesystem::file_size(path), 1234567u);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Actualizando programa");
+}
+
+TEST_F(SelfUpdateTest, MissingGivenFolderFallsBackToThePicker)
+{
+    Site().WriteWww("descargas/setup.sh", InstallerScript());
+    ui.QueueFolder(sandbox.Path().string());
+    TfudptoolsIo window;
+    ASSERT_TRUE(window.DownloadUpdate(Site().BaseUrl() + "/descargas/setup.sh", sandbox.File("no-existe")));
+    EXPECT_EQ(window.TargetPath(), sandbox.File("setup.sh"));
+    EXPECT_EQ(ui.FolderQuestions().size(), 1u);
+}
+
+} // namespace

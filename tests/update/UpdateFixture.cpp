@@ -1,0 +1,81 @@
+#include "UpdateFixture.h"
+
+#include "client/ServerSettings.h"
+#include "client/fudptools.h"
+
+#include <filesystem>
+
+Sandbox* UpdateTest::siteFolder = nullptr;
+MakerSite* UpdateTest::site = nullptr;
+
+void UpdateTest::SetUpTestSuite()
+{
+    siteFolder = new Sandbox;
+    site = new MakerSite(siteFolder->Path());
+}
+
+void UpdateTest::TearDownTestSuite()
+{
+    delete site;
+    site = nullptr;
+    delete siteFolder;
+    siteFolder = nullptr;
+}
+
+void UpdateTest::SetUp()
+{
+    Site().Server().ClearFaults();
+    Site().Server().ClearLog();
+    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
+    ServerSettings servers;
+    servers.VersionUrl = Site().BaseUrl();
+    SetServerSettings(servers);
+    UpdateTimeoutMs = 20000;
+    std::filesystem::create_directories(WorkFolder());
+    tmpdir = std::make_unique<ScopedEnv>("TMPDIR", WorkFolder());
+    browser = std::make_unique<BrowserRecorder>(sandbox.Path());
+}
+
+void UpdateTest::TearDown()
+{
+    SetServerSettings(ServerSettings());
+    UpdateTimeoutMs = 20000;
+}
+
+std::string UpdateTest::Offer(const std::string& version)
+{
+    return "La versión de este programa 2.2 es obsoleta deberá actualizarla a: " + version +
+           ". ¿ Desea hacerlo ahora ?";
+}
+
+bool UpdateTest::CheckFromConnect() const
+{
+    return CheckProgramVersion(VersionUrl(), "2.2", "ZEPLO", true, true);
+}
+
+bool UpdateTest::CheckFromDemos() const
+{
+    return CheckProgramVersion(VersionUrl(), "2.2", "ZEPLO", true, false);
+}
+
+std::string UpdateTest::InstallerScript() const
+{
+    return "#!/bin/sh\necho instalado > '" + Marker() + "'\n";
+}
+
+void UpdateTest::PublishInstaller(const std::string& name, const SigningKey* signer,
+                                  const std::string& extraLines) const
+{
+    Site().WriteWww("descargas/" + name, InstallerScript());
+    std::string text = "[ZEPLO]\nVERSION=2.3\nURLUPDATE=${FILESERVER}/descargas/" + name + "\n";
+    if (signer)
+        text += "FIRMA=" + signer->Sign(InstallerScript()) + "\n";
+    Site().WriteVersionFile(text + extraLines);
+}
+
+void UpdateTest::UseKey(const SigningKey& key) const
+{
+    ServerSettings servers = CurrentServerSettings();
+    servers.PublicKey = key.PublicKeyBase64();
+    SetServerSettings(servers);
+}

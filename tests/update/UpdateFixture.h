@@ -1,0 +1,50 @@
+#pragma once
+
+#include "support/SigningKey.h"
+#include "support/MakerSite.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// One sample maker site for the whole suite (a writable copy of the sample
+// data), with the server settings pointing at it, a scripted Ui, a browser
+// recorder and a temporary folder of the test's own as the work folder.
+class UpdateTest : public SandboxedTest {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static const MakerSite& Site() { return *site; }
+    std::string VersionUrl() const { return Site().BaseUrl() + "/tarvel/tarvel.ini"; }
+    // The offer of an update from "2.2" to version.
+    static std::string Offer(const std::string& version);
+
+    // The sample check of the connect button (work folder) or of the
+    // demonstration button (folder picker).
+    bool CheckFromConnect() const;
+    bool CheckFromDemos() const;
+
+    // A shell script that writes the marker file when it runs.
+    std::string InstallerScript() const;
+    std::string Marker() const { return sandbox.File("instalado.txt"); }
+    std::string WorkFolder() const { return sandbox.File("tmp"); }
+    // Publishes the script as /descargas/<name> and a version file offering
+    // version 2.3 with it, signed by key when given.
+    void PublishInstaller(const std::string& name, const SigningKey* signer,
+                          const std::string& extraLines = "") const;
+    void UseKey(const SigningKey& key) const;
+
+    ScriptedUi ui;
+    std::unique_ptr<BrowserRecorder> browser;
+    std::unique_ptr<ScopedEnv> tmpdir;
+
+private:
+    static Sandbox* siteFolder;
+    static MakerSite* site;
+};
