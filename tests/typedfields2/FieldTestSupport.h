@@ -17,8 +17,9 @@
 #include <vector>
 
 // The two locales every table of cases runs under: one writes decimals
-// after a point (and a point as time separator, so fixed XML times show
-// they do not follow it), the other after a comma.
+// after a point (with "-" between date parts and "." between time parts,
+// so fixed XML texts show they do not follow the locale), the other after a
+// comma (the Spanish conventions).
 struct LocaleCase {
     std::string name;
     TFormatSettings settings;
@@ -29,7 +30,7 @@ inline LocaleCase PointLocale()
     TFormatSettings settings;
     settings.ShortDateFormat = "mm/dd/yyyy";
     settings.LongTimeFormat = "hh:nn:ss";
-    settings.DateSeparator = '/';
+    settings.DateSeparator = '-';
     settings.TimeSeparator = '.';
     settings.ThousandSeparator = ',';
     settings.DecimalSeparator = '.';
