@@ -28,19 +28,6 @@ GD_LOCALE_SUITE(DateTest);
 const TDateTime may17 = EncodeDate(2024, 5, 17);
 const TDateTime may17At = EncodeDate(2024, 5, 17) + EncodeTime(10, 20, 30, 0);
 
-double storedDate(const GuardedBytes& bytes)
-{
-    return LoadLittleEndian<double>(reinterpret_cast<const std::uint8_t*>(bytes.Bytes().data()));
-}
-
-template <class F>
-Bound<F> holding(std::unique_ptr<F> made, double value)
-{
-    Bound<F> field(std::move(made));
-    StoreLittleEndian(field.bytes.Data(), value);
-    return field;
-}
-
 std::unique_ptr<TTime> newTime(std::uint32_t options = 0)
 {
     return TTime::Create("hora", 8, options, 7);
@@ -67,7 +54,7 @@ TEST_P(DateTest, DisplayTextsUnderTheDefaultAndGivenMasks)
     for (const Case& c : cases) {
         std::unique_ptr<TODAT> made = c.time ? std::unique_ptr<TODAT>(newTime(c.options))
                                              : std::unique_ptr<TODAT>(TFecha::Create("fecha", 0, 0, c.options));
-        auto field = holding(std::move(made), c.value);
+        auto field = Holding(std::move(made), c.value);
         EXPECT_EQ(field->GTex(), c.gtex);
         EXPECT_EQ(field->GTexEdit(), c.gtex);
         EXPECT_EQ(field->GTexMask("dd/mm/yyyy hh:nn"), c.masked);
@@ -87,14 +74,14 @@ TEST_P(DateTest, DefaultMasksAndAnEmptyMaskReadFromAStream)
     // A time described with an empty mask formats as "c" does.
     TMemoryStream stream(StoreOf(*TODAT::Create("hora", 8, 0, 7)));
     TReader reader(stream);
-    auto read = holding(TTime::CreateFromReader(reader), EncodeTime(10, 20, 30, 0));
+    auto read = Holding(TTime::CreateFromReader(reader), EncodeTime(10, 20, 30, 0));
     EXPECT_EQ(read->GetMascara(), "");
     EXPECT_EQ(read->GTex(), Local("12-30-1899 10.20.30", "30/12/1899 10:20:30"));
 }
 
 TEST_P(DateTest, XmlTextsAreFixedWhateverTheLocale)
 {
-    auto date = holding(TFecha::Create("fecha", 0, 0, 0), may17At);
+    auto date = Holding(TFecha::Create("fecha", 0, 0, 0), may17At);
     EXPECT_EQ(date->ToXml(), "<FECHA>2024-05-17T10:20:30+01:00</FECHA>");
     StoreLittleEndian(date.bytes.Data(), EncodeDate(2024, 5, 17) + EncodeTime(23, 59, 59, 400));
     EXPECT_EQ(date->ToXml(), "<FECHA>2024-05-17T23:59:59+01:00</FECHA>"); // no milliseconds
@@ -103,7 +90,7 @@ TEST_P(DateTest, XmlTextsAreFixedWhateverTheLocale)
     StoreLittleEndian(date.bytes.Data(), 0.0);
     EXPECT_EQ(date->ToXml(), "");
 
-    auto time = holding(newTime(), 0);
+    auto time = Holding(newTime(), 0);
     EXPECT_EQ(time->ToXml(), "<HORA>00:00:00+01:00</HORA>");
     StoreLittleEndian(time.bytes.Data(), EncodeTime(7, 5, 9, 0));
     EXPECT_EQ(time->ToXml(), "<HORA>07:05:09+01:00</HORA>");
@@ -140,20 +127,20 @@ TEST_P(DateTest, DateFromXmlReadsItsPiecesAndBlanksWhatDoesNotRead)
         record.Bind();
         StoreLittleEndian(record.bytes->Data(), 1.5);
         field->FromXml(c.text);
-        EXPECT_EQ(storedDate(*record.bytes), c.stored == -1 ? 1.5 : c.stored);
+        EXPECT_EQ(StoredAs<double>(*record.bytes), c.stored == -1 ? 1.5 : c.stored);
         EXPECT_EQ(record.ChangesOf(field), c.stored == -1 ? 0 : 1);
         EXPECT_EQ(field->Modified, c.stored != -1);
     }
-    auto kept = holding(TFecha::Create("fecha", 0, 0, opNoBlank), 1.5);
+    auto kept = Holding(TFecha::Create("fecha", 0, 0, opNoBlank), 1.5);
     kept->FromXml("2024-13-01");
-    EXPECT_EQ(storedDate(kept.bytes), 1.5);
+    EXPECT_EQ(StoredAs<double>(kept.bytes), 1.5);
 }
 
 TEST_P(DateTest, DatesBeforeTheEpochTakeTheirTimeBackwards)
 {
-    auto field = holding(TFecha::Create("fecha", 0, 0, 0), 0);
+    auto field = Holding(TFecha::Create("fecha", 0, 0, 0), 0);
     field->FromXml("1899-12-29T06:00:00");
-    EXPECT_EQ(storedDate(field.bytes), -1.25);
+    EXPECT_EQ(StoredAs<double>(field.bytes), -1.25);
     EXPECT_EQ(field->ToXml(), "<FECHA>1899-12-29T06:00:00+01:00</FECHA>");
 }
 
@@ -175,9 +162,9 @@ TEST_P(DateTest, TimeFromXmlKeepsItsValueOnATextThatDoesNotRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
-        auto field = holding(newTime(), 0.25);
+        auto field = Holding(newTime(), 0.25);
         field->FromXml(c.text);
-        EXPECT_EQ(storedDate(field.bytes), c.stored == -1 ? 0.25 : c.stored);
+        EXPECT_EQ(StoredAs<double>(field.bytes), c.stored == -1 ? 0.25 : c.stored);
     }
 }
 
@@ -186,7 +173,7 @@ TEST_P(DateTest, AssignmentOfTheStoredValueNullAndValuesThatAreNoNumbers)
     for (const bool time : {false, true}) {
         std::unique_ptr<TODAT> made = time ? std::unique_ptr<TODAT>(newTime())
                                            : std::unique_ptr<TODAT>(TFecha::Create("fecha", 0, 0, 0));
-        auto field = holding(std::move(made), 0);
+        auto field = Holding(std::move(made), 0);
         field->Modified = true;
         EXPECT_FALSE(field->SetValInt(Variant::Null()));
         EXPECT_FALSE(field->Modified);
@@ -194,25 +181,25 @@ TEST_P(DateTest, AssignmentOfTheStoredValueNullAndValuesThatAreNoNumbers)
         EXPECT_FALSE(field->SetValInt(Variant(may17)));
         EXPECT_EQ(field->GetVal().Type(), VarType::Date);
         EXPECT_THROW(field->SetVal(Variant("mañana")), EConvertError);
-        EXPECT_EQ(storedDate(field.bytes), may17);
+        EXPECT_EQ(StoredAs<double>(field.bytes), may17);
     }
 }
 
 TEST_P(DateTest, AValueThatIsNotANumberBlanksADateAndRaisesForATime)
 {
     const double nan = std::nan("");
-    auto date = holding(TFecha::Create("fecha", 0, 0, 0), may17);
+    auto date = Holding(TFecha::Create("fecha", 0, 0, 0), may17);
     EXPECT_TRUE(date->SetValInt(Variant(nan)));
-    EXPECT_EQ(storedDate(date.bytes), 0.0);
+    EXPECT_EQ(StoredAs<double>(date.bytes), 0.0);
     StoreLittleEndian(date.bytes.Data(), nan);
     EXPECT_TRUE(date->SetValInt(Variant(may17)));
-    EXPECT_EQ(storedDate(date.bytes), 0.0);
+    EXPECT_EQ(StoredAs<double>(date.bytes), 0.0);
     EXPECT_TRUE(date->Modified);
 
-    auto time = holding(newTime(), 0.5);
+    auto time = Holding(newTime(), 0.5);
     time->Modified = false;
     EXPECT_THROW(time->SetValInt(Variant(nan)), EInvalidOp);
-    EXPECT_EQ(storedDate(time.bytes), 0.5);
+    EXPECT_EQ(StoredAs<double>(time.bytes), 0.5);
     EXPECT_FALSE(time->Modified);
 }
 
@@ -242,7 +229,7 @@ TEST_P(DateTest, DataSetTransferWritesNullForBlankAndTheValueOtherwise)
 {
     TDataSet dataSet;
     TField& target = dataSet.AddField("F");
-    auto date = holding(TFecha::Create("fecha", 0, 0, opNoWriteField), 0);
+    auto date = Holding(TFecha::Create("fecha", 0, 0, opNoWriteField), 0);
     date->Field = &target;
     target.SetValue(Variant(1));
     date->DataToField(); // neither opNoWriteField nor opBlankAsValue counts here
@@ -252,7 +239,7 @@ TEST_P(DateTest, DataSetTransferWritesNullForBlankAndTheValueOtherwise)
     EXPECT_EQ(target.Value().Type(), VarType::Double);
     EXPECT_EQ(target.Value().AsDouble(), may17);
 
-    auto time = holding(newTime(opBlankAsValue), 0);
+    auto time = Holding(newTime(opBlankAsValue), 0);
     time->Field = &target;
     time->DataToField();
     EXPECT_TRUE(target.IsNull());
@@ -266,7 +253,7 @@ TEST_P(DateTest, DataSetTransferWritesNullForBlankAndTheValueOtherwise)
     target.SetReadOnly(false);
     target.Clear();
     time->FieldToData();
-    EXPECT_EQ(storedDate(time.bytes), 0.0);
+    EXPECT_EQ(StoredAs<double>(time.bytes), 0.0);
 }
 
 TEST_P(DateTest, ClonesAndSchema)

@@ -15,19 +15,6 @@ namespace {
 class DoubleTest : public LocaleTest {};
 GD_LOCALE_SUITE(DoubleTest);
 
-double storedDouble(const GuardedBytes& bytes)
-{
-    return LoadLittleEndian<double>(reinterpret_cast<const std::uint8_t*>(bytes.Bytes().data()));
-}
-
-template <class F>
-Bound<F> holding(std::unique_ptr<F> made, double value)
-{
-    Bound<F> field(std::move(made));
-    StoreLittleEndian(field.bytes.Data(), value);
-    return field;
-}
-
 // A stored TDouble description: TODAT's values with the given mask, the
 // bounds 0..9999.99 and the decimals.
 std::string doubleDescription(const std::string& mask, std::int32_t decimales)
@@ -84,7 +71,7 @@ TEST_P(DoubleTest, EditMaskMakesTheDigitBeforeThePointAndEveryDecimalRequired)
 
 TEST_P(DoubleTest, TheEditMaskIsKeptWhileTheDisplayMaskKeepsItsLength)
 {
-    auto field = holding(TDouble::Create("x", 0, 9999.99, 2, 0, ""), 1234.5);
+    auto field = Holding(TDouble::Create("x", 0, 9999.99, 2, 0, ""), 1234.5);
     EXPECT_EQ(field->GTexEdit(), L("1,234.50"));
     field->SetMascara("####.###"); // same length as #,###.##
     EXPECT_EQ(field->GTex(), L("1234.5").insert(0, 2, ' '));
@@ -112,7 +99,7 @@ TEST_P(DoubleTest, TextsThroughTheDisplayEditAndGivenMasks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        auto field = holding(TDouble::Create("x", 0, 9999.99, 2, c.options, ""), c.value);
+        auto field = Holding(TDouble::Create("x", 0, 9999.99, 2, c.options, ""), c.value);
         EXPECT_EQ(field->GTex(), L(c.gtex));
         EXPECT_EQ(field->GTexEdit(), L(c.edit));
         EXPECT_EQ(field->GTexMask("0.000"), L(c.masked));
@@ -145,7 +132,7 @@ TEST_P(DoubleTest, XmlAlwaysWritesAPointAndTheFieldsDecimals)
     };
     const TFormatSettings before = FormatSettings();
     for (const Case& c : cases) {
-        auto field = holding(TDouble::Create("importe", 0, 9999.99, c.decimales, 0, ""), c.value);
+        auto field = Holding(TDouble::Create("importe", 0, 9999.99, c.decimales, 0, ""), c.value);
         EXPECT_EQ(field->ToXml(), "<IMPORTE>" + c.text + "</IMPORTE>");
         // The locale's separators are as they were.
         EXPECT_EQ(FormatSettings().DecimalSeparator, before.DecimalSeparator);
@@ -174,35 +161,35 @@ TEST_P(DoubleTest, FromXmlReadsAPointNumberWhateverTheLocaleAndBlanksOtherwise)
         record.Bind();
         StoreLittleEndian(record.bytes->Data(), 3.0);
         field->FromXml(c.text);
-        EXPECT_EQ(storedDouble(*record.bytes), c.stored);
+        EXPECT_EQ(StoredAs<double>(*record.bytes), c.stored);
         EXPECT_EQ(record.ChangesOf(field), 1);
     }
-    auto kept = holding(TDouble::Create("x", 0, 99, 2, opNoBlank, ""), 3.0);
+    auto kept = Holding(TDouble::Create("x", 0, 99, 2, opNoBlank, ""), 3.0);
     kept->FromXml("tres");
-    EXPECT_EQ(storedDouble(kept.bytes), 3.0);
+    EXPECT_EQ(StoredAs<double>(kept.bytes), 3.0);
 }
 
 TEST_P(DoubleTest, AssignmentOfNullTheStoredValueAndAnUnreadableText)
 {
-    auto field = holding(TDouble::Create("x", 0, 99, 2, 0, ""), 4.5);
+    auto field = Holding(TDouble::Create("x", 0, 99, 2, 0, ""), 4.5);
     EXPECT_TRUE(field->SetValInt(Variant::Null()));
-    EXPECT_EQ(storedDouble(field.bytes), 0.0);
+    EXPECT_EQ(StoredAs<double>(field.bytes), 0.0);
 
     field->Modified = true;
     EXPECT_FALSE(field->SetValInt(Variant(0)));
     EXPECT_FALSE(field->Modified);
 
     EXPECT_TRUE(field->SetValInt(Variant(L("2.25"))));
-    EXPECT_EQ(storedDouble(field.bytes), 2.25);
+    EXPECT_EQ(StoredAs<double>(field.bytes), 2.25);
 
     EXPECT_THROW(field->SetVal(Variant("abc")), EConvertError);
-    EXPECT_EQ(storedDouble(field.bytes), 2.25);
+    EXPECT_EQ(StoredAs<double>(field.bytes), 2.25);
     EXPECT_TRUE(field->Modified);
 
-    auto rounding = holding(TDoubleF::Create("x", 0, 99, 2, 0, ""), 4.5);
+    auto rounding = Holding(TDoubleF::Create("x", 0, 99, 2, 0, ""), 4.5);
     rounding->Modified = false;
     EXPECT_TRUE(rounding->SetValInt(Variant("abc")));
-    EXPECT_EQ(storedDouble(rounding.bytes), 0.0);
+    EXPECT_EQ(StoredAs<double>(rounding.bytes), 0.0);
     EXPECT_TRUE(rounding->Modified);
     EXPECT_FALSE(rounding->SetValInt(Variant::Null()));
 }
@@ -228,9 +215,9 @@ TEST_P(DoubleTest, RoundingFieldRoundsHalvesAwayFromZeroAndTestsTheValueBeforeRo
         {2, 5, Variant(L("7.777")), true, 7.78},
     };
     for (const Case& c : cases) {
-        auto field = holding(TDoubleF::Create("x", 0, 99, c.decimales, 0, ""), c.stored);
+        auto field = Holding(TDoubleF::Create("x", 0, 99, c.decimales, 0, ""), c.stored);
         EXPECT_EQ(field->SetValInt(c.value), c.changed);
-        EXPECT_EQ(storedDouble(field.bytes), c.after);
+        EXPECT_EQ(StoredAs<double>(field.bytes), c.after);
         EXPECT_EQ(field->Modified, c.changed);
     }
 }
@@ -246,7 +233,7 @@ TEST_P(DoubleTest, CloneIsAPlainDoubleThatDoesNotRound)
     EXPECT_EQ(copy->Comentario, "");
     auto bound = Bind(std::move(copy));
     bound->SetVal(Variant(1.26));
-    EXPECT_EQ(storedDouble(bound.bytes), 1.26);
+    EXPECT_EQ(StoredAs<double>(bound.bytes), 1.26);
 }
 
 TEST_P(DoubleTest, SchemaIsADoubleElement)

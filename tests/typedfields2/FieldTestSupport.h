@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ByteOrder.h"
 #include "platform/FormatSettings.h"
 #include "platform/Streams.h"
 #include "support/FormatSettingsScope.h"
@@ -122,6 +123,22 @@ template <class Field>
 Bound<Field> Bind(std::unique_ptr<Field> field, std::uint8_t fill = 0)
 {
     return Bound<Field>(std::move(field), fill);
+}
+
+// A typed field bound to its own guarded bytes, which first hold value.
+template <class Field, class T>
+Bound<Field> Holding(std::unique_ptr<Field> made, T value)
+{
+    Bound<Field> field(std::move(made));
+    StoreLittleEndian(field.bytes.Data(), value);
+    return field;
+}
+
+// The little-endian value at the start of the bytes.
+template <class T>
+T StoredAs(const GuardedBytes& bytes)
+{
+    return LoadLittleEndian<T>(reinterpret_cast<const std::uint8_t*>(bytes.Bytes().data()));
 }
 
 // What store writes.

@@ -17,16 +17,6 @@ namespace {
 class IntegerTest : public LocaleTest {};
 GD_LOCALE_SUITE(IntegerTest);
 
-std::int32_t stored32(const GuardedBytes& bytes)
-{
-    return LoadLittleEndian<std::int32_t>(reinterpret_cast<const std::uint8_t*>(bytes.Bytes().data()));
-}
-
-std::int64_t stored64(const GuardedBytes& bytes)
-{
-    return LoadLittleEndian<std::int64_t>(reinterpret_cast<const std::uint8_t*>(bytes.Bytes().data()));
-}
-
 // A stored integer description with an empty mask and the bounds 0..9999.
 std::string integerDescription(std::int32_t size, std::int32_t varTipo)
 {
@@ -36,13 +26,6 @@ std::string integerDescription(std::int32_t size, std::int32_t varTipo)
     writer.WriteFloat(0);
     writer.WriteFloat(9999);
     return stream.Bytes();
-}
-
-Bound<TINTEGER> integerHolding(std::unique_ptr<TINTEGER> made, std::int32_t value)
-{
-    Bound<TINTEGER> field(std::move(made));
-    StoreLittleEndian(field.bytes.Data(), value);
-    return field;
 }
 
 TEST_P(IntegerTest, DefaultMaskIsSizedByTheBounds)
@@ -110,7 +93,7 @@ TEST_P(IntegerTest, DisplayTextsFillOnTheLeftToTheMasksLength)
         SCOPED_TRACE(std::to_string(c.value) + (c.cmbx ? " cmbx" : ""));
         std::unique_ptr<TINTEGER> made = c.cmbx ? TINTEGERCMBX::Create("n", 0, 9999, c.options)
                                                 : TINTEGER::Create("n", 0, 9999, c.options);
-        auto field = integerHolding(std::move(made), c.value);
+        auto field = Holding(std::move(made), c.value);
         EXPECT_EQ(field->GTex(), L(c.gtex));
         EXPECT_EQ(field->GTexEdit(), L(c.gtex));
         EXPECT_EQ(field->GTexMask("#,###"), L(c.gtexMask));
@@ -150,16 +133,16 @@ TEST_P(IntegerTest, AssignmentRoundsHalfToEvenAndTakesNullAsTheBlankValue)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TINTEGER> made = c.cmbx ? TINTEGERCMBX::Create("n", 0, 9, 0) : TINTEGER::Create("n", 0, 9, 0);
-        auto field = integerHolding(std::move(made), 77);
+        auto field = Holding(std::move(made), 77);
         EXPECT_TRUE(field->SetValInt(c.value));
-        EXPECT_EQ(stored32(field.bytes), c.stored);
+        EXPECT_EQ(StoredAs<std::int32_t>(field.bytes), c.stored);
         EXPECT_TRUE(field->Modified);
         EXPECT_TRUE(field.bytes.GuardsIntact());
     }
     // A text is read with the locale's decimal separator.
-    auto field = integerHolding(TINTEGER::Create("n", 0, 9, 0), 0);
+    auto field = Holding(TINTEGER::Create("n", 0, 9, 0), 0);
     field->SetValInt(Variant(L("2.5")));
-    EXPECT_EQ(stored32(field.bytes), 2);
+    EXPECT_EQ(StoredAs<std::int32_t>(field.bytes), 2);
 }
 
 TEST_P(IntegerTest, OutOfRangeAndUnreadableValuesRaiseAndChangeNothing)
@@ -211,7 +194,7 @@ TEST_P(IntegerTest, Int64TruncatesThroughADoubleAndHandsOutADouble)
     for (const Case& c : cases) {
         auto field = Bind(TInt64::Create("n", 0, 9, 0), 0x33);
         field->SetValInt(c.value);
-        EXPECT_EQ(stored64(field.bytes), c.stored);
+        EXPECT_EQ(StoredAs<std::int64_t>(field.bytes), c.stored);
         EXPECT_EQ(field->GetVal().Type(), VarType::Double);
         EXPECT_EQ(field->GetVal().AsDouble(), static_cast<double>(c.stored));
         EXPECT_TRUE(field.bytes.GuardsIntact());
@@ -237,7 +220,7 @@ TEST_P(IntegerTest, Int64MadeWithArgumentsTakesEightBytesAndANarrowerDescription
 
 TEST_P(IntegerTest, AssigningTheStoredValueClearsModified)
 {
-    auto field = integerHolding(TINTEGER::Create("n", 0, 9, 0), 8);
+    auto field = Holding(TINTEGER::Create("n", 0, 9, 0), 8);
     field->Modified = true;
     EXPECT_FALSE(field->SetValInt(Variant(8)));
     EXPECT_FALSE(field->Modified);
@@ -284,18 +267,18 @@ TEST_P(IntegerTest, FromXmlReadsWholeNumbersAndBlanksOnAnythingElse)
 
 TEST_P(IntegerTest, FromXmlOfABadTextLeavesAFieldThatMayNotBlank)
 {
-    auto field = integerHolding(TINTEGER::Create("n", 0, 9, opNoBlank), 4);
+    auto field = Holding(TINTEGER::Create("n", 0, 9, opNoBlank), 4);
     field->FromXml("cuatro");
-    EXPECT_EQ(stored32(field.bytes), 4);
+    EXPECT_EQ(StoredAs<std::int32_t>(field.bytes), 4);
     EXPECT_FALSE(field->Modified);
 }
 
 TEST_P(IntegerTest, XmlTextHasNoBlankRuleAndTheSchemaIsAnInt)
 {
-    auto cmbx = integerHolding(TINTEGERCMBX::Create("opcion", 0, 9, 0), -1);
+    auto cmbx = Holding(TINTEGERCMBX::Create("opcion", 0, 9, 0), -1);
     EXPECT_EQ(cmbx->GTex(), "");
     EXPECT_EQ(cmbx->ToXml(), "<OPCION>-1</OPCION>");
-    auto plain = integerHolding(TINTEGER::Create("total", 0, 99999, 0), 0);
+    auto plain = Holding(TINTEGER::Create("total", 0, 99999, 0), 0);
     EXPECT_EQ(plain->ToXml(), "<TOTAL>0</TOTAL>");
     StoreLittleEndian(plain.bytes.Data(), 123456);
     EXPECT_EQ(plain->ToXml(), "<TOTAL>123456</TOTAL>");
@@ -333,7 +316,7 @@ TEST_P(IntegerTest, BlankSetsTheClassesBlankValueAndReportsOnlyARealChange)
         StoreLittleEndian(record.bytes->Data(), c.stored);
         field->Modified = true;
         field->Blank();
-        EXPECT_EQ(stored32(*record.bytes), c.after);
+        EXPECT_EQ(StoredAs<std::int32_t>(*record.bytes), c.after);
         EXPECT_EQ(field->Modified, c.modified);
         EXPECT_EQ(record.ChangesOf(field), c.changes);
         EXPECT_EQ(field->IsBlank(), c.after == (c.cmbx ? -1 : 0));
@@ -344,7 +327,7 @@ TEST_P(IntegerTest, BlankValuesGoToTheDataSetAsNullUnlessAsked)
 {
     TDataSet dataSet;
     TField& target = dataSet.AddField("N");
-    auto cmbx = integerHolding(TINTEGERCMBX::Create("n", 0, 9, 0), -1);
+    auto cmbx = Holding(TINTEGERCMBX::Create("n", 0, 9, 0), -1);
     cmbx->Field = &target;
     cmbx->DataToField();
     EXPECT_TRUE(target.IsNull());
@@ -352,7 +335,7 @@ TEST_P(IntegerTest, BlankValuesGoToTheDataSetAsNullUnlessAsked)
     cmbx->DataToField();
     EXPECT_EQ(target.Value().AsInteger(), 0);
 
-    auto asValue = integerHolding(TINTEGER::Create("m", 0, 9, opBlankAsValue), 0);
+    auto asValue = Holding(TINTEGER::Create("m", 0, 9, opBlankAsValue), 0);
     asValue->Field = &target;
     asValue->DataToField();
     EXPECT_FALSE(target.IsNull());
@@ -370,7 +353,7 @@ TEST_P(IntegerTest, CloneIsAlwaysAFourByteIntegerWithTheStoredMask)
     EXPECT_EQ(copy->Comentario, "");
     auto bound = Bind(std::move(copy));
     bound->SetVal(Variant::Null());
-    EXPECT_EQ(stored32(bound.bytes), 0); // the blank of TINTEGER, not -1
+    EXPECT_EQ(StoredAs<std::int32_t>(bound.bytes), 0); // the blank of TINTEGER, not -1
 
     const auto wide = TInt64::Create("grande", 0, 99999, 0);
     const std::unique_ptr<TODAT> wideCopy = wide->Clone();

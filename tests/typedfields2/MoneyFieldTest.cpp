@@ -17,19 +17,6 @@ namespace {
 class MoneyTest : public LocaleTest {};
 GD_LOCALE_SUITE(MoneyTest);
 
-template <class F>
-Bound<F> holding(std::unique_ptr<F> made, double value)
-{
-    Bound<F> field(std::move(made));
-    StoreLittleEndian(field.bytes.Data(), value);
-    return field;
-}
-
-std::int64_t storedCount(const GuardedBytes& bytes)
-{
-    return LoadLittleEndian<std::int64_t>(reinterpret_cast<const std::uint8_t*>(bytes.Bytes().data()));
-}
-
 TEST_P(MoneyTest, MasksAndTextsFollowTheCurrency)
 {
     struct Case {
@@ -48,7 +35,7 @@ TEST_P(MoneyTest, MasksAndTextsFollowTheCurrency)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moneda + " " + std::to_string(c.decimalesPeseta));
-        auto field = holding(TMoneda::Create("importe", 0, 999999, 2, c.decimalesPeseta, 0), 1234.25);
+        auto field = Holding(TMoneda::Create("importe", 0, 999999, 2, c.decimalesPeseta, 0), 1234.25);
         field->SetMoneda(c.moneda);
         EXPECT_EQ(field->GetMascara(), c.display);
         EXPECT_EQ(field->GTex(), L(c.gtex));
@@ -56,7 +43,7 @@ TEST_P(MoneyTest, MasksAndTextsFollowTheCurrency)
     }
     // In euros a mask built with peseta decimals keeps its point, and the
     // euro suffix follows it; the edit mask follows the longer mask.
-    auto field = holding(TMoneda::Create("importe", 0, 999999, 2, 1, 0), 1234.25);
+    auto field = Holding(TMoneda::Create("importe", 0, 999999, 2, 1, 0), 1234.25);
     field->GTexEdit();
     EXPECT_EQ(field->EditMascara, "###,##0.0");
     field->SetMoneda("E");
@@ -104,7 +91,7 @@ TEST_P(MoneyTest, GivenMaskGetsTheSuffixOnlyInEurosAndWithoutAPoint)
         {"e", "#,###", "1,234"},
     };
     for (const Case& c : cases) {
-        auto field = holding(TMoneda::Create("importe", 0, 999999, 2, 0, 0), 1234.25);
+        auto field = Holding(TMoneda::Create("importe", 0, 999999, 2, 0, 0), 1234.25);
         field->SetMoneda(c.moneda);
         EXPECT_EQ(field->GTexMask(c.mask), L(c.text));
     }
@@ -115,7 +102,7 @@ TEST_P(MoneyTest, SwitchingTellsEveryEditorTheNewMaskAndLeavesTheValueAlone)
     std::vector<std::string> log;
     FakeEditor first("uno", log);
     FakeEditor second("dos", log);
-    auto field = holding(TMoneda::Create("importe", 0, 999999, 2, 0, 0), 5.5);
+    auto field = Holding(TMoneda::Create("importe", 0, 999999, 2, 0, 0), 5.5);
     field->Components = {&first, &second};
     const std::string bytes = field.bytes.Bytes();
     field->SetMoneda("E");
@@ -130,7 +117,7 @@ TEST_P(MoneyTest, SwitchingTellsEveryEditorTheNewMaskAndLeavesTheValueAlone)
 TEST_P(MoneyTest, RoundingMoneyUsesTheEuroDecimalsInEitherCurrency)
 {
     for (const std::string moneda : {"P", "E"}) {
-        auto field = holding(TMonedaE::Create("importe", 0, 999, 2, 0, 0), 0);
+        auto field = Holding(TMonedaE::Create("importe", 0, 999, 2, 0, 0), 0);
         field->SetMoneda(moneda);
         EXPECT_TRUE(field->SetValInt(Variant(10.456)));
         EXPECT_EQ(field->GetVal().AsDouble(), 10.46);
@@ -162,7 +149,7 @@ TEST_P(MoneyTest, CountOfTenThousandthsRoundsToTheDecimals)
         Bound<TMoney> field(TMoney::Create("total", 0, 999, c.decimales, 0, ""));
         StoreLittleEndian(field.bytes.Data(), c.stored);
         EXPECT_EQ(field->SetValInt(c.value), c.changed);
-        EXPECT_EQ(storedCount(field.bytes), c.after);
+        EXPECT_EQ(StoredAs<std::int64_t>(field.bytes), c.after);
         EXPECT_EQ(field->Modified, c.changed);
         EXPECT_TRUE(field.bytes.GuardsIntact());
     }
@@ -286,7 +273,7 @@ TEST_P(MoneyTest, ASwitchThatFailsIsNamedAndTheOthersStillSwitch)
 
 TEST_P(MoneyTest, SelectorWithoutARecordOnlyChangesItself)
 {
-    auto money = holding(TMoneda::Create("importe", 0, 99, 2, 0, 0), 1);
+    auto money = Holding(TMoneda::Create("importe", 0, 99, 2, 0, 0), 1);
     auto selector = Bind(TMonedaDef::Create("moneda", 1, 0));
     EXPECT_TRUE(selector->SetVal(Variant("E")));
     EXPECT_EQ(selector->GTex(), "Euro");
