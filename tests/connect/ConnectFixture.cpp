@@ -147,8 +147,9 @@ void ConnectTest::ExpectCustomerConnected() const
     EXPECT_FALSE(form->btnDemos->isEnabled());
     EXPECT_GT(form->lbProg->count(), 0);
     // Row 0 is selected unless the automatic download chose the program.
-    if (form->FAutoFile.empty())
+    if (form->FAutoFile.empty()) {
         EXPECT_EQ(form->lbProg->currentRow(), 0);
+    }
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
     EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
