@@ -170,6 +170,9 @@ void ConnectTest::ExpectDemoConnected() const
     EXPECT_GT(form->lbProg->count(), 0);
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->FSerial, nullptr);
+    // The reports of a demonstration download may not wait for ever either.
+    EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
+    EXPECT_EQ(form->HTTP.ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
