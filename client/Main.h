@@ -55,6 +55,12 @@ public:
     // True: "&Conectar" with image 1 of imglist; false: "&Desconectar" with image 0.
     void SetConnectButton(bool ShowConnect);
 
+    // After a customer connect: selects the program holding the FICHERO file
+    // and starts its download.
+    void AutoDownload();
+    // One entry "mount point: source" per network mount; gives the count.
+    int GetNetworkDrives(TStringList& List);
+
     // The list steps that end a connect: the catalogue from FGroupFiles, then
     // lbProg from the catalogue with row 0 selected.
     void BuildHandlerList();

@@ -311,7 +311,8 @@ class Handler(BaseHTTPRequestHandler):
         for key, value in pairs:
             if key == "SID":
                 break
-            values += value
+            if key != "ACTION":  # the reports sign their values, not the action
+                values += value
         if not self.signed(values, first(pairs, "SID")):
             return self.status("-5" if action == "3" else "-6")
         if action == "3":

@@ -14,28 +14,9 @@
 
 #include <fstream>
 
-Sandbox* ConnectTest::siteFolder = nullptr;
-MakerSite* ConnectTest::site = nullptr;
-
-void ConnectTest::SetUpTestSuite()
-{
-    siteFolder = new Sandbox;
-    site = new MakerSite(siteFolder->Path());
-}
-
-void ConnectTest::TearDownTestSuite()
-{
-    delete site;
-    site = nullptr;
-    delete siteFolder;
-    siteFolder = nullptr;
-}
-
 void ConnectTest::SetUp()
 {
-    Site().Server().ClearFaults();
-    Site().Server().ClearLog();
-    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
+    SuiteSite::Reset();
     configHome_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", sandbox.File("config"));
     SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
     ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
@@ -165,7 +146,10 @@ void ConnectTest::ExpectCustomerConnected() const
     EXPECT_TRUE(form->btnConect->isEnabled());
     EXPECT_FALSE(form->btnDemos->isEnabled());
     EXPECT_GT(form->lbProg->count(), 0);
-    EXPECT_EQ(form->lbProg->currentRow(), 0);
+    // Row 0 is selected unless the automatic download chose the program.
+    if (form->FAutoFile.empty()) {
+        EXPECT_EQ(form->lbProg->currentRow(), 0);
+    }
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
     EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
@@ -186,6 +170,9 @@ void ConnectTest::ExpectDemoConnected() const
     EXPECT_GT(form->lbProg->count(), 0);
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->FSerial, nullptr);
+    // The reports of a demonstration download may not wait for ever either.
+    EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
+    EXPECT_EQ(form->HTTP.ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 

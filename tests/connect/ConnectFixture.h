@@ -16,12 +16,12 @@
 // Ui answers the boxes and pumps Qt's events at every message point.
 class ConnectTest : public SandboxedTest {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
+    static void SetUpTestSuite() { SuiteSite::Start(); }
+    static void TearDownTestSuite() { SuiteSite::Stop(); }
     void SetUp() override;
     void TearDown() override;
 
-    static const MakerSite& Site() { return *site; }
+    static const MakerSite& Site() { return SuiteSite::Get(); }
     // Shows a window on the test's settings file.
     TMainForm& Create();
     // Types the login fields.
@@ -52,8 +52,6 @@ protected:
     std::unique_ptr<TMainForm> form;
 
 private:
-    static Sandbox* siteFolder;
-    static MakerSite* site;
     std::unique_ptr<ScopedEnv> configHome_;
 };
 

@@ -68,6 +68,37 @@ std::vector<std::string> MakerSite::RequestedPaths() const
     return paths;
 }
 
+namespace {
+
+std::unique_ptr<Sandbox> suiteFolder;
+std::unique_ptr<MakerSite> suiteSite;
+
+} // namespace
+
+void SuiteSite::Start()
+{
+    suiteFolder = std::make_unique<Sandbox>();
+    suiteSite = std::make_unique<MakerSite>(suiteFolder->Path());
+}
+
+void SuiteSite::Stop()
+{
+    suiteSite.reset();
+    suiteFolder.reset();
+}
+
+const MakerSite& SuiteSite::Get()
+{
+    return *suiteSite;
+}
+
+void SuiteSite::Reset()
+{
+    suiteSite->Server().ClearFaults();
+    suiteSite->Server().ClearLog();
+    suiteSite->WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
+}
+
 BrowserRecorder::BrowserRecorder(const std::filesystem::path& folder)
     : record_((folder / "browser.record").string()),
       script_(WriteRecorderScript(folder / "browser.sh")),

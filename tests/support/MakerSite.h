@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/SampleServers.h"
+#include "support/Sandbox.h"
 
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,18 @@ public:
 private:
     std::filesystem::path data_;
     std::unique_ptr<MakerServer> server_;
+};
+
+// One maker site for a whole test suite, started by the suite's
+// SetUpTestSuite and stopped by its TearDownTestSuite; its log and faults
+// are cleared and the version file reset to the built-in version by Reset,
+// for each test.
+class SuiteSite {
+public:
+    static void Start();
+    static void Stop();
+    static const MakerSite& Get();
+    static void Reset();
 };
 
 // Stands in for the user's browser: $BROWSER names a recorder script for the

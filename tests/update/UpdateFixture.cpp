@@ -5,28 +5,9 @@
 
 #include <filesystem>
 
-Sandbox* UpdateTest::siteFolder = nullptr;
-MakerSite* UpdateTest::site = nullptr;
-
-void UpdateTest::SetUpTestSuite()
-{
-    siteFolder = new Sandbox;
-    site = new MakerSite(siteFolder->Path());
-}
-
-void UpdateTest::TearDownTestSuite()
-{
-    delete site;
-    site = nullptr;
-    delete siteFolder;
-    siteFolder = nullptr;
-}
-
 void UpdateTest::SetUp()
 {
-    Site().Server().ClearFaults();
-    Site().Server().ClearLog();
-    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
+    SuiteSite::Reset();
     ServerSettings servers;
     servers.VersionUrl = Site().BaseUrl();
     SetServerSettings(servers);

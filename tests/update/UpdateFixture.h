@@ -15,12 +15,12 @@
 // recorder and a temporary folder of the test's own as the work folder.
 class UpdateTest : public SandboxedTest {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
+    static void SetUpTestSuite() { SuiteSite::Start(); }
+    static void TearDownTestSuite() { SuiteSite::Stop(); }
     void SetUp() override;
     void TearDown() override;
 
-    static const MakerSite& Site() { return *site; }
+    static const MakerSite& Site() { return SuiteSite::Get(); }
     std::string VersionUrl() const { return Site().BaseUrl() + "/tarvel/tarvel.ini"; }
     // The offer of an update from "2.2" to version.
     static std::string Offer(const std::string& version);
@@ -43,8 +43,4 @@ protected:
     ScriptedUi ui;
     std::unique_ptr<BrowserRecorder> browser;
     std::unique_ptr<ScopedEnv> tmpdir;
-
-private:
-    static Sandbox* siteFolder;
-    static MakerSite* site;
 };

@@ -1,0 +1,93 @@
+#include "client/DownloadReports.h"
+
+#include "base/cadenas.h"
+#include "client/ServerSettings.h"
+#include "client/UCGIFileIo.h"
+#include "platform/DateTime.h"
+#include "platform/HttpClient.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+constexpr int ReportTimeoutMs = 20000;
+
+using Field = std::pair<const char*, std::string>;
+
+// "?ACTION=n&K1=v1&K2=v2...&SID=<signature of v1v2...>", every value encoded;
+// the action itself is not signed.
+std::string SignedQuery(const char* action, std::initializer_list<Field> fields)
+{
+    std::string query = DownloadCheckScript;
+    query += "?ACTION=";
+    query += action;
+    std::string signedText;
+    for (const auto& [key, value] : fields) {
+        query += '&';
+        query += key;
+        query += '=';
+        query += percentEncode(value);
+        signedText += value;
+    }
+    query += "&SID=";
+    query += TCGIFileIo::MakeSID(signedText);
+    return query;
+}
+
+} // namespace
+
+std::string StartReportQuery(const TStartReport& report)
+{
+    return SignedQuery("3", {{"NUMSERIE", report.NumSerie},
+                        {"FECHA", report.Fecha},
+                        {"HORA", report.Hora},
+                        {"FTP", report.Ftp},
+                        {"DIR", report.Dir},
+                        {"FICHERO", report.Fichero},
+                        {"VERSION", report.Version}});
+}
+
+std::string EndReportQuery(const TEndReport& report)
+{
+    return SignedQuery("4", {{"CODDESC", report.CodDesc},
+                        {"FECHAFIN", report.FechaFin},
+                        {"HORAFIN", report.HoraFin},
+                        {"TBYTES", std::to_string(report.TBytes)},
+                        {"DBYTES", std::to_string(report.DBytes)},
+                        {"RESULT", report.Result}});
+}
+
+std::string ReportVersion(const std::string& version)
+{
+    return PadFields(version, ".", "0", 3);
+}
+
+TReportClock ReportClockNow()
+{
+    // One reading of the clock, so the date and the time cannot straddle midnight.
+    const TDateTime now = Now();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    DecodeDate(now, year, month, day);
+    DecodeTime(now, hour, minute, second, ms);
+    char date[16];
+    char time[16];
+    std::snprintf(date, sizeof date, "%02d-%02d-%04d", day, month, year);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", hour, minute, second);
+    return {date, time};
+}
+
+std::string SendDownloadReport(HttpClient& http, const std::string& query)
+{
+    const ServerSettings& servers = CurrentServerSettings();
+    http.Request.BasicAuthentication = true;
+    http.Request.Username = servers.DownloadUser;
+    http.Request.Password = servers.DownloadPassword;
+    http.Request.AuthServer = servers.DownloadUrl;
+    if (http.ConnectTimeout == 0)
+        http.ConnectTimeout = ReportTimeoutMs;
+    if (http.ReadTimeout == 0)
+        http.ReadTimeout = ReportTimeoutMs;
+    return http.Get(servers.DownloadUrl + query);
+}

@@ -1,0 +1,272 @@
+#include "client/DownloadTexts.h"
+#include "client/HandlerIni.h"
+#include "client/UDownload.h"
+#include "client/UWebDownload.h"
+#include "platform/Md5.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
+#include "support_qt/ModalDriver.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The FTP window with its protected steps in reach.
+class ProbeWindow : public TFDownload {
+public:
+    using TFDownload::TFDownload;
+    using TDownloadFrame::VerifyFile;
+    void SetCurrent(int index) { FCurrent = index; }
+};
+
+class FrameTest : public SandboxedTest {
+protected:
+    void AddFile(const std::string& title, const std::string& location, std::int32_t size, const std::string& md5 = "")
+    {
+        items.push_back(std::make_unique<TFileItem>(title, location, md5, size));
+        files.AddObject(title, items.back().get());
+    }
+    std::string Cell(int row, int column)
+    {
+        QTableWidgetItem* item = Grid().item(row, column);
+        return item ? item->text().toStdString() : "<no cell>";
+    }
+    QTableWidget& Grid() { return *window.findChild<QTableWidget*>("sgFiles"); }
+    QProgressBar& Bar() { return *window.findChild<QProgressBar*>("ProgressBar1"); }
+    QToolButton& StartStop() { return *window.findChild<QToolButton*>("btnIniStop"); }
+    QLineEdit& Directory() { return *window.findChild<QLineEdit*>("edDirectory"); }
+
+    ScriptedUi ui;
+    std::vector<std::unique_ptr<TFileItem>> items;
+    TStringList files;
+    ProbeWindow window{nullptr};
+};
+
+TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
+{
+    EXPECT_EQ(window.windowTitle().toStdString(), "Descarga de ficheros");
+    EXPECT_EQ(window.size(), QSize(426, 251));
+    EXPECT_EQ(StartStop().text().toStdString(), "&Iniciar");
+    EXPECT_EQ(StartStop().focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window.RunTag(), 0);
+    EXPECT_EQ(window.Current(), -1);
+    EXPECT_FALSE(Grid().isEnabled());
+    EXPECT_EQ(Directory().toolTip().toStdString(), "Pulse doble click si desea cambiar el directorio.");
+    // The progress bar sits in the status bar's first panel.
+    auto* status = window.findChild<QStatusBar*>("StatusBar1");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isAncestorOf(&Bar()));
+    EXPECT_EQ(Bar().parentWidget()->width(), 150);
+    EXPECT_EQ(Bar().maximum(), 100);
+    // The account table: the anonymous account first, then the configured ones.
+    ASSERT_EQ(window.Accounts().Count(), 14);
+    ASSERT_EQ(window.Passwords().Count(), 14);
+    EXPECT_EQ(window.Accounts()[0], "anonymous");
+}
+
+TEST_F(FrameTest, WebWindowIsTheTwinWithItsOwnWidths)
+{
+    TFWebDownload web(nullptr);
+    EXPECT_EQ(web.windowTitle().toStdString(), "Descarga de ficheros");
+    EXPECT_EQ(web.findChild<QLineEdit*>("edDirectory")->width(), 251);
+    EXPECT_EQ(web.findChild<QToolButton*>("sbdir")->width(), 21);
+    EXPECT_EQ(Directory().width(), 250);
+    EXPECT_EQ(window.findChild<QToolButton*>("sbdir")->width(), 26);
+    EXPECT_TRUE(web.FormCloseQuery());
+}
+
+TEST_F(FrameTest, GridShowsHeadersWidthsAndOneRowPerFile)
+{
+    AddFile("Instalaci\xf3n", "/conta/2024/conta_setup.exe", 1234567);
+    AddFile("Datos", "/conta/2024/datos.zip", 0);
+    window.SetFiles(&files);
+
+    const char* headers[] = {"Fichero", "Tamaño (bytes)", "Descargado", "Verificado"};
+    const int widths[] = {175, 80, 80, 70};
+    ASSERT_EQ(Grid().columnCount(), 4);
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(Grid().horizontalHeaderItem(column)->text().toStdString(), headers[column]);
+        EXPECT_EQ(Grid().columnWidth(column), widths[column]);
+    }
+    ASSERT_EQ(Grid().rowCount(), 2);
+    EXPECT_EQ(Grid().rowHeight(0), 16);
+    // Server texts in the Windows code page are shown converted.
+    EXPECT_EQ(Cell(0, 0), "Instalación (conta_setup.exe)");
+    EXPECT_EQ(Cell(0, 1), "    1.234.567");
+    EXPECT_EQ(Cell(0, 2), std::string(13, ' '));
+    EXPECT_EQ(Cell(0, 3), "");
+    EXPECT_EQ(Cell(1, 0), "Datos (datos.zip)");
+    EXPECT_EQ(Cell(1, 1), std::string(13, ' '));
+}
+
+TEST_F(FrameTest, MissingFolderIsRefusedAndTheWindowStaysIdle)
+{
+    AddFile("Datos", "/conta/2024/datos.zip", 10);
+    window.SetFiles(&files);
+    // A file where the folder should be, and a folder that is not there.
+    sandbox.Write("fichero", "x");
+    for (const std::string& folder : {sandbox.File("fichero"), sandbox.File("no-existe"), std::string()}) {
+        window.SetDirectory(folder);
+        ui.Expect(MsgType::Error, rsDirectorioNoExiste, ModalResult::Cancel, mbCancel);
+        window.BitBtnCancelarClick();
+        EXPECT_EQ(window.RunTag(), 0);
+        EXPECT_EQ(StartStop().text().toStdString(), "&Iniciar");
+        EXPECT_FALSE(window.GetCompleted());
+    }
+}
+
+TEST_F(FrameTest, EscWhileIdleClosesWithoutCompleting)
+{
+    window.SetFiles(&files);
+    ModalDriver driver;
+    driver.When<TDownloadFrame>("Esc", [](TDownloadFrame& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    window.exec();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.GetCompleted());
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(FrameTest, EnterInTheFolderEditStartsTheRun)
+{
+    AddFile("Datos", "/conta/2024/datos.zip", 10);
+    window.SetFiles(&files);
+    window.SetDirectory(sandbox.File("no-existe"));
+    ui.Expect(MsgType::Error, rsDirectorioNoExiste, ModalResult::Cancel, mbCancel);
+    window.show();
+    QTest::keyClick(&Directory(), Qt::Key_Return);
+    EXPECT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_TRUE(window.isVisible());
+    window.hide();
+}
+
+TEST_F(FrameTest, FolderButtonAndDoubleClickAskForAFolder)
+{
+    window.SetDirectory("/antes");
+    ui.QueueFolder("/despues");
+    window.findChild<QToolButton*>("sbdir")->click();
+    EXPECT_EQ(window.GetDirectory(), "/despues");
+    ui.QueueFolder("");
+    window.show();
+    QTest::mouseDClick(&Directory(), Qt::LeftButton);
+    window.hide();
+    EXPECT_EQ(window.GetDirectory(), "/despues");
+    ASSERT_EQ(ui.FolderQuestions().size(), 2u);
+    EXPECT_EQ(ui.FolderQuestions()[0].Title, "Seleccione el directorio donde se descargarán los ficheros");
+}
+
+TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
+{
+    AddFile("Datos", "/conta/2024/datos.zip", 3000);
+    window.SetFiles(&files);
+    window.SetCurrent(0);
+
+    window.IdFTPWorkBegin(3000);
+    EXPECT_EQ(window.StatusText(), "Transfiriendo: 3000");
+    EXPECT_EQ(Bar().maximum(), 3000);
+    EXPECT_EQ(Bar().value(), 0);
+
+    window.IdFTPWork(1234);
+    EXPECT_EQ(window.StatusText(), "1234 bytes de 3000 bytes.");
+    EXPECT_EQ(Bar().value(), 1234);
+    EXPECT_EQ(Cell(0, 2), "      1.234");
+
+    // An unannounced size keeps the maximum of before.
+    window.IdFTPWorkBegin(-1);
+    EXPECT_EQ(window.StatusText(), "1234 bytes de 3000 bytes.");
+    EXPECT_EQ(Bar().maximum(), 3000);
+    EXPECT_EQ(Bar().value(), 0);
+    // More than announced fills the bar and no more.
+    window.IdFTPWork(4000);
+    EXPECT_EQ(window.StatusText(), "4000 bytes de 3000 bytes.");
+    EXPECT_EQ(Bar().value(), 3000);
+
+    window.IdFTPWorkEnd();
+    EXPECT_EQ(window.StatusText(), "Terminado");
+    EXPECT_EQ(Bar().value(), 0);
+
+    const std::pair<TIdStatus, const char*> statuses[] = {{TIdStatus::hsResolving, "Resolviendo URL"},
+                                                          {TIdStatus::hsConnecting, "Conectando"},
+                                                          {TIdStatus::hsConnected, "Conectado"},
+                                                          {TIdStatus::hsDisconnecting, "Desconectando"},
+                                                          {TIdStatus::hsDisconnected, "Desconectado"}};
+    for (const auto& [status, text] : statuses) {
+        window.IdFTPStatus(status, "");
+        EXPECT_EQ(window.StatusText(), text);
+    }
+}
+
+TEST_F(FrameTest, ProgressEventsLetTheWindowAnswer)
+{
+    window.SetFiles(&files);
+    const int before = ui.ProcessMessagesCalls();
+    window.IdFTPWork(10);
+    EXPECT_EQ(ui.ProcessMessagesCalls(), before + 1);
+}
+
+struct VerifyCase {
+    const char* name;
+    std::string bytes; // on disk; "<none>" for no file
+    std::int32_t size;
+    std::string md5; // "=" the bytes' own, "^" in capitals
+    std::string result;
+};
+
+class VerifyFileTest : public FrameTest, public ::testing::WithParamInterface<VerifyCase> {};
+
+TEST_P(VerifyFileTest, GivesTheVerificationText)
+{
+    const VerifyCase& c = GetParam();
+    const std::string own = Md5String(c.bytes);
+    std::string md5 = c.md5 == "=" ? own : c.md5;
+    if (c.md5 == "^")
+        for (char& ch : md5 = own)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (c.bytes != "<none>")
+        sandbox.Write("f.bin", c.bytes);
+    TFileItem item("F", "/a/b/f.bin", md5, c.size);
+    std::string result = "sin cambiar";
+    window.VerifyFile(sandbox.File("f.bin"), &item, result);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(window.StatusText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VerifyFileTest,
+    ::testing::Values(VerifyCase{"SizeAndDigestMatch", "contenido", 9, "=", "OK"},
+                      VerifyCase{"DigestInCapitalsMatches", "contenido", 9, "^", "OK"},
+                      VerifyCase{"SizeDiffers", "contenido", 10, "=", "Error, descarga incompleta"},
+                      VerifyCase{"DigestDiffers", "contenido", 9, "0123456789abcdef0123456789abcdef",
+                                 "Error, MD5 fallido"},
+                      VerifyCase{"NoSizeDigestDiffers", "contenido", 0, "00000000000000000000000000000000",
+                                 "Error, MD5 fallido"},
+                      VerifyCase{"NothingToCheck", "contenido", 0, "", "OK"},
+                      VerifyCase{"MissingWithSize", "<none>", 5, "", "Error, descarga incompleta"},
+                      VerifyCase{"MissingWithDigestOnly", "<none>", 0, "=", "Error, MD5 fallido"},
+                      // Without size or digest the catalogue cannot judge the file.
+                      VerifyCase{"MissingWithNothingToCheck", "<none>", 0, "", "OK"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
+{
+    sandbox.Write("f.bin", "abc");
+    TFileItem item("F", "/a/b/f.bin", Md5String("abc"), 3);
+    std::vector<std::string> seen;
+    ui.SetProcessMessagesHook([&] { seen.push_back(window.StatusText()); });
+    std::string result;
+    window.VerifyFile(sandbox.File("f.bin"), &item, result);
+    EXPECT_EQ(result, "OK");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "Verificando firma digital del fichero, un momento ...");
+}
+
+} // namespace

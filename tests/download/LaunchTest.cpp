@@ -1,0 +1,478 @@
+#include "client/HandlerIni.h"
+#include "client/Main.h"
+#include "client/UDownload.h"
+#include "client/UWebDownload.h"
+#include "platform/CommandLine.h"
+#include "platform/Md5.h"
+#include "platform/NetworkMounts.h"
+#include "support/FakeDesktop.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
+#include "support_qt/ModalDriver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<FakeDesktop> desktop;
+
+// Installers and texts open with a recorder of their arguments.
+class LaunchDesktop : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        desktop = std::make_unique<FakeDesktop>(std::vector<FakeDesktop::Handler>{
+            {"installer", "application/x-ms-dos-executable", "@RECORDER@ %f"},
+            {"text-viewer", "text/plain", "@RECORDER@ %f"},
+        });
+        desktop->Install();
+    }
+    void TearDown() override { desktop.reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const launchDesktop =
+    ::testing::AddGlobalTestEnvironment(new LaunchDesktop);
+
+// Keeps an environment variable as it was.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name)
+    {
+        if (const char* value = std::getenv(name))
+            value_ = value;
+    }
+    ~EnvGuard()
+    {
+        if (value_)
+            setenv(name_, value_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
+// A main window with a catalogue of its own, the program's folder inside the
+// sandbox, a mount table of the test's choosing and the recorder as the
+// desktop's handler.
+class LaunchTest : public SandboxedTest {
+protected:
+    void SetUp() override
+    {
+        cwd = fs::current_path();
+        fs::create_directories(sandbox.Path() / "prog");
+        programFile = (sandbox.Path() / "prog/gestor-descargas").string();
+        SetCommandLine({programFile});
+        mountInfo = sandbox.File("mountinfo");
+        sandbox.Write("mountinfo", "");
+        SetMountInfoFile(mountInfo);
+        record = sandbox.File("record");
+        setenv("GD_RECORD", record.c_str(), 1);
+        unsetenv("TEMP");
+        unsetenv("TMPDIR");
+        main = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        main->cbhttp->setChecked(false);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SetMountInfoFile("");
+        SetCommandLine({"test_download"});
+        unsetenv("GD_RECORD");
+        fs::current_path(cwd);
+    }
+
+    std::string Canonical(const std::string& name) const { return fs::canonical(sandbox.Path() / name).string(); }
+    void Args(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), programFile);
+        SetCommandLine(args);
+    }
+    // The program's folder lies on a network mount.
+    void OnNetworkMount()
+    {
+        sandbox.Write("mountinfo", "36 25 0:32 / " + sandbox.Path().string() +
+                                       "/prog rw,relatime shared:1 - nfs4 servidor:/programas rw,vers=4.2\n");
+    }
+
+    // Adds a program with files ("location|size|md5" entries) under a caption
+    // and shows the list; gives the program.
+    TItemIni* AddProgram(const std::string& title, const std::vector<std::string>& fileLines,
+                         const std::string& extra = "")
+    {
+        if (!main->FHandlers)
+            main->FHandlers = std::make_unique<THandlerList>();
+        // The first line of a key counts, so the extra line goes first.
+        TStringList values;
+        if (!extra.empty())
+            values.Add(extra);
+        values.Add("titulo=" + title);
+        values.Add("version=1.0");
+        values.Add("ftpbase=127.0.0.1");
+        values.Add("codigo=1");
+        for (const std::string& line : fileLines)
+            values.Add(line);
+        main->FHandlers->Items.Add("Grupo de " + title);
+        main->FHandlers->AddItem(std::make_unique<TItemIni>(values));
+        main->FillProgramList();
+        return main->FHandlers->Program(main->FHandlers->Items.Count() - 1);
+    }
+    void Select(const TItemIni* program)
+    {
+        for (int i = 0; i < main->FHandlers->Items.Count(); ++i)
+            if (main->FHandlers->Program(i) == program)
+                main->lbProg->setCurrentRow(i);
+        main->lbProgClick();
+    }
+    // A program whose one file is already in folder and verifies there.
+    TItemIni* PresentProgram(const std::string& folder, const std::string& name, const std::string& extra = "")
+    {
+        fs::create_directories(folder);
+        const std::string bytes = "contenido de " + name;
+        std::ofstream(fs::path(folder) / name, std::ios::binary) << bytes;
+        return AddProgram("Presente", {"fichero=/a/b/" + name, "size=" + std::to_string(bytes.size()),
+                                       "firmaMD5=" + Md5String(bytes)},
+                          extra);
+    }
+
+    // Shows the download, lets the driver's steps act, and returns the
+    // folder the window was given.
+    std::string FolderHandedOn()
+    {
+        std::string folder = "<no window>";
+        ModalDriver driver;
+        driver.When<TDownloadFrame>("read the folder and leave", [&folder](TDownloadFrame& w) {
+            folder = w.GetDirectory();
+            w.close();
+        });
+        main->btnDownloadClick();
+        return folder;
+    }
+    // Runs the download to its end.
+    void RunDownload()
+    {
+        ModalDriver driver;
+        driver.When<TDownloadFrame>("start", [](TDownloadFrame& w) { ClickButton(w, "&Iniciar"); });
+        main->btnDownloadClick();
+    }
+    std::vector<std::string> Opened()
+    {
+        if (!WaitForFile(record))
+            return {};
+        return ReadRecordedArguments(record);
+    }
+    void ExpectOpenQuestion(const std::string& name, ModalResult answer)
+    {
+        ui.Expect(MsgType::Confirmation,
+                  "La descarga del fichero " + name + " se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n",
+                  answer, mbYes | mbNo);
+    }
+
+    EnvGuard temp{"TEMP"};
+    EnvGuard tmpdir{"TMPDIR"};
+    fs::path cwd;
+    std::string programFile;
+    std::string mountInfo;
+    std::string record;
+    ScriptedUi ui;
+    std::unique_ptr<TMainForm> main;
+};
+
+TEST_F(LaunchTest, NetworkDrivesListTheNetworkMounts)
+{
+    sandbox.Write("mountinfo",
+                  "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                  "36 22 0:32 / /mnt/red\\040compartida rw shared:1 - nfs4 servidor:/datos rw\n"
+                  "37 22 0:33 / /mnt/win rw - cifs //pc/descargas rw\n"
+                  "38 22 0:34 / /run/user tmpfs rw - tmpfs tmpfs rw\n"
+                  "39 22 0:35 / /home/u/remoto rw - fuse.sshfs u@host:/home rw\n");
+    TStringList drives;
+    drives.Add("anterior");
+    EXPECT_EQ(main->GetNetworkDrives(drives), 3);
+    ASSERT_EQ(drives.Count(), 3);
+    EXPECT_EQ(drives[0], "/mnt/red compartida: servidor:/datos");
+    EXPECT_EQ(drives[1], "/mnt/win: //pc/descargas");
+    EXPECT_EQ(drives[2], "/home/u/remoto: u@host:/home");
+}
+
+TEST_F(LaunchTest, CaptionRowOrNoSelectionDoesNothing)
+{
+    AddProgram("Conta", {"fichero=/a/b/x.zip"});
+    main->lbProg->setCurrentRow(0);
+    main->btnDownloadClick();
+    main->lbProg->setCurrentRow(-1);
+    main->btnDownloadClick();
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+struct FolderCase {
+    const char* name;
+    bool dir;         // DIR on the command line
+    bool remembered;  // a remembered folder
+    bool network;     // the program on a network mount
+    const char* temp; // TEMP, TMPDIR or nothing
+    bool exists;      // the chosen folder is there
+    std::string expected; // relative to the sandbox; a trailing "/" when it is missing
+};
+
+class LaunchFolderTest : public LaunchTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(LaunchFolderTest, HandsOnTheFolderOfTheRules)
+{
+    const FolderCase& c = GetParam();
+    const std::string root = sandbox.Path().string();
+    if (c.dir)
+        Args({"SN=1", "dir=" + root + "/dir"});
+    if (c.remembered)
+        main->FDownloadDir = root + "/recordada/";
+    if (c.network)
+        OnNetworkMount();
+    if (std::string(c.temp) == "TEMP")
+        setenv("TEMP", (root + "/temporal").c_str(), 1);
+    if (std::string(c.temp) == "TMPDIR")
+        setenv("TMPDIR", (root + "/tmpdir").c_str(), 1);
+    if (c.exists)
+        for (const char* folder : {"dir", "recordada", "DESCARGAS", "temporal", "tmpdir"})
+            fs::create_directories(sandbox.Path() / folder);
+    Select(AddProgram("Conta", {"fichero=/a/b/x.zip"}));
+
+    const std::string folder = FolderHandedOn();
+    if (c.expected.empty()) {
+        EXPECT_EQ(folder, "");
+    } else if (c.exists) {
+        EXPECT_EQ(folder, Canonical(c.expected));
+        // The folder also becomes the process's current folder.
+        EXPECT_EQ(fs::current_path().string(), folder);
+    } else {
+        EXPECT_EQ(folder, root + "/" + c.expected);
+    }
+    EXPECT_EQ(main->FDownloadDir, c.remembered ? root + "/recordada/" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LaunchFolderTest,
+    ::testing::Values(FolderCase{"DirGiven", true, true, true, "TEMP", true, "dir"},
+                      FolderCase{"DirMissing", true, false, false, "", false, "dir/"},
+                      FolderCase{"Remembered", false, true, true, "TEMP", true, "recordada"},
+                      FolderCase{"RememberedMissing", false, true, false, "TEMP", false, "recordada/"},
+                      FolderCase{"BesideTheProgramOnANetworkMount", false, false, true, "TEMP", true, "DESCARGAS"},
+                      FolderCase{"BesideTheProgramMissing", false, false, true, "", false, "prog/../DESCARGAS/"},
+                      FolderCase{"LocalDiskUsesTemp", false, false, false, "TEMP", true, "temporal"},
+                      FolderCase{"ThenTmpdir", false, false, false, "TMPDIR", true, "tmpdir"},
+                      FolderCase{"NoFolderAtAll", false, false, false, "", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ProtocolCase {
+    const char* name;
+    bool ticked;
+    std::vector<std::string> files;
+    bool web;
+};
+
+class LaunchProtocolTest : public LaunchTest, public ::testing::WithParamInterface<ProtocolCase> {};
+
+TEST_P(LaunchProtocolTest, ChoosesTheWindow)
+{
+    const ProtocolCase& c = GetParam();
+    setenv("TEMP", sandbox.Path().c_str(), 1);
+    main->cbhttp->setChecked(c.ticked);
+    Select(AddProgram("Conta", c.files));
+    std::string shown;
+    ModalDriver driver;
+    driver.When<TDownloadFrame>("see the window", [&shown](TDownloadFrame& w) {
+        shown = dynamic_cast<TFWebDownload*>(&w) ? "web" : dynamic_cast<TFDownload*>(&w) ? "ftp" : "?";
+        w.close();
+    });
+    main->btnDownloadClick();
+    EXPECT_EQ(shown, c.web ? "web" : "ftp");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LaunchProtocolTest,
+    ::testing::Values(ProtocolCase{"FtpFiles", false, {"fichero=/a/b/x.zip", "fichero1=/a/b/y.zip"}, false},
+                      ProtocolCase{"WebTicked", true, {"fichero=/a/b/x.zip"}, true},
+                      ProtocolCase{"OneHttpFile", false, {"fichero=/a/b/x.zip", "fichero1=HTTP://h/d/y.zip"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSerial)
+{
+    setenv("TEMP", sandbox.Path().c_str(), 1);
+    main->edNumSerie->setText("AB12-1-2-3");
+    TItemIni* program = AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
+    Select(program);
+    for (const bool demo : {false, true}) {
+        main->FDemoMode = demo;
+        ModalDriver driver;
+        driver.When<TDownloadFrame>("look", [&](TDownloadFrame& w) {
+            EXPECT_EQ(w.FProgram, program);
+            EXPECT_EQ(w.FReportHttp, &main->HTTP);
+            EXPECT_EQ(w.FUserName, "usuario7");
+            EXPECT_EQ(w.FSerialNumber, demo ? "" : "AB12-1-2-3");
+            EXPECT_EQ(w.parentWidget(), main.get());
+            w.close();
+        });
+        main->btnDownloadClick();
+    }
+}
+
+TEST_F(LaunchTest, SuccessfulRunOffersToOpenTheLastFile)
+{
+    const std::string folder = sandbox.Path().string() + "/remembered";
+    main->FDownloadDir = folder + "/";
+    Select(PresentProgram(folder, "notas.txt"));
+    ExpectOpenQuestion("notas.txt", ModalResult::Yes);
+    RunDownload();
+    EXPECT_EQ(Opened(), (std::vector<std::string>{Canonical("remembered") + "/notas.txt"}));
+    EXPECT_EQ(main->FDownloadDir, Canonical("remembered") + "/");
+}
+
+TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
+{
+    setenv("TEMP", (sandbox.Path() / "temporal").c_str(), 1);
+    Select(PresentProgram(sandbox.File("temporal"), "notas.txt"));
+    ExpectOpenQuestion("notas.txt", ModalResult::No);
+    RunDownload();
+    EXPECT_EQ(main->FDownloadDir, "");
+    EXPECT_FALSE(fs::exists(record));
+}
+
+struct LaunchCase {
+    const char* name;
+    std::string file;
+    bool dir;
+    bool parameter;
+};
+
+class LaunchParameterTest : public LaunchTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchParameterTest, InstallersGetTheParentOfDir)
+{
+    const LaunchCase& c = GetParam();
+    const std::string root = sandbox.Path().string();
+    fs::create_directories(root + "/base/dir");
+    if (c.dir)
+        Args({"DIR=" + root + "/base/dir"});
+    else
+        main->FDownloadDir = root + "/base/dir/";
+    Select(PresentProgram(root + "/base/dir", c.file));
+    ExpectOpenQuestion(c.file, ModalResult::Yes);
+    RunDownload();
+    std::vector<std::string> expected{Canonical("base/dir") + "/" + c.file};
+    if (c.parameter)
+        expected.push_back(Canonical("base"));
+    EXPECT_EQ(Opened(), expected);
+    // Only the launch folder is entered for the parameter; the current folder stays.
+    EXPECT_EQ(fs::current_path().string(), Canonical("base/dir"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LaunchParameterTest,
+                         ::testing::Values(LaunchCase{"InstallerInCapitals", "SETUP.EXE", true, true},
+                                           LaunchCase{"ExeInsideTheName", "notas.exe.txt", true, true},
+                                           LaunchCase{"NoDir", "setup.exe", false, false},
+                                           LaunchCase{"NotAnInstaller", "notas.txt", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LaunchTest, NoQuestionUnlessTheLastFileVerifiedInThisRun)
+{
+    setenv("TEMP", sandbox.Path().c_str(), 1);
+    // The last file's account is not in the table: Ignore completes the run,
+    // but nothing was verified.
+    Select(AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigo=14"));
+    ui.Expect(MsgType::Confirmation, "Error en la descarga del fichero: x.zip", ModalResult::Ignore);
+    sandbox.Write("x.zip", "una copia");
+    RunDownload();
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(main->FDownloadDir, "");
+}
+
+TEST_F(LaunchTest, NoQuestionAfterEscOrWhenTheFileIsNotInTheFolderReadBack)
+{
+    setenv("TEMP", sandbox.Path().c_str(), 1);
+    Select(PresentProgram(sandbox.Path().string(), "notas.txt"));
+    FolderHandedOn(); // closed with Esc, the run never started
+
+    // While the file is checked the user points the window at another folder.
+    fs::create_directories(sandbox.Path() / "otra");
+    ModalDriver driver;
+    TDownloadFrame* window = nullptr;
+    driver.When<TDownloadFrame>("start", [&window](TDownloadFrame& w) {
+        window = &w;
+        ClickButton(w, "&Iniciar");
+    });
+    ui.SetProcessMessagesHook([&] {
+        if (window)
+            window->SetDirectory(sandbox.File("otra"));
+    });
+    main->btnDownloadClick();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(main->FDownloadDir, "");
+}
+
+class AutoDownloadTest : public LaunchTest {
+protected:
+    // Which program's download was started, if any.
+    const TItemIni* Started()
+    {
+        const TItemIni* program = nullptr;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&program] {
+            if (auto* w = dynamic_cast<TDownloadFrame*>(QApplication::activeModalWidget())) {
+                program = w->FProgram;
+                w->close();
+            }
+        });
+        watcher.start(5);
+        main->AutoDownload();
+        return program;
+    }
+};
+
+TEST_F(AutoDownloadTest, StartsTheFirstProgramHoldingTheFile)
+{
+    setenv("TEMP", sandbox.Path().c_str(), 1);
+    AddProgram("Uno", {"fichero=/conta/2023/setup.exe"});
+    TItemIni* two = AddProgram("Dos", {"fichero=/conta/2024/datos.zip", "fichero1=/conta/2024/setup.exe"});
+    AddProgram("Tres", {"fichero=/conta/2024/setup.exe"});
+    main->FAutoFile = "/conta/2024/setup.exe";
+    EXPECT_EQ(Started(), two);
+    EXPECT_EQ(main->lbProg->currentRow(), 3);
+    // The details follow the selection.
+    EXPECT_EQ(main->ednombrefile->text().toStdString(), "setup.exe");
+}
+
+TEST_F(AutoDownloadTest, FileWithoutFolderMatchesASlashAndItsName)
+{
+    setenv("TEMP", sandbox.Path().c_str(), 1);
+    TItemIni* demo = AddProgram("Demo", {"fichero=demos/demo.exe"});
+    main->FAutoFile = "/demo.exe";
+    EXPECT_EQ(Started(), demo);
+}
+
+TEST_F(AutoDownloadTest, NoMatchDoesNothing)
+{
+    AddProgram("Uno", {"fichero=/conta/2024/setup.exe"});
+    for (const std::string wanted : {"/conta/2024/SETUP.exe", "conta/2024/setup.exe", "/conta/2024/", ""}) {
+        main->FAutoFile = wanted;
+        EXPECT_EQ(Started(), nullptr) << wanted;
+    }
+    EXPECT_EQ(main->lbProg->currentRow(), 0);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+} // namespace
