@@ -10,6 +10,7 @@
 #include "platform/Ui.h"
 #include "platform/ui/CrashReporterQt.h"
 #include "platform/ui/QtUi.h"
+#include "typedfields/TypedFields.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -21,8 +22,8 @@ int main(int argc, char** argv)
     LoadFormatSettings();
 
     StartAplicacion();
-    // Typed fields: the class registry and the access list, then the class
-    // registrations, start here.
+    // The class registry and the access list, then the typed-field classes.
+    StartTypedFields();
     InitLog();
     InitExceptionHandler();
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
 
     // The crash-reporter hooks stay registered until the process ends.
     DoneLog();
-    // Typed fields: the registry and the access list are freed here.
+    EndTypedFields();
     EndAplicacion();
     return result;
 }

@@ -11,6 +11,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -60,10 +61,11 @@ bool addFile(TStringList& files, const TStringList& lines, const std::string& su
     std::string location = textValue(lines, "fichero" + suffix);
     if (location.empty())
         return false;
-    auto* item = new TFileItem(textValue(lines, "titfichero" + suffix), location,
-                               textValue(lines, "firmaMD5" + suffix),
-                               numberValue(lines, "size" + suffix, 0));
-    files.AddObject(std::move(location), item);
+    auto item = std::make_unique<TFileItem>(textValue(lines, "titfichero" + suffix), location,
+                                            textValue(lines, "firmaMD5" + suffix),
+                                            numberValue(lines, "size" + suffix, 0));
+    files.AddObject(std::move(location), item.get());
+    item.release();
     return true;
 }
 

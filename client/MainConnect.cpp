@@ -3,6 +3,7 @@
 // demonstration list and the way back to the not-connected state.
 #include "client/Main.h"
 
+#include "client/DownloadTexts.h"
 #include "client/MainFile.h"
 #include "client/ServerSettings.h"
 #include "client/fudptools.h"
@@ -29,8 +30,6 @@ const char* const kDemoCaption = "&Versiones de demostración";
 const char* const kDisconnectCaption = "&Desconectar";
 const char* const kVersionSection = "ZEPLO";
 const char* const kLoginScript = "/php/tarvel/checkDownload.php";
-const char* const kDebeIntroducir = "Debe introducir %s";
-const char* const kNoDescargas = "No se han encontrado descargas disponibles para el programa seleccionado %s";
 // The download windows report through HTTP; no report may wait for ever.
 constexpr int kReportTimeoutMs = 20000;
 
@@ -54,7 +53,7 @@ std::string textOf(const QLineEdit* edit)
 
 void showNoDownloads(const std::string& which)
 {
-    GetUi().MessageDlg(FormatText(kNoDescargas, {which}), MsgType::Error, mbCancel);
+    GetUi().MessageDlg(FormatText(rsNoDescargasPrograma, {which}), MsgType::Error, mbCancel);
 }
 
 std::string versionFileUrl()
@@ -128,6 +127,7 @@ void TMainForm::btnConectClick()
     GetUi().SetScreenCursor(ScreenCursorShape::Default);
     FillProgramList();
     ProcessMessages();
+    AutoDownload();
 }
 
 bool TMainForm::CheckUserData()
@@ -143,7 +143,7 @@ bool TMainForm::CheckUserData()
     bool complete = true;
     for (const auto& field : fields) {
         if (field.edit->text().isEmpty()) {
-            GetUi().MessageDlg(FormatText(kDebeIntroducir, {field.what}), MsgType::Error, mbOK);
+            GetUi().MessageDlg(FormatText(rsDebeIntroducir, {field.what}), MsgType::Error, mbOK);
             complete = false;
         }
     }

@@ -138,16 +138,15 @@ bool CheckProgramVersion(const std::string& VersionURL, const std::string& Curre
 void RunProgramUpdate(const std::string& URL, const std::string& Dir, const InstallerTrust& trust)
 {
     TfudptoolsIo window;
-    // The network layer does not report where redirects led, so without a
-    // key, which leaves the origin as the only warrant, none are followed.
-    window.HTTP.HandleRedirects = !trust.PublicKey.empty();
     if (!window.DownloadUpdate(URL, Dir))
         return;
 
     const std::string path = window.TargetPath();
     InstallerTrust checked = trust;
     checked.InstallerUrl = URL;
-    checked.InstallerFinalUrl = URL;
+    // Without a key the origin is the only warrant, so where the redirects
+    // led counts as much as where they started.
+    checked.InstallerFinalUrl = window.HTTP.EffectiveUrl().empty() ? URL : window.HTTP.EffectiveUrl();
     const std::string refusal = CheckInstaller(checked, path);
     window.hide();
     if (!refusal.empty()) {

@@ -212,10 +212,11 @@ std::string FormatFloat(std::string_view mask, long double value, const TFormatS
         }
         if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '.' && !afterPoint) {
-            afterPoint = true;
-            if (fractionDigits > 0)
+        } else if (c == '.') {
+            // Only the first point places the decimal separator; others are ignored.
+            if (!afterPoint && fractionDigits > 0)
                 text += settings.DecimalSeparator;
+            afterPoint = true;
         } else if (c == ',') {
             // grouping is placed with the digits
         } else if (isPlaceholder(c) && !afterPoint) {

@@ -3,6 +3,7 @@
 #include "platform/SysUtils.h"
 #include "typedfields/Access.h"
 #include "typedfields/listclass.h"
+#include "typedfields/uodat_register.h"
 
 #include <cstring>
 
@@ -331,4 +332,5 @@ std::unique_ptr<TitemAbstract> LoadODAT(TReader& reader)
 void StartUodat()
 {
     RegisterInClassRegistry(&TODAT::StaticClassInfo(), &LoadODAT);
+    RegisterTypedFieldClasses();
 }

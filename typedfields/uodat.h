@@ -177,6 +177,6 @@ std::unique_ptr<TitemAbstract> LoadODAT(TReader& reader);
 // client data set, otherwise a TBlobStream. Closed when the pointer goes.
 std::unique_ptr<TStream> OpenBlobStream(TBlobField* field, TBlobStreamMode mode);
 
-// Start-up step of the unit: registers TODAT. The typed descendants are
-// registered right after it, in their fixed order, by their own step.
+// Start-up step of the unit: registers TODAT, then its sixteen typed
+// descendants in their fixed order (RegisterTypedFieldClasses).
 void StartUodat();

@@ -176,3 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 } // namespace
+
+namespace {
+
+// The server-script client waits 10 s for an answer: one stall shows that a
+// silent server ends the sequence like any failed login.
+TEST_F(ConnectTest, StalledLoginTimesOutAndTheEditsComeBack)
+{
+    Create();
+    TypeLogin("CONTA-1234-5678-9ABC");
+    Faults("[" + rule("ACTION=1&", R"("action": "stall", "ms": 12000)") + "]");
+    ui.Expect(MsgType::Information, kNotFound, ModalResult::OK, mbOK);
+    ui.Expect(MsgType::Information, kWrongKey, ModalResult::OK, mbOK);
+    form->btnConectClick();
+    ExpectNotConnected();
+}
+
+} // namespace

@@ -146,7 +146,10 @@ void ConnectTest::ExpectCustomerConnected() const
     EXPECT_TRUE(form->btnConect->isEnabled());
     EXPECT_FALSE(form->btnDemos->isEnabled());
     EXPECT_GT(form->lbProg->count(), 0);
-    EXPECT_EQ(form->lbProg->currentRow(), 0);
+    // Row 0 is selected unless the automatic download chose the program.
+    if (form->FAutoFile.empty()) {
+        EXPECT_EQ(form->lbProg->currentRow(), 0);
+    }
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
     EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
@@ -167,6 +170,9 @@ void ConnectTest::ExpectDemoConnected() const
     EXPECT_GT(form->lbProg->count(), 0);
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->FSerial, nullptr);
+    // The reports of a demonstration download may not wait for ever either.
+    EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
+    EXPECT_EQ(form->HTTP.ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 

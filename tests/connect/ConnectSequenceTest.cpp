@@ -1,8 +1,12 @@
 #include "ConnectFixture.h"
 
+#include "client/DownloadFrame.h"
 #include "client/MainFile.h"
+#include "platform/CommandLine.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,6 +142,43 @@ TEST_F(ConnectTest, SecondAttemptAfterAFailedLoginReusesTheConfiguration)
     EXPECT_EQ(CountRequests("ACTION=1"), 2);
     // The group files are asked again by the second attempt.
     EXPECT_EQ(CountRequests("conta_grupos.ini"), 2);
+}
+
+// The title of the program whose download window a handler opened; the
+// window is closed at once.
+std::string DownloadStartedBy(const std::function<void()>& handler)
+{
+    std::string title;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&title] {
+        if (auto* window = dynamic_cast<TDownloadFrame*>(QApplication::activeModalWidget())) {
+            title = window->FProgram->Titulo;
+            window->close();
+        }
+    });
+    watcher.start(5);
+    handler();
+    return title;
+}
+
+TEST_F(ConnectTest, CustomerConnectEndsWithTheAutomaticDownload)
+{
+    ScopedEnv temp("TEMP", sandbox.Path().string());
+    SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas", "FICHERO=/nominas/nominas_setup.exe"});
+    Create();
+    TypeLogin("NOMIN-1-2-3");
+    EXPECT_EQ(DownloadStartedBy([this] { form->btnConectClick(); }), "Nóminas");
+    ExpectCustomerConnected();
+    EXPECT_EQ(form->lbProg->currentRow(), 1);
+}
+
+TEST_F(ConnectTest, DemonstrationLoadStartsNoDownload)
+{
+    ScopedEnv temp("TEMP", sandbox.Path().string());
+    SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas", "FICHERO=/demos/conta_demo.exe"});
+    Create();
+    EXPECT_EQ(DownloadStartedBy([this] { form->btnDemosClick(); }), "");
+    ExpectDemoConnected();
 }
 
 struct EmptyFieldCase {

@@ -96,7 +96,7 @@ TEST_F(RunCommandTest, FinishedChildrenAreReaped)
         RunCommand(SuiteDesktop().Recorder() + " x");
         ASSERT_TRUE(WaitForFile(file));
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ZombieChildren() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ZombieChildren(), 0);

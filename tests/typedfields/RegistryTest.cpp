@@ -32,7 +32,12 @@ std::vector<std::string> registeredNames()
 
 TEST_F(RegistryTest, StartUpRegistersTheBaseClassesWithTheirLoaders)
 {
-    EXPECT_EQ(registeredNames(), (std::vector<std::string>{"TitemAbstract", "TItemFileRes", "TODAT"}));
+    // The typed descendants of TODAT come with uodat's step (sorted here).
+    EXPECT_EQ(registeredNames(),
+              (std::vector<std::string>{"TBinary", "TBOOLEAN", "TBOOLEANX", "TCadena", "TDouble", "TDoubleF", "TFecha",
+                                        "TInt64", "TINTEGER", "TINTEGERCMBX", "TitemAbstract", "TItemFileRes",
+                                        "TLongString", "TMoneda", "TMonedaDef", "TMonedaE", "TMoney", "TODAT",
+                                        "TTime"}));
     EXPECT_EQ(ClassRegistry->getLoadStream("TODAT"), &LoadODAT);
     EXPECT_EQ(ClassRegistry->getLoadStream("todat"), &LoadODAT);
     EXPECT_EQ(ClassRegistry->getLoadStream("TItemFileRes"), &LoadItemFileRes);
@@ -110,7 +115,7 @@ TEST(TypedFieldsStartUp, RegistersTheUnitsClassesInTheirOrder)
     UnRegisterAllClasses();
 
     StartTypedFields();
-    EXPECT_EQ(ClassRegistry->Count(), 3);
+    EXPECT_EQ(ClassRegistry->Count(), 19);
     EndTypedFields();
     EXPECT_EQ(ClassRegistry, nullptr);
     EXPECT_EQ(ListAccess, nullptr);
