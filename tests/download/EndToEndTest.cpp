@@ -1,0 +1,193 @@
+// The whole road of a download on the real main window: connect to the
+// sample site, pick a program, download it through the window the launch
+// chooses, and answer the open question.
+#include "client/Main.h"
+#include "client/UDownload.h"
+#include "client/UWebDownload.h"
+#include "platform/CommandLine.h"
+#include "support/MakerSite.h"
+#include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
+#include "support_qt/ModalDriver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class EndToEndTest : public SandboxedTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ftp = std::make_unique<FtpServer>(SampleDataDir());
+        siteFolder = std::make_unique<Sandbox>();
+        site = std::make_unique<MakerSite>(siteFolder->Path(), ftp->Port());
+    }
+    static void TearDownTestSuite()
+    {
+        site.reset();
+        siteFolder.reset();
+        ftp.reset();
+    }
+
+    void SetUp() override
+    {
+        site->Server().ClearLog();
+        site->WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
+        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", sandbox.File("config"));
+        fs::create_directories(sandbox.Path() / "descargas");
+        temp = std::make_unique<ScopedEnv>("TEMP", sandbox.File("descargas"));
+        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
+        ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+        const std::string base = site->BaseUrl();
+        std::ofstream(sandbox.File("nxinicio.ini"))
+            << "[CONFIGURACION]\r\nURLINI=" << base << "\r\n[SERVIDORES]\r\nURLVERSION=" << base
+            << "\r\nURLDESCARGAS=" << base << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
+            << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
+            << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword
+            << "\r\nFTPUSUARIO1=" << FtpServer::kUser << "\r\nFTPCLAVE1=" << FtpServer::kPassword << "\r\n";
+        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        form->show();
+    }
+    void TearDown() override { form.reset(); }
+
+    void ConnectAsCustomer()
+    {
+        form->edNumSerie->setText("CONTA-0001-0002-0003");
+        form->edUsername->setText(MakerServer::kEmail);
+        form->edPassword->setText(MakerServer::kPassword);
+        form->btnConectClick();
+        ASSERT_TRUE(form->FConnected);
+    }
+    void SelectRow(const std::string& title)
+    {
+        const auto rows = form->lbProg->findItems(QString::fromStdString("       " + title), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << title;
+        form->lbProg->setCurrentItem(rows.front());
+        form->lbProgClick();
+    }
+    // Presses "Descargar  fichero", starts the window it opens and runs it to
+    // its end; gives the kind of window.
+    std::string Download()
+    {
+        std::string kind;
+        ModalDriver driver;
+        driver.When<TDownloadFrame>("start", [&kind](TDownloadFrame& w) {
+            kind = dynamic_cast<TFWebDownload*>(&w) ? "web" : "ftp";
+            ClickButton(w, "&Iniciar");
+        });
+        form->btnDownloadClick();
+        return kind;
+    }
+    void ExpectOpenQuestion(const std::string& name)
+    {
+        ui.Expect(MsgType::Confirmation,
+                  "La descarga del fichero " + name +
+                      " se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n",
+                  ModalResult::No, mbYes | mbNo);
+    }
+    std::vector<LoggedRequest> Reports() const
+    {
+        std::vector<LoggedRequest> reports;
+        for (LoggedRequest& request : site->Server().Requests())
+            if (request.Param("ACTION") == "3" || request.Param("ACTION") == "4")
+                reports.push_back(std::move(request));
+        return reports;
+    }
+    std::string Downloaded(const std::string& name) const { return Slurp(sandbox.Path() / "descargas" / name); }
+    static std::string Sample(const std::string& path) { return Slurp(fs::path(SampleDataDir()) / path); }
+
+    static std::unique_ptr<FtpServer> ftp;
+    static std::unique_ptr<Sandbox> siteFolder;
+    static std::unique_ptr<MakerSite> site;
+    std::unique_ptr<ScopedEnv> config;
+    std::unique_ptr<ScopedEnv> temp;
+    ScriptedUi ui;
+    std::unique_ptr<TMainForm> form;
+};
+
+std::unique_ptr<FtpServer> EndToEndTest::ftp;
+std::unique_ptr<Sandbox> EndToEndTest::siteFolder;
+std::unique_ptr<MakerSite> EndToEndTest::site;
+
+TEST_F(EndToEndTest, CustomerDownloadsAProgramByFtp)
+{
+    ConnectAsCustomer();
+    SelectRow("Contabilidad 2024 (FTP)");
+    ExpectOpenQuestion("conta_datos.zip");
+    EXPECT_EQ(Download(), "ftp");
+
+    EXPECT_EQ(Downloaded("conta_setup.exe"), Sample("prg/conta/2024/conta_setup.exe"));
+    EXPECT_EQ(Downloaded("conta_datos.zip"), Sample("prg/conta/2024/conta_datos.zip"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0].Param("NUMSERIE"), "CONTA-0001-0002-0003");
+    EXPECT_EQ(reports[0].Param("FTP"), "127.0.0.1");
+    EXPECT_EQ(reports[0].Param("VERSION"), "002.004.008");
+    EXPECT_EQ(reports[3].Param("RESULT"), "OK");
+    for (const LoggedRequest& report : reports)
+        EXPECT_EQ(report.Get("sid_ok"), "true");
+}
+
+TEST_F(EndToEndTest, CustomerDownloadsTheFileServersProgramOverTheWeb)
+{
+    ConnectAsCustomer();
+    form->cbhttp->setChecked(true);
+    SelectRow("Contabilidad 2024");
+    ExpectOpenQuestion("conta_datos.zip");
+    EXPECT_EQ(Download(), "web");
+
+    // The catalogue asked the file server for the digests and sizes.
+    EXPECT_EQ(Downloaded("conta_setup.exe"), Sample("prg/conta/2024/conta_setup.exe"));
+    EXPECT_EQ(Downloaded("conta_datos.zip"), Sample("prg/conta/2024/conta_datos.zip"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0].Param("FTP"), "");
+    EXPECT_EQ(reports[1].Param("RESULT"), "OK");
+}
+
+TEST_F(EndToEndTest, DirectFilesGoThroughTheWebWindowUnticked)
+{
+    ConnectAsCustomer();
+    form->cbhttp->setChecked(false);
+    SelectRow("Visor de informes (descarga directa)");
+    ExpectOpenQuestion("visor_manual.pdf");
+    EXPECT_EQ(Download(), "web");
+    EXPECT_EQ(Downloaded("visor_setup.exe"), Sample("www/descargas/visor/visor_setup.exe"));
+    EXPECT_EQ(Downloaded("visor_manual.pdf"), Sample("www/descargas/visor/visor_manual.pdf"));
+}
+
+TEST_F(EndToEndTest, DemonstrationDownloadReportsNoSerialNumber)
+{
+    form->edNumSerie->setText("CONTA-0001-0002-0003");
+    form->btnDemosClick();
+    ASSERT_TRUE(form->FDemoMode);
+    SelectRow("Contabilidad (demostración)");
+    ExpectOpenQuestion("conta_demo.exe");
+    EXPECT_EQ(Download(), "ftp");
+    EXPECT_EQ(Downloaded("conta_demo.exe"), Sample("prg/demos/conta_demo.exe"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].Param("NUMSERIE"), "");
+    EXPECT_EQ(reports[0].Param("VERSION"), "002.004");
+}
+
+} // namespace
