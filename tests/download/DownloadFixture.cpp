@@ -21,14 +21,6 @@ FtpServer* DownloadTest::slowFtp = nullptr;
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void Spill(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
@@ -86,6 +78,14 @@ const DataSet& Data()
 }
 
 } // namespace
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 std::string DownloadDataDir()
 {

@@ -23,6 +23,9 @@ struct ServedFile {
     std::int32_t size = 0;
 };
 
+// The bytes of a file ("" when it cannot be read).
+std::string Slurp(const std::string& path);
+
 // The folder of that data set (made once per test program).
 std::string DownloadDataDir();
 // Files of the data set, by location in the FTP root (prg/) or the web root (www/).

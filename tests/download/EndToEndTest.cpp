@@ -1,6 +1,8 @@
 // The whole road of a download on the real main window: connect to the
 // sample site, pick a program, download it through the window the launch
 // chooses, and answer the open question.
+#include "DownloadFixture.h"
+
 #include "client/Main.h"
 #include "client/UDownload.h"
 #include "client/UWebDownload.h"
@@ -19,19 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class EndToEndTest : public SandboxedTest {
 protected:
@@ -112,8 +105,8 @@ protected:
                 reports.push_back(std::move(request));
         return reports;
     }
-    std::string Downloaded(const std::string& name) const { return Slurp(sandbox.Path() / "descargas" / name); }
-    static std::string Sample(const std::string& path) { return Slurp(fs::path(SampleDataDir()) / path); }
+    std::string Downloaded(const std::string& name) const { return Slurp((sandbox.Path() / "descargas" / name).string()); }
+    static std::string Sample(const std::string& path) { return Slurp(SampleDataDir() + "/" + path); }
 
     static std::unique_ptr<FtpServer> ftp;
     static std::unique_ptr<Sandbox> siteFolder;
