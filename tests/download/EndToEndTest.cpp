@@ -60,7 +60,12 @@ protected:
         form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
         form->show();
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override
+    {
+        form.reset();
+        // The launch enters the download folder; the sandbox goes away.
+        fs::current_path(cwd);
+    }
 
     void ConnectAsCustomer()
     {
@@ -111,6 +116,7 @@ protected:
     static std::unique_ptr<FtpServer> ftp;
     static std::unique_ptr<Sandbox> siteFolder;
     static std::unique_ptr<MakerSite> site;
+    fs::path cwd = fs::current_path();
     std::unique_ptr<ScopedEnv> config;
     std::unique_ptr<ScopedEnv> temp;
     ScriptedUi ui;
