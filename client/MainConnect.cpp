@@ -3,6 +3,7 @@
 // demonstration list and the way back to the not-connected state.
 #include "client/Main.h"
 
+#include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
 #include "client/ServerSettings.h"
@@ -29,7 +30,6 @@ const char* const kOtherGroupCaption = "Otras descargas";
 const char* const kDemoCaption = "&Versiones de demostración";
 const char* const kDisconnectCaption = "&Desconectar";
 const char* const kVersionSection = "ZEPLO";
-const char* const kLoginScript = "/php/tarvel/checkDownload.php";
 // The download windows report through HTTP; no report may wait for ever.
 constexpr int kReportTimeoutMs = 20000;
 
@@ -115,8 +115,6 @@ void TMainForm::btnConectClick()
         return;
     }
     ProcessMessages();
-    HTTP.ReadTimeout = kReportTimeoutMs;
-    HTTP.ConnectTimeout = kReportTimeoutMs;
 
     btnDemos->setEnabled(false);
     FConnected = true;
@@ -248,7 +246,7 @@ bool TMainForm::Login()
         const ServerSettings& servers = CurrentServerSettings();
         TCGIFileIo login(nullptr, true);
         login.BaseURL = servers.DownloadUrl;
-        login.ConfigScript = kLoginScript;
+        login.ConfigScript = DownloadCheckScript;
         login.UserName = servers.DownloadUser;
         login.Password = servers.DownloadPassword;
         const std::string email = textOf(edUsername);

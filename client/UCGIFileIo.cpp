@@ -47,15 +47,8 @@ public:
 
     void Write(const char* data, std::size_t size, const std::string& path)
     {
-        while (size > 0) {
-            const ssize_t written = ::write(fd_, data, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                throw EInOutError("Error al escribir el fichero " + path + ": " + std::strerror(errno));
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
+        if (!WriteAll(fd_, data, size))
+            throw EInOutError("Error al escribir el fichero " + path + ": " + std::strerror(errno));
     }
     void Close()
     {

@@ -1,39 +1,13 @@
 #include "client/UpdateCheck.h"
 
 #include "platform/Exception.h"
+#include "platform/NetTransfer.h"
 #include "platform/Signature.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 namespace {
-
-struct UrlParts {
-    std::string Scheme;
-    std::string Host;
-};
-
-bool parseUrl(const std::string& url, UrlParts& parts)
-{
-    struct Free {
-        void operator()(CURLU* u) const { curl_url_cleanup(u); }
-    };
-    std::unique_ptr<CURLU, Free> handle(curl_url());
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return false;
-    const auto part = [&](CURLUPart which, std::string& out) {
-        char* text = nullptr;
-        if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK)
-            return false;
-        out = text;
-        curl_free(text);
-        return true;
-    };
-    return part(CURLUPART_SCHEME, parts.Scheme) && part(CURLUPART_HOST, parts.Host);
-}
 
 bool sameHost(std::string_view a, std::string_view b)
 {
@@ -67,11 +41,8 @@ std::string UpdateFileName(std::string_view url)
 
 bool IsHttpsFromHost(const std::string& url, const std::string& siteUrl)
 {
-    UrlParts target;
-    UrlParts site;
-    if (!parseUrl(url, target) || !parseUrl(siteUrl, site))
-        return false;
-    return target.Scheme == "https" && !target.Host.empty() && sameHost(target.Host, site.Host);
+    const std::string host = urlHost(url);
+    return urlOrigin(url).starts_with("https://") && !host.empty() && sameHost(host, urlHost(siteUrl));
 }
 
 std::string CheckInstaller(const InstallerTrust& trust, const std::string& path)

@@ -236,15 +236,8 @@ void TfudptoolsIo::SaveInto(const std::string& URL)
     if (file.Get() < 0)
         throw Exception(systemError("No se puede crear el fichero", FTargetPath));
     HTTP.Get(URL, [&](const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(file.Get(), data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
+        if (!WriteAll(file.Get(), data, size))
+            throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
     });
     if (::close(file.Release()) != 0)
         throw Exception(systemError("No se puede escribir el fichero", FTargetPath));

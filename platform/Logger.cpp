@@ -1,6 +1,7 @@
 #include "platform/Logger.h"
 
-#include <cerrno>
+#include "platform/SysUtils.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,19 +36,9 @@ void TFileAppender::Write(const std::string& line)
 {
     if (fd_ < 0)
         return;
-    // One write per line, repeated only for what a short write left.
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd_, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    // One write per line, repeated only for what a short write left; a
+    // failing log never stops the program.
+    WriteAll(fd_, line.data(), line.size());
 }
 
 void TLogger::SetLevel(const TLevel& level)

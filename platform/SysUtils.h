@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -34,6 +35,9 @@ bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);
 // Removes a file (not a folder); true on success.
 bool DeleteFile(const std::string& path);
+// Writes every byte to the descriptor, going on after short or interrupted
+// writes; false with errno set when the descriptor refuses.
+bool WriteAll(int fd, const char* data, std::size_t size);
 
 std::string IntToStr(std::int64_t value);
 

@@ -188,22 +188,6 @@ Variant Variant::FromString(std::string value)
     return Variant(std::move(value));
 }
 
-bool Variant::IsNumeric() const
-{
-    switch (type_) {
-    case VarType::Smallint:
-    case VarType::Integer:
-    case VarType::Double:
-    case VarType::Currency:
-    case VarType::Date:
-    case VarType::Boolean:
-    case VarType::Byte:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void Variant::castError(VarType wanted) const
 {
     throw EVariantTypeCastError(std::string("No se puede convertir un valor de tipo (") + VarTypeName(type_)

@@ -65,7 +65,6 @@ public:
     VarType Type() const { return type_; }
     bool IsEmpty() const { return type_ == VarType::Empty; }
     bool IsNull() const { return type_ == VarType::Null; }
-    bool IsNumeric() const;
 
     // Float to integer rounds half to even; outside the signed 32-bit range
     // raises ERangeError. A Boolean gives -1 for true.

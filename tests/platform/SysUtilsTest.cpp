@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +123,27 @@ TEST_F(SysUtilsFiles, DeleteFileRemovesFilesButNotFolders)
     EXPECT_FALSE(DeleteFile(sandbox.File("f")));
     EXPECT_FALSE(DeleteFile(sandbox.File("d")));
     EXPECT_TRUE(DirectoryExists(sandbox.File("d")));
+}
+
+TEST_F(SysUtilsFiles, WriteAllWritesEveryByteOrTellsWhy)
+{
+    std::string bytes(1 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    const int fd = ::open(sandbox.File("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WriteAll(fd, bytes.data(), bytes.size()));
+    ::close(fd);
+    EXPECT_EQ(sandbox.Read("out"), bytes);
+
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    errno = 0;
+    EXPECT_FALSE(WriteAll(full, bytes.data(), 10));
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(full);
+    EXPECT_FALSE(WriteAll(-1, bytes.data(), 10));
+    EXPECT_EQ(errno, EBADF);
 }
 
 } // namespace
