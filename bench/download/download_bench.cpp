@@ -9,7 +9,7 @@
 // REPORTS is the download server's base URL (account "descargas"). With
 // CANCEL_MS the cancel button is pressed that long after the start and the
 // line tells how long after that the window had closed. "events" times COUNT
-// progress events on a shown window, with their message processing.
+// progress events, 50 ms apart, on a shown window with their message processing.
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/ServerSettings.h"
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -137,7 +138,8 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
 }
 
 // The cost of one progress event as the window takes it: texts, the bar, the
-// grid cell and the message processing that paints them.
+// grid cell and the message processing that paints them, at the network
+// layer's cadence of one event every 50 ms (the waits are not counted).
 int TimeEvents(int count, BenchUi& ui)
 {
     TFWebDownload window(nullptr);
@@ -148,10 +150,14 @@ int TimeEvents(int count, BenchUi& ui)
     window.show();
     QCoreApplication::processEvents();
     window.IdFTPWorkBegin(512 << 20);
-    const auto begin = Clock::now();
-    for (int i = 1; i <= count; ++i)
+    Clock::duration spent{};
+    for (int i = 1; i <= count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto begin = Clock::now();
         window.IdFTPWork(static_cast<std::int64_t>(i) * ((512 << 20) / count));
-    const double ms = Ms(Clock::now() - begin);
+        spent += Clock::now() - begin;
+    }
+    const double ms = Ms(spent);
     std::printf("events=%d per_event_ms=%.3f share_of_50ms_pct=%.2f\n", count, ms / count, 100.0 * ms / count / 50.0);
     return 0;
 }
