@@ -71,8 +71,10 @@ QIcon drawGlyph(bool connect)
 
 void makeBlueBold(QToolButton* button)
 {
+    // Blue only while enabled, so a disabled button still looks disabled.
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Qt::blue);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::blue);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::blue);
     button->setPalette(palette);
 }
 
