@@ -20,11 +20,6 @@ namespace {
 const char* const sectionConfig = "CONFIGURACION";
 const char* const sectionData = "DATOSDEF";
 
-std::string textOf(const QLineEdit* edit)
-{
-    return ToStdString(edit->text());
-}
-
 } // namespace
 
 TMainForm::TMainForm(std::string settingsFile, QWidget* parent)
@@ -99,10 +94,10 @@ void TMainForm::SaveSettings()
     if (!FSettings)
         return;
     try {
-        FSettings->WriteString(sectionData, "USUARIO", textOf(edUsername));
+        FSettings->WriteString(sectionData, "USUARIO", ToStdString(edUsername->text()));
         // Empty when protection is impossible: never in clear.
-        FSettings->WriteString(sectionData, "CLAVE", ProtectText(textOf(edPassword)));
-        FSettings->WriteString(sectionData, "NUMSERIE", textOf(edNumSerie));
+        FSettings->WriteString(sectionData, "CLAVE", ProtectText(ToStdString(edPassword->text())));
+        FSettings->WriteString(sectionData, "NUMSERIE", ToStdString(edNumSerie->text()));
         FSettings->WriteString(sectionConfig, "DIRDOWNLOAD", FDownloadDir);
         FSettings->WriteString(sectionData, "HTTPPROTOCOL", FUseHttp ? "S" : "");
         FSettings->UpdateFile();

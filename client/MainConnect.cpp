@@ -46,11 +46,6 @@ private:
     bool& flag_;
 };
 
-std::string textOf(const QLineEdit* edit)
-{
-    return ToStdString(edit->text());
-}
-
 void showNoDownloads(const std::string& which)
 {
     GetUi().MessageDlg(FormatText(rsNoDescargasPrograma, {which}), MsgType::Error, mbCancel);
@@ -147,7 +142,7 @@ bool TMainForm::CheckUserData()
     }
     if (!complete)
         return false;
-    FSerial = std::make_unique<TSerial>(textOf(edNumSerie));
+    FSerial = std::make_unique<TSerial>(ToStdString(edNumSerie->text()));
     return true;
 }
 
@@ -249,8 +244,8 @@ bool TMainForm::Login()
         login.ConfigScript = DownloadCheckScript;
         login.UserName = servers.DownloadUser;
         login.Password = servers.DownloadPassword;
-        const std::string email = textOf(edUsername);
-        const std::string password = textOf(edPassword);
+        const std::string email = ToStdString(edUsername->text());
+        const std::string password = ToStdString(edPassword->text());
         const std::string reply = login.Query(FormatText("?ACTION=1&EMAIL=%s&PASS=%s", {email, password}),
                                               TCGIFileIo::MakeSID(email + password));
         std::int32_t customer = 0;
