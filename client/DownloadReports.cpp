@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int ReportTimeoutMs = 20000;
-
 using Field = std::pair<const char*, std::string>;
 
 // "?ACTION=n&K1=v1&K2=v2...&SID=<signature of v1v2...>", every value encoded;

@@ -47,7 +47,10 @@ struct TReportClock {
 };
 TReportClock ReportClockNow();
 
+// Connect and read time-outs of the client that sends the reports.
+constexpr int ReportTimeoutMs = 20000;
+
 // Sends a report query to the download server through the given client, with
 // the download server's account; the reply's body. Raises on any failure.
-// A client left without time-outs gets 20000 ms, so no report waits for ever.
+// A client left without time-outs gets ReportTimeoutMs, so no report waits for ever.
 std::string SendDownloadReport(HttpClient& http, const std::string& query);

@@ -30,8 +30,6 @@ const char* const kOtherGroupCaption = "Otras descargas";
 const char* const kDemoCaption = "&Versiones de demostración";
 const char* const kDisconnectCaption = "&Desconectar";
 const char* const kVersionSection = "ZEPLO";
-// The download windows report through HTTP; no report may wait for ever.
-constexpr int kReportTimeoutMs = 20000;
 
 // Marks a sequence as at work for its whole scope, also when it ends by an
 // exception.
@@ -71,8 +69,9 @@ void TMainForm::SetupServerClients()
     HTTP.Request.Accept = "text/html, */*";
     HTTP.Request.UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
     HTTP.Request.BasicAuthentication = true;
-    HTTP.ConnectTimeout = kReportTimeoutMs;
-    HTTP.ReadTimeout = kReportTimeoutMs;
+    // The download windows report through HTTP; no report may wait for ever.
+    HTTP.ConnectTimeout = ReportTimeoutMs;
+    HTTP.ReadTimeout = ReportTimeoutMs;
 }
 
 void TMainForm::btnConectClick()
