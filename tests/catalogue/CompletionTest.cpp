@@ -2,6 +2,7 @@
 
 #include "client/ServerSettings.h"
 #include "client/UCGIFileIo.h"
+#include "support/SampleServerSettings.h"
 #include "support/SampleServers.h"
 #include "support/ScriptedUi.h"
 
@@ -51,11 +52,7 @@ protected:
     void SetUp() override
     {
         saved_ = CurrentServerSettings();
-        ServerSettings settings;
-        settings.FileUrl = server_->BaseUrl();
-        settings.FileUser = MakerServer::kFileUser;
-        settings.FilePassword = MakerServer::kFilePassword;
-        SetServerSettings(settings);
+        SetServerSettings(SampleServerSettings(*server_));
         server_->ClearFaults();
         server_->ClearLog();
     }

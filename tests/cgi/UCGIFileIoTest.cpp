@@ -3,6 +3,7 @@
 #include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
+#include "support/SampleServerSettings.h"
 #include "support/Sandbox.h"
 #include "support/SampleServers.h"
 #include "support/ScriptedUi.h"
@@ -96,14 +97,7 @@ protected:
     void SetUp() override
     {
         MakerServerTest::SetUp();
-        ServerSettings settings;
-        settings.FileUrl = server->BaseUrl();
-        settings.FileUser = MakerServer::kFileUser;
-        settings.FilePassword = MakerServer::kFilePassword;
-        settings.DownloadUrl = server->BaseUrl();
-        settings.DownloadUser = MakerServer::kDownloadUser;
-        settings.DownloadPassword = MakerServer::kDownloadPassword;
-        SetServerSettings(settings);
+        SetServerSettings(SampleServerSettings(*server));
     }
     void TearDown() override { SetServerSettings(ServerSettings()); }
 
@@ -329,8 +323,9 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(reply, c.reply);
         EXPECT_EQ(FileExists(target) ? static_cast<long long>(std::filesystem::file_size(target)) : -1, c.fileSize);
-        if (c.fileSize == full)
+        if (c.fileSize == full) {
             EXPECT_EQ(sandbox.Read("destino.exe"), ProgramBytes());
+        }
         std::filesystem::remove(target);
     }
     EXPECT_EQ(openFiles(), filesBefore) << "a file or a connection was left open";
@@ -518,8 +513,9 @@ TEST_F(CgiTest, TheSampleDataSetIsConsistent)
         for (const auto& section : sections) {
             const std::string ftpbase = ini->ReadString(section.Text, "ftpbase", "");
             EXPECT_TRUE(ftpbase.empty() || ftpbase == server->BaseUrl() || ftpbase == "127.0.0.1") << ftpbase;
-            if (ftpbase == "127.0.0.1")
+            if (ftpbase == "127.0.0.1") {
                 EXPECT_EQ(ini->ReadString(section.Text, "port", ""), "21") << "the FTP port the server was given";
+            }
             for (int n = 0; n < 100; ++n) {
                 const std::string suffix = n == 0 ? "" : std::to_string(n);
                 const std::string location = ini->ReadString(section.Text, "fichero" + suffix, "");
@@ -534,10 +530,12 @@ TEST_F(CgiTest, TheSampleDataSetIsConsistent)
                 ASSERT_FALSE(bytes.empty()) << location;
                 const std::string size = ini->ReadString(section.Text, "size" + suffix, "");
                 const std::string digest = ini->ReadString(section.Text, "firmaMD5" + suffix, "");
-                if (!size.empty())
+                if (!size.empty()) {
                     EXPECT_EQ(size, std::to_string(bytes.size())) << location;
-                if (!digest.empty())
+                }
+                if (!digest.empty()) {
                     EXPECT_EQ(digest, Md5String(bytes)) << location;
+                }
                 ++checked;
             }
         }

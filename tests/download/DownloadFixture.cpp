@@ -4,6 +4,7 @@
 #include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
+#include "support/SampleServerSettings.h"
 
 #include <QCoreApplication>
 #include <QTableWidget>
@@ -131,13 +132,7 @@ void DownloadTest::SetUp()
 {
     maker->ClearFaults();
     maker->ClearLog();
-    ServerSettings servers;
-    servers.DownloadUrl = maker->BaseUrl();
-    servers.DownloadUser = MakerServer::kDownloadUser;
-    servers.DownloadPassword = MakerServer::kDownloadPassword;
-    servers.FileUrl = maker->BaseUrl();
-    servers.FileUser = MakerServer::kFileUser;
-    servers.FilePassword = MakerServer::kFilePassword;
+    ServerSettings servers = SampleServerSettings(*maker);
     for (int i = 1; i < FtpAccountCount; ++i) {
         const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
         servers.FtpUsers[static_cast<std::size_t>(i)] = "norvex" + number;

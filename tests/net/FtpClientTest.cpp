@@ -113,8 +113,9 @@ TEST_F(FtpClientTest, ARefusedLogInRaisesAndLeavesTheClientDisconnected)
         } catch (const EFtpLoginError& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find("rechazado"), std::string::npos) << message;
-            if (!password.empty())
+            if (!password.empty()) {
                 EXPECT_EQ(message.find(password), std::string::npos) << message;
+            }
         }
         EXPECT_FALSE(ftp.Connected());
         EXPECT_THROW(ftp.ChangeDir(kFolder), ENetClosed);

@@ -83,8 +83,9 @@ TEST_F(HttpClientTest, CredentialsGoOnlyToTheAccountsOwnServer)
         const auto requests = server->Requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].Get("authorization"), c.sent ? "true" : "false");
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(requests[0].Get("auth_user"), c.user);
+        }
     }
 }
 

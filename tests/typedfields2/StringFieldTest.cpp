@@ -139,8 +139,9 @@ TEST_P(StringTest, BlankingOfBothLayouts)
             field->Blank();
         EXPECT_EQ(record.bytes->Bytes(), c.bytesAfter);
         EXPECT_EQ(record.ChangesOf(field), c.changes);
-        if (c.viaBlankInt)
+        if (c.viaBlankInt) {
             EXPECT_FALSE(field->Modified); // left alone
+        }
         EXPECT_EQ(field->GetVal().AsString().empty(), c.bytesAfter[0] == '\0');
     }
 }
