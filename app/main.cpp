@@ -7,9 +7,7 @@
 #include "client/ui/Main.h"
 #include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
-#include "platform/Ui.h"
 #include "platform/ui/CrashReporterQt.h"
-#include "platform/ui/QtUi.h"
 #include "typedfields/TypedFields.h"
 
 #include <clocale>
@@ -32,8 +30,6 @@ int main(int argc, char** argv)
         CrashApplication app(argc, argv);
         // Qt set the C locale from the environment; no number is read through it.
         std::setlocale(LC_NUMERIC, "C");
-        QtUi ui;
-        SetUi(&ui);
         app.setProperty("helpFile", QStringLiteral("utilidades.chm"));
         QGuiApplication::setApplicationDisplayName(QStringLiteral("GESTOR DE DESCARGAS"));
         // The session's end closes the window like the user would, so the
@@ -43,7 +39,8 @@ int main(int argc, char** argv)
                 MainForm->close();
         });
         try {
-            TMainForm form;
+            ClientContext context(app.ui());
+            TMainForm form(context);
             MainForm = &form;
             form.show();
             result = app.exec();
@@ -53,7 +50,6 @@ int main(int argc, char** argv)
             result = EXIT_FAILURE;
             HandleCurrentException("el programa principal");
         }
-        SetUi(nullptr);
     }
 
     // The crash-reporter hooks stay registered until the process ends.

@@ -1,7 +1,7 @@
 #include "client/DownloadReports.h"
 
 #include "base/cadenas.h"
-#include "client/ServerSettings.h"
+#include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
 #include "platform/DateTime.h"
 #include "platform/HttpClient.h"
@@ -16,7 +16,7 @@ using Field = std::pair<const char*, std::string>;
 
 // "?ACTION=n&K1=v1&K2=v2...&SID=<signature of v1v2...>", every value encoded;
 // the action itself is not signed.
-std::string SignedQuery(const char* action, std::initializer_list<Field> fields)
+std::string SignedQuery(const ServerSettings& servers, const char* action, std::initializer_list<Field> fields)
 {
     std::string query = DownloadCheckScript;
     query += "?ACTION=";
@@ -30,15 +30,15 @@ std::string SignedQuery(const char* action, std::initializer_list<Field> fields)
         signedText += value;
     }
     query += "&SID=";
-    query += TCGIFileIo::MakeSID(signedText);
+    query += MakeSID(servers, signedText);
     return query;
 }
 
 } // namespace
 
-std::string StartReportQuery(const TStartReport& report)
+std::string StartReportQuery(const ServerSettings& servers, const TStartReport& report)
 {
-    return SignedQuery("3", {{"NUMSERIE", report.NumSerie},
+    return SignedQuery(servers, "3", {{"NUMSERIE", report.NumSerie},
                         {"FECHA", report.Fecha},
                         {"HORA", report.Hora},
                         {"FTP", report.Ftp},
@@ -47,9 +47,9 @@ std::string StartReportQuery(const TStartReport& report)
                         {"VERSION", report.Version}});
 }
 
-std::string EndReportQuery(const TEndReport& report)
+std::string EndReportQuery(const ServerSettings& servers, const TEndReport& report)
 {
-    return SignedQuery("4", {{"CODDESC", report.CodDesc},
+    return SignedQuery(servers, "4", {{"CODDESC", report.CodDesc},
                         {"FECHAFIN", report.FechaFin},
                         {"HORAFIN", report.HoraFin},
                         {"TBYTES", std::to_string(report.TBytes)},
@@ -76,16 +76,16 @@ TReportClock ReportClockNow()
     return {date, time};
 }
 
-std::string SendDownloadReport(HttpClient& http, const std::string& query)
+std::string SendDownloadReport(const ClientContext& context, HttpClient& http, const std::string& query)
 {
-    const ServerSettings& servers = CurrentServerSettings();
+    const ServerSettings& servers = context.Servers;
     http.Request.BasicAuthentication = true;
     http.Request.Username = servers.DownloadUser;
     http.Request.Password = servers.DownloadPassword;
     http.Request.AuthServer = servers.DownloadUrl;
     if (http.ConnectTimeout == 0)
-        http.ConnectTimeout = ReportTimeoutMs;
+        http.ConnectTimeout = context.Timeouts.Server;
     if (http.ReadTimeout == 0)
-        http.ReadTimeout = ReportTimeoutMs;
+        http.ReadTimeout = context.Timeouts.Server;
     return http.Get(servers.DownloadUrl + query);
 }

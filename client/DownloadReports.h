@@ -4,6 +4,8 @@
 #include <string>
 
 class HttpClient;
+struct ClientContext;
+struct ServerSettings;
 
 // Texts of the start and end reports that the download windows send to the
 // download server's check script. Values are signed as they stand and
@@ -33,9 +35,10 @@ struct TEndReport {
     std::string Result;
 };
 
-// Script path and query, ending in the SID over the values before it.
-std::string StartReportQuery(const TStartReport& report);
-std::string EndReportQuery(const TEndReport& report);
+// Script path and query, ending in the SID (servers' signature word) over
+// the values before it.
+std::string StartReportQuery(const ServerSettings& servers, const TStartReport& report);
+std::string EndReportQuery(const ServerSettings& servers, const TEndReport& report);
 
 // A program version as reported: every dotted part padded to three digits.
 std::string ReportVersion(const std::string& version);
@@ -47,10 +50,8 @@ struct TReportClock {
 };
 TReportClock ReportClockNow();
 
-// Connect and read time-outs of the client that sends the reports.
-constexpr int ReportTimeoutMs = 20000;
-
-// Sends a report query to the download server through the given client, with
-// the download server's account; the reply's body. Raises on any failure.
-// A client left without time-outs gets ReportTimeoutMs, so no report waits for ever.
-std::string SendDownloadReport(HttpClient& http, const std::string& query);
+// Sends a report query to the context's download server through the given
+// client, with the download server's account; the reply's body. Raises on any
+// failure. A client left without time-outs gets the context's server
+// time-out, so no report waits for ever.
+std::string SendDownloadReport(const ClientContext& context, HttpClient& http, const std::string& query);

@@ -1,6 +1,5 @@
 #include "client/UCGIFileIo.h"
 
-#include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringList.h"
@@ -15,7 +14,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
 constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
 
 bool IsNameChar(char c)
@@ -69,7 +67,8 @@ long long SizeOf(const std::string& path)
 
 } // namespace
 
-TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowErrors)
+TCGIFileIo::TCGIFileIo(ClientContext& Context, HttpClient* AHTTP, bool AShowErrors)
+    : ShowErrors(AShowErrors), context_(Context)
 {
     if (!AHTTP) {
         ownConnection_ = std::make_unique<HttpClient>();
@@ -77,7 +76,7 @@ TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowEr
         OwnsConnection = true;
     }
     Connection = AHTTP;
-    const ServerSettings& settings = CurrentServerSettings();
+    const ServerSettings& settings = context_.Servers;
     BaseURL = settings.FileUrl;
     UserName = settings.FileUser;
     Password = settings.FilePassword;
@@ -85,9 +84,14 @@ TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowEr
 
 TCGIFileIo::~TCGIFileIo() = default;
 
-std::string TCGIFileIo::MakeSID(const std::string& Text)
+std::string MakeSID(const ServerSettings& Servers, const std::string& Text)
 {
-    return Md5String(CurrentServerSettings().SignatureId + Text);
+    return Md5String(Servers.SignatureId + Text);
+}
+
+std::string TCGIFileIo::MakeSID(const std::string& Text) const
+{
+    return ::MakeSID(context_.Servers, Text);
 }
 
 void TCGIFileIo::PrepareRequest()
@@ -98,8 +102,8 @@ void TCGIFileIo::PrepareRequest()
     Connection->Request.Password = Password;
     // The account is the server's of BaseURL: no other host receives it.
     Connection->Request.AuthServer = BaseURL;
-    Connection->ReadTimeout = kTimeoutMs;
-    Connection->ConnectTimeout = kTimeoutMs;
+    Connection->ReadTimeout = context_.Timeouts.Script;
+    Connection->ConnectTimeout = context_.Timeouts.Script;
 }
 
 std::string TCGIFileIo::GetText(const std::string& URL)
@@ -125,7 +129,7 @@ std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
         const std::string text = kConnectionError + error.Message();
         if (!ShowErrors)
             throw Exception(text);
-        GetUi().MessageDlg(text, MsgType::Error, mbCancel);
+        context_.ui.MessageDlg(text, MsgType::Error, mbCancel);
         return nullptr;
     }
     try {

@@ -11,7 +11,7 @@ class QMessageBox;
 
 // The Ui service on Qt Widgets: Spanish message boxes, the folder picker, the
 // non-modal information window, message pumping and the screen cursor. The
-// program installs one instance for its whole run (SetUi).
+// program's application object holds one for the whole run.
 class QtUi final : public Ui {
 public:
     QtUi() = default;
