@@ -8,6 +8,7 @@
 #include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/CrashReporterQt.h"
+#include "platform/ui/SessionEnd.h"
 #include "typedfields/TypedFields.h"
 
 #include <clocale>
@@ -32,12 +33,9 @@ int main(int argc, char** argv)
         std::setlocale(LC_NUMERIC, "C");
         app.setProperty("helpFile", QStringLiteral("utilidades.chm"));
         QGuiApplication::setApplicationDisplayName(QStringLiteral("GESTOR DE DESCARGAS"));
-        // The session's end closes the window like the user would, so the
-        // settings are written.
-        OnTermSignal(app, [] {
-            if (MainForm)
-                MainForm->close();
-        });
+        // The session's end: boxes answered, work cancelled, the window
+        // closed like the user would, so the settings are written.
+        OnTermSignal(app, [] { SessionEnd::Begin(MainForm); });
         try {
             ClientContext context(app.ui());
             TMainForm form(context);

@@ -5,6 +5,7 @@
 
 class HttpClient;
 struct ClientContext;
+struct HttpRequest;
 struct ServerSettings;
 
 // Texts of the start and end reports that the download windows send to the
@@ -50,8 +51,11 @@ struct TReportClock {
 };
 TReportClock ReportClockNow();
 
+// The request values of a report: the context's download server account,
+// its server time-outs (no report waits for ever), a reply of a few bytes,
+// and a connection of its own, so a report reaches the server at most once.
+HttpRequest DownloadReportRequest(const ClientContext& context);
+
 // Sends a report query to the context's download server through the given
-// client, with the download server's account; the reply's body. Raises on any
-// failure. A client left without time-outs gets the context's server
-// time-out, so no report waits for ever.
+// client; the reply's body. Raises on any failure.
 std::string SendDownloadReport(const ClientContext& context, HttpClient& http, const std::string& query);

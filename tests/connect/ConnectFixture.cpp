@@ -1,5 +1,6 @@
 #include "ConnectFixture.h"
 
+#include "client/DownloadReports.h"
 #include "client/MainFile.h"
 
 #include <QApplication>
@@ -134,8 +135,8 @@ void ConnectTest::ExpectCustomerConnected() const
     }
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
-    EXPECT_EQ(form->HTTP.ReadTimeout, context.Timeouts.Server);
-    EXPECT_EQ(form->HTTP.ConnectTimeout, context.Timeouts.Server);
+    EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
@@ -153,8 +154,8 @@ void ConnectTest::ExpectDemoConnected() const
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->FSerial, nullptr);
     // The reports of a demonstration download may not wait for ever either.
-    EXPECT_EQ(form->HTTP.ReadTimeout, context.Timeouts.Server);
-    EXPECT_EQ(form->HTTP.ConnectTimeout, context.Timeouts.Server);
+    EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
