@@ -129,6 +129,13 @@ DownloadWriter::DownloadWriter(std::string path, Options options)
     folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
         throw EFCreateError("No se puede crear el fichero " + path_ + ": " + ErrorText(errno));
+    // A folder in the file's place would refuse the rename only after the
+    // whole transfer.
+    struct stat existing {};
+    if (::fstatat(folder_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
+        ::close(folder_);
+        throw EFCreateError("No se puede crear el fichero " + path_ + ": " + ErrorText(EISDIR));
+    }
 
     // Created new under a name nobody else holds: an existing file or link
     // there is never opened, truncated or followed.

@@ -8,6 +8,17 @@
 #include <memory>
 #include <string>
 
+// What a transfer left behind, for its verification.
+struct DownloadOutcome {
+    // The transfer completed and its file was put in place.
+    bool Committed = false;
+    // Its digest, taken while writing; empty when the file must be hashed
+    // from disk.
+    std::string StreamMd5;
+    // The bytes that arrived (and were written).
+    std::int64_t Size = 0;
+};
+
 // The file a transfer is written into. The bytes go to a temporary file of
 // its own in the destination folder (created new, no link followed, mode of
 // a normal file), written in whole blocks, and their MD5 is taken on a
@@ -63,6 +74,7 @@ public:
     // MD5 of the committed file's bytes, 32 lower-case hex digits, taken while
     // writing; empty unless Sequential().
     const std::string& StreamMd5() const { return streamMd5_; }
+    DownloadOutcome Outcome() const { return {committed_, streamMd5_, received_}; }
 
 private:
     struct Hasher;

@@ -1,15 +1,14 @@
 #include "platform/DownloadWriter.h"
 #include "platform/HttpClient.h"
 #include "platform/Md5.h"
+#include "support/FileSizeLimit.h"
 #include "support/SampleServers.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -42,29 +41,6 @@ std::vector<std::string> Names(const fs::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Lowers the largest file this process may write, so a write fails with
-// EFBIG exactly where a full disk would fail it with ENOSPC.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 class DownloadWriterTest : public SandboxedTest {
 protected:
@@ -106,6 +82,10 @@ TEST_F(DownloadWriterTest, StreamDigestIsTheDigestOfTheWrittenFile)
         EXPECT_TRUE(writer.Sequential());
         EXPECT_EQ(writer.StreamMd5(), Md5File(Dest()));
         EXPECT_EQ(writer.StreamMd5(), Md5String(bytes));
+        const DownloadOutcome outcome = writer.Outcome();
+        EXPECT_TRUE(outcome.Committed);
+        EXPECT_EQ(outcome.StreamMd5, writer.StreamMd5());
+        EXPECT_EQ(outcome.Size, static_cast<std::int64_t>(c.size));
         EXPECT_EQ(sandbox.Read("léame.txt"), bytes);
         EXPECT_EQ(Names(sandbox.Path()), std::vector<std::string>{"léame.txt"});
     }
@@ -263,6 +243,7 @@ TEST_F(DownloadWriterTest, AFailedWriteIsASpanishErrorAndNeverACommittedFile)
             EXPECT_FALSE(writer.Committed());
             EXPECT_FALSE(writer.Sequential());
             EXPECT_TRUE(writer.StreamMd5().empty());
+            EXPECT_FALSE(writer.Outcome().Committed);
         }
         EXPECT_FALSE(fs::exists(temp));
         EXPECT_EQ(sandbox.Read("léame.txt"), earlier);
@@ -281,6 +262,7 @@ TEST_F(DownloadWriterTest, FoldersThatCannotHoldTheFileGiveSpanishErrors)
         {sandbox.File("no-existe/léame.txt"), "No existe el fichero o el directorio"},
         {sandbox.File("fichero/léame.txt"), "No es un directorio"},
         {sandbox.File("carpeta/.."), "el nombre no es válido"},
+        {sandbox.File("carpeta"), "Es un directorio"},
     };
     for (const Case& c : create) {
         try {
@@ -291,19 +273,22 @@ TEST_F(DownloadWriterTest, FoldersThatCannotHoldTheFileGiveSpanishErrors)
         }
     }
 
-    // A folder holds the file's name: the rename is refused and the folder stays.
-    DownloadWriter writer(sandbox.File("carpeta"));
+    // A folder that takes the file's name during the transfer: the rename is
+    // refused and the folder stays.
+    DownloadWriter writer(sandbox.File("otra"));
     const std::string temp = writer.TempPath();
     writer.Write("nuevo", 5);
+    fs::create_directory(sandbox.Path() / "otra");
+    sandbox.Write("otra/dentro", "x");
     try {
         writer.Commit();
         ADD_FAILURE() << "committed over a folder";
     } catch (const EInOutError& error) {
-        EXPECT_EQ(std::string(error.what()), "No se puede reemplazar el fichero " + sandbox.File("carpeta") +
+        EXPECT_EQ(std::string(error.what()), "No se puede reemplazar el fichero " + sandbox.File("otra") +
                                                  ": Es un directorio");
     }
     EXPECT_FALSE(writer.Committed());
-    EXPECT_TRUE(fs::is_directory(sandbox.Path() / "carpeta"));
+    EXPECT_EQ(sandbox.Read("otra/dentro"), "x");
     EXPECT_FALSE(fs::exists(temp));
 }
 
