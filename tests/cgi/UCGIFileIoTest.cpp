@@ -533,7 +533,7 @@ namespace {
 // over the raw values checks.
 TEST_F(CgiTest, ALogInWithQueryCharactersInItsValuesSucceeds)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.BaseURL = server->BaseUrl();
     cgi.UserName = MakerServer::kDownloadUser;
     cgi.Password = MakerServer::kDownloadPassword;
@@ -541,7 +541,7 @@ TEST_F(CgiTest, ALogInWithQueryCharactersInItsValuesSucceeds)
     const std::string email = "cliente+pruebas@ejemplo.es";
     const std::string password = "p&X=y+1 %ñ#";
     EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}},
-                        TCGIFileIo::MakeSID(email + password)),
+                        MakeSID(context.Servers, email + password)),
               "1044");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -553,12 +553,12 @@ TEST_F(CgiTest, ALogInWithQueryCharactersInItsValuesSucceeds)
 
 TEST_F(CgiTest, ACataloguePathHoldingAParameterAddsNone)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.ConfigScript = kCheckScript;
     const std::string path = "/conta&ACTION=1&EMAIL=x/2024";
     EXPECT_EQ(Message([&] {
                   cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", path + "/conta_setup.exe"}},
-                            TCGIFileIo::MakeSID("conta_setup.exe"));
+                            MakeSID(context.Servers, "conta_setup.exe"));
               }),
               kStatus7);
     const auto requests = Requests();
@@ -571,7 +571,7 @@ TEST_F(CgiTest, ACataloguePathHoldingAParameterAddsNone)
 TEST_F(CgiTest, ABaseUrlWithoutSchemeSendsTheAccountNowhere)
 {
     const std::string bare = "127.0.0.1:" + std::to_string(server->Port());
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.BaseURL = bare;
     EXPECT_NE(cgi.GetText(bare + "/tarvel/tarvel.ini", TextReplyLimit).find("[ZEPLO]"), std::string::npos);
     EXPECT_EQ(cgi.GetText(bare + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit).size(), 32u);
@@ -584,7 +584,7 @@ TEST_F(CgiTest, ABaseUrlWithoutSchemeSendsTheAccountNowhere)
 TEST_F(CgiTest, AHugeDigestCompanionStopsAtItsLimit)
 {
     server->SetFaults(R"([{"match": ".md5", "action": "huge", "bytes": 268435456, "announce": false}])");
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit), ENetError);
     // A script reply has a limit of its own.
     server->SetFaults(R"([{"match": "getfilecnf", "action": "huge", "bytes": 268435456}])");
@@ -599,9 +599,9 @@ TEST_F(CgiTest, EachReportReachesTheServerOnce)
     // A request before the reports leaves a connection that the server will drop.
     http.Get(server->BaseUrl() + "/tarvel/tarvel.ini");
     const std::string code = Trim(SendDownloadReport(
-        http, StartReportQuery({"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
-    SendDownloadReport(http, EndReportQuery({code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
-    SendDownloadReport(http, StartReportQuery({"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
+        context, http, StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
+    SendDownloadReport(context, http, EndReportQuery(context.Servers, {code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
+    SendDownloadReport(context, http, StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
     std::map<std::string, int> seen;
     for (const LoggedRequest& request : Requests()) {
         if (request.Has("param.ACTION")) {
