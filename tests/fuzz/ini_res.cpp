@@ -30,8 +30,8 @@ GD_FUZZ_ENTRY
             if (eq == std::string::npos)
                 continue;
             // The first line of the name gives the value, verbatim.
-            const std::string value = ini.GetValue(entry.Text, names[i], "\x01missing");
-            FUZZ_CHECK(value != "\x01missing");
+            const std::string value = ini.GetValue(entry.Text, names[i], "a");
+            FUZZ_CHECK(value == ini.GetValue(entry.Text, names[i], "b"));
             (void)ini.ReadInteger(entry.Text, names[i], 3);
             (void)ini.ReadBool(entry.Text, names[i], false);
         }
