@@ -101,12 +101,17 @@ write("text_conversions", [conv(0, 0, "123"), conv(0, 0, " -2147483648"), conv(0
                            conv(5, 0, "%d/%m/%Y"), conv(5, 0, "%H:%M:%S"), conv(5, 0, "%D %T %R"),
                            conv(6, 0, "\x00\x00\x00\x00\x00\x00\xe0\x41")])
 
-# url: the text.
-write("url", [b"http://127.0.0.1:8080/php/tarvel/getfilecnf.php?FILE=conf.ini&SID=abc",
+# url: the reader (first byte: even a text, odd a query), then the text or
+# the pairs (front) and their count (back).
+write("url", [b"\x00" + u for u in [
+              b"http://127.0.0.1:8080/php/tarvel/getfilecnf.php?FILE=conf.ini&SID=abc",
               b"https://www.norvex.example", b"HTTPS://WWW.Norvex.Example:443/x",
               b"ftp://norvex01:ftpclave01@127.0.0.1:2121/conta/2024/",
               b"www.norvex.example/sin/esquema", b"http://[::1]:8080/", raw("contraseña & más"),
-              b"http://h\\@evil.example/"])
+              b"http://h\\@evil.example/"]]
+      + [b"\x01" + text("ACTION") + text("1") + text("EMAIL") + text("ana+n@ejemplo.es") + text("PASS")
+         + text("p&X=y+1 %\u00f1#") + b"\x03",
+         b"\x01" + text("") + text("") + b"\x01"])
 
 # command_line: the line or the strings (front), the mode (last byte).
 write("command_line", [b'"C:\\Program Files\\Nav\\nav.exe" -url "%1" \\\\srv\\ a\\"b' + b"\x00",
