@@ -212,33 +212,6 @@ bool BrowseForDirectory(std::string& Dir, const void* Owner, const std::string& 
     return result;
 }
 
-std::string Base64Encode(const std::string& Text)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    encoded.reserve((Text.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < Text.size(); i += 3) {
-        unsigned group = static_cast<unsigned char>(Text[i]) << 16 | static_cast<unsigned char>(Text[i + 1]) << 8 |
-                         static_cast<unsigned char>(Text[i + 2]);
-        encoded += alphabet[group >> 18 & 63];
-        encoded += alphabet[group >> 12 & 63];
-        encoded += alphabet[group >> 6 & 63];
-        encoded += alphabet[group & 63];
-    }
-    std::size_t rest = Text.size() - i;
-    if (rest > 0) {
-        unsigned group = static_cast<unsigned char>(Text[i]) << 16;
-        if (rest == 2)
-            group |= static_cast<unsigned char>(Text[i + 1]) << 8;
-        encoded += alphabet[group >> 18 & 63];
-        encoded += alphabet[group >> 12 & 63];
-        encoded += rest == 2 ? alphabet[group >> 6 & 63] : '=';
-        encoded += '=';
-    }
-    return encoded;
-}
-
 std::string MakeTempFileName(const std::string& Prefix)
 {
     std::string folder = UserTempDir();
