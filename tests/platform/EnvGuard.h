@@ -1,0 +1,4 @@
+#pragma once
+
+// Older place of the tests' one environment guard.
+#include "support/EnvGuard.h"
