@@ -13,8 +13,8 @@
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/ServerSettings.h"
-#include "client/UDownload.h"
-#include "client/UWebDownload.h"
+#include "client/ui/UDownload.h"
+#include "client/ui/UWebDownload.h"
 #include "platform/HttpClient.h"
 #include "platform/Ui.h"
 
@@ -103,8 +103,6 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
     TStringList files;
     files.AddObject(program.File(0)->Title, program.File(0));
     HttpClient reports;
-    reports.ConnectTimeout = 20000;
-    reports.ReadTimeout = 20000;
     window.FUserName = program.CodigoN;
     window.SetDirectory(folder);
     window.SetFiles(&files);
