@@ -98,7 +98,7 @@ class OpenInBrowserTest : public ShellTest {};
 TEST_F(OpenInBrowserTest, BrowserListWithPlaceholderGetsOptionAndAddress)
 {
     EnvGuard browser("BROWSER", SuiteDesktop().Recorder() + " -url \"%s\":/bin/false");
-    OpenInBrowser("http://example.test/a b\"c");
+    OpenInBrowser(ui, "http://example.test/a b\"c");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record), (Args{"-url", "http://example.test/a b%22c"}));
 }
@@ -106,7 +106,7 @@ TEST_F(OpenInBrowserTest, BrowserListWithPlaceholderGetsOptionAndAddress)
 TEST_F(OpenInBrowserTest, BrowserWithoutPlaceholderGetsTheAddressLast)
 {
     EnvGuard browser("BROWSER", ":" + SuiteDesktop().Recorder() + " --new-tab");
-    OpenInBrowser("HTTPS://example.test/path?x=1&y='2' z");
+    OpenInBrowser(ui, "HTTPS://example.test/path?x=1&y='2' z");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record), (Args{"--new-tab", "HTTPS://example.test/path?x=1&y='2' z"}));
 }
@@ -123,7 +123,7 @@ TEST_F(OpenInBrowserTest, OtherSchemesAreRefusedAndStartNothing)
     for (const std::string& url : refused)
         ui.Expect(MsgType::Error, prefix + url, ModalResult::OK, mbOK);
     for (const std::string& url : refused)
-        OpenInBrowser(url);
+        OpenInBrowser(ui, url);
     EXPECT_EQ(ui.Boxes().size(), refused.size());
     EXPECT_EQ(ui.PendingBoxes(), 0u);
 }
@@ -147,7 +147,7 @@ TEST_F(OpenInBrowserTest, AddressWithBlanksIsOneArgumentWhateverTheQuotes)
         SCOPED_TRACE(c.Browser);
         std::filesystem::remove(record);
         EnvGuard browser("BROWSER", c.Browser);
-        OpenInBrowser("http://example.test/a b \"c\" d");
+        OpenInBrowser(ui, "http://example.test/a b \"c\" d");
         ASSERT_TRUE(WaitForFile(record));
         EXPECT_EQ(ReadRecordedArguments(record), c.Expected);
     }
@@ -156,7 +156,7 @@ TEST_F(OpenInBrowserTest, AddressWithBlanksIsOneArgumentWhateverTheQuotes)
 TEST_F(OpenInBrowserTest, NoBrowserAnywhereShowsItsMessage)
 {
     ui.ExpectMessage("No posee explorador de HTML predeterminado");
-    OpenInBrowser("http://example.test/");
+    OpenInBrowser(ui, "http://example.test/");
 }
 
 TEST_F(OpenInBrowserTest, DesktopHandlerOfHttpIsUsedWithoutBrowserList)
