@@ -39,8 +39,8 @@ bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, 
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
 
 // The self-update window: shows the installer's path and the download's
-// progress. It has no button; nothing cancels the download, and the window
-// cannot be closed while it runs.
+// progress. It has no button; nothing but the session's end cancels the
+// download, and the window cannot be closed while it runs.
 class TfudptoolsIo : public WorkDialog {
     Q_OBJECT
 public:
@@ -57,6 +57,10 @@ public:
     void HTTPWork(TWorkMode mode, std::int64_t WorkCount);
 
     const std::string& TargetPath() const { return FTargetPath; }
+
+    // Only the session's end stops the download: it fails as a broken
+    // connection does.
+    void EndSession() override;
 
     HttpClient HTTP;
     QLabel* lbFile = nullptr;
