@@ -115,7 +115,8 @@ void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std:
     }
     makeExecutable(path);
     showInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
-    RunCommand(ui, "\"" + path + "\"");
+    // The very file checked, as one argument: no command text to split.
+    RunProgram(ui, {path});
     // Ends the message loop once the handler that checked the version has
     // returned, so the program ends as at every end.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
