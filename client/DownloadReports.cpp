@@ -76,16 +76,16 @@ TReportClock ReportClockNow()
     return {date, time};
 }
 
-std::string SendDownloadReport(HttpClient& http, const std::string& query)
+std::string SendDownloadReport(HttpClient& http, const ServerSettings& servers, int timeoutMs,
+                               const std::string& query)
 {
-    const ServerSettings& servers = CurrentServerSettings();
     http.Request.BasicAuthentication = true;
     http.Request.Username = servers.DownloadUser;
     http.Request.Password = servers.DownloadPassword;
     http.Request.AuthServer = servers.DownloadUrl;
     if (http.ConnectTimeout == 0)
-        http.ConnectTimeout = ReportTimeoutMs;
+        http.ConnectTimeout = timeoutMs;
     if (http.ReadTimeout == 0)
-        http.ReadTimeout = ReportTimeoutMs;
+        http.ReadTimeout = timeoutMs;
     return http.Get(servers.DownloadUrl + query);
 }

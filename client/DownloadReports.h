@@ -4,6 +4,7 @@
 #include <string>
 
 class HttpClient;
+struct ServerSettings;
 
 // Texts of the start and end reports that the download windows send to the
 // download server's check script. Values are signed as they stand and
@@ -47,10 +48,12 @@ struct TReportClock {
 };
 TReportClock ReportClockNow();
 
-// Connect and read time-outs of the client that sends the reports.
+// Connect and read time-outs of the main window's client for the reports.
 constexpr int ReportTimeoutMs = 20000;
 
-// Sends a report query to the download server through the given client, with
-// the download server's account; the reply's body. Raises on any failure.
-// A client left without time-outs gets ReportTimeoutMs, so no report waits for ever.
-std::string SendDownloadReport(HttpClient& http, const std::string& query);
+// Sends a report query to the download server of servers through the given
+// client, with the download server's account; the reply's body. Raises on any
+// failure. A client left without time-outs gets timeoutMs, so no report
+// waits for ever.
+std::string SendDownloadReport(HttpClient& http, const ServerSettings& servers, int timeoutMs,
+                               const std::string& query);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class TDownloadSink;
+
 // The HTTP client of the maker's server scripts: configuration, group and
 // documentation files, program files, direct files and the questions of the
 // download-check script. Every request is a GET with Basic authentication
@@ -52,6 +54,9 @@ public:
     std::string DownloadUrl(const std::string& URL, const std::string& FileName);
     // As DownloadUrl, for Name through the program script.
     std::string DownloadProgram(const std::string& Name, const std::string& FileName);
+    // The same, writing into a file the caller made (not yet opened).
+    std::string DownloadUrl(const std::string& URL, TDownloadSink& File);
+    std::string DownloadProgram(const std::string& Name, TDownloadSink& File);
     // GET of (Host or BaseURL) + Script + Query [+ "&SID=" + SID]. Query holds
     // its values as they stand ("?ACTION=1&EMAIL=a&PASS=b"); they are
     // percent-encoded when sent. A non-empty User or Password replaces the
@@ -64,7 +69,7 @@ public:
 
 private:
     // Sends URL and writes the body into FileName; the size rules follow.
-    std::string Download(const std::string& url, const std::string& FileName);
+    std::string Download(const std::string& url, TDownloadSink& file);
 
     std::unique_ptr<HttpClient> ownConnection_;
 };

@@ -10,6 +10,7 @@
 // CANCEL_MS the cancel button is pressed that long after the start and the
 // line tells how long after that the window had closed. "events" times COUNT
 // progress events, 50 ms apart, on a shown window with their message processing.
+#include "client/ClientContext.h"
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/ServerSettings.h"
@@ -89,13 +90,12 @@ std::unique_ptr<TItemIni> MakeProgram(const std::vector<std::string>& lines)
     return std::make_unique<TItemIni>(values);
 }
 
-void UseReportServer(const std::string& url)
+void UseReportServer(ClientContext& ctx, const std::string& url)
 {
-    ServerSettings servers = CurrentServerSettings();
-    servers.DownloadUrl = url;
-    servers.DownloadUser = "descargas";
-    servers.DownloadPassword = "Descarg4s-demo";
-    SetServerSettings(servers);
+    ctx.Servers.DownloadUrl = url;
+    ctx.Servers.DownloadUser = "descargas";
+    ctx.Servers.DownloadPassword = "Descarg4s-demo";
+    SetServerSettings(ctx.Servers);
 }
 
 int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& folder, int cancelMs, BenchUi& ui)
@@ -105,12 +105,13 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
     HttpClient reports;
     reports.ConnectTimeout = 20000;
     reports.ReadTimeout = 20000;
-    window.FUserName = program.CodigoN;
+    TDownloadRun& run = window.DownloadRun();
+    run.FUserName = program.CodigoN;
     window.SetDirectory(folder);
     window.SetFiles(&files);
-    window.FProgram = &program;
-    window.FReportHttp = &reports;
-    window.FSerialNumber = "BENCH-0001-0002-0003";
+    run.FProgram = &program;
+    run.FReportHttp = &reports;
+    run.FSerialNumber = "BENCH-0001-0002-0003";
 
     ui.window = &window;
     auto* start = window.findChild<QAbstractButton*>("btnIniStop");
@@ -140,9 +141,9 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
 // The cost of one progress event as the window takes it: texts, the bar, the
 // grid cell and the message processing that paints them, at the network
 // layer's cadence of one event every 50 ms (the waits are not counted).
-int TimeEvents(int count, BenchUi& ui)
+int TimeEvents(ClientContext& ctx, int count)
 {
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     TFileItem item("Fichero", "/a/b/grande.bin", "", 512 << 20);
     TStringList files;
     files.AddObject(item.Title, &item);
@@ -170,27 +171,26 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     BenchUi ui;
     SetUi(&ui);
+    ClientContext ctx(ui);
     const std::vector<std::string> a(argv + 1, argv + argc);
     const std::string kind = a.empty() ? "" : a[0];
     int result = 2;
     if (kind == "ftp" && (a.size() == 10 || a.size() == 11)) {
-        UseReportServer(a[9]);
-        ServerSettings servers = CurrentServerSettings();
-        servers.FtpUsers[1] = a[3];
-        servers.FtpPasswords[1] = a[4];
-        SetServerSettings(servers);
+        UseReportServer(ctx, a[9]);
+        ctx.Servers.FtpUsers[1] = a[3];
+        ctx.Servers.FtpPasswords[1] = a[4];
         auto program = MakeProgram({"titulo=Banco", "version=2.4.8", "ftpbase=" + a[1], "port=" + a[2], "codigo=1",
                                     "fichero=" + a[5], "size=" + a[6], "firmaMD5=" + a[7], "titfichero=Fichero"});
-        TFDownload window(nullptr);
+        TFDownload window(ctx, nullptr);
         result = RunWindow(window, *program, a[8], a.size() == 11 ? std::atoi(a[10].c_str()) : 0, ui);
     } else if (kind == "web" && (a.size() == 6 || a.size() == 7)) {
-        UseReportServer(a[5]);
+        UseReportServer(ctx, a[5]);
         auto program = MakeProgram({"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
                                     "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
-        TFWebDownload window(nullptr);
+        TFWebDownload window(ctx, nullptr);
         result = RunWindow(window, *program, a[4], a.size() == 7 ? std::atoi(a[6].c_str()) : 0, ui);
     } else if (kind == "events" && a.size() == 2) {
-        result = TimeEvents(std::atoi(a[1].c_str()), ui);
+        result = TimeEvents(ctx, std::atoi(a[1].c_str()));
     } else {
         std::fprintf(stderr, "usage: see the head of download_bench.cpp\n");
     }

@@ -62,7 +62,7 @@ TEST_F(WebWindowTest, FetchesDirectAndScriptFilesAndReportsWithoutFtpHost)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     WebProgram(Join(FileLines(0, Direct("/descargas/visor/visor_setup.exe"), visor.size, visor.md5),
                     FileLines(1, "/conta/2024/conta_datos.zip", datos.size, datos.md5)));
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -95,7 +95,7 @@ TEST_F(WebWindowTest, PresentFileTakesTheCompanionDigestAndIsNotFetched)
     const ServedFile visor = WwwFile("descargas/visor/visor_setup.exe");
     WebProgram(VisorLines());
     sandbox.Write("visor_setup.exe", visor.bytes);
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -111,7 +111,7 @@ TEST_F(WebWindowTest, CompanionWithALineEndIsNotTakenAndTheFileIsFetched)
     const ServedFile other = WwwFile("descargas/otro/otro.bin");
     WebProgram(FileLines(0, Direct("/descargas/otro/otro.bin"), other.size, ""));
     sandbox.Write("otro.bin", "una copia que no vale");
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -125,7 +125,7 @@ TEST_F(WebWindowTest, NoCompanionForAMissingFileNorForAFileOfTheFileServer)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     WebProgram(Join(VisorLines(0), FileLines(1, "/conta/2024/conta_datos.zip", datos.size, "")));
     sandbox.Write("conta_datos.zip", datos.bytes);
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -166,7 +166,7 @@ TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
     ExpectQuestion(name, ModalResult::Ignore);
     Maker().ClearLog();
     WebProgram(FileLines(0, location, file.size, file.md5));
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -207,7 +207,7 @@ TEST_F(WebWindowTest, CancelDuringAStallClosesWithoutBoxOrQuestion)
     const ServedFile slow = WwwFile("descargas/lento/lento.bin");
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
     WebProgram(Join(FileLines(0, Direct("/descargas/lento/lento.bin"), slow.size, slow.md5), VisorLines(1)));
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
     RunAndCancel(window, "cancel while the server sends nothing",
@@ -221,7 +221,7 @@ TEST_F(WebWindowTest, CloseButtonDuringARunNeverAsksAndTheRunGoesOn)
     const ServedFile slow = WwwFile("descargas/lento/lento.bin");
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 300}])");
     WebProgram(Join(FileLines(0, Direct("/descargas/lento/lento.bin"), slow.size, slow.md5), VisorLines(1)));
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window, [](ModalDriver& driver) {
         driver.When(
@@ -242,7 +242,7 @@ TEST_F(WebWindowTest, AccountGateUsesOnlyTheSizeOfTheTable)
 {
     WebProgram(VisorLines(), 14);
     ExpectQuestion("visor_setup.exe", ModalResult::Ignore);
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_TRUE(window.GetCompleted());
@@ -251,7 +251,7 @@ TEST_F(WebWindowTest, AccountGateUsesOnlyTheSizeOfTheTable)
 
     // A negative account is no index, but the web window needs none.
     WebProgram(VisorLines(), -1);
-    TFWebDownload other(nullptr);
+    TFWebDownload other(ctx, nullptr);
     Prepare(other, Folder());
     Run(other);
     EXPECT_EQ(Verified(other, 0), "CORRECTO");
@@ -261,7 +261,7 @@ TEST_F(WebWindowTest, FailedStartReportLeavesTheCodeEmptyAndTheDownloadGoesOn)
 {
     Maker().SetFaults(R"([{"match": "ACTION=3", "action": "status", "code": 500}])");
     WebProgram(VisorLines());
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
@@ -274,12 +274,12 @@ TEST_F(WebWindowTest, FailedStartReportLeavesTheCodeEmptyAndTheDownloadGoesOn)
 
 TEST_F(WebWindowTest, UnreachableDownloadServerStopsNothing)
 {
-    ServerSettings servers = CurrentServerSettings();
+    ServerSettings servers = ctx.Servers;
     servers.DownloadUrl = "http://127.0.0.1:" + std::to_string(ClosedPort());
-    SetServerSettings(servers);
+    UseServers(servers);
     const ServedFile visor = WwwFile("descargas/visor/visor_setup.exe");
     WebProgram(FileLines(0, Direct("/descargas/visor/visor_setup.exe"), visor.size, visor.md5));
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
@@ -296,7 +296,7 @@ TEST_F(WebWindowTest, ReportsNeverWaitWithoutATimeOut)
     reportHttp.ConnectTimeout = 0;
     reportHttp.ReadTimeout = 0;
     WebProgram(VisorLines());
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Reports().size(), 2u);
@@ -315,7 +315,7 @@ TEST_F(WebWindowTest, DirectFilesOnAnotherServerGetNoAccount)
     const std::string other = "http://localhost:" + std::to_string(Maker().Port());
     WebProgram(FileLines(0, other + "/descargas/visor/visor_setup.exe", visor.size, ""));
     sandbox.Write("visor_setup.exe", "copia antigua");
-    TFWebDownload window(nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
