@@ -4,6 +4,7 @@
 #include <string>
 
 class HttpClient;
+struct HttpRequest;
 struct ServerSettings;
 
 // Texts of the start and end reports that the download windows send to the
@@ -48,12 +49,15 @@ struct TReportClock {
 };
 TReportClock ReportClockNow();
 
-// Connect and read time-outs of the main window's client for the reports.
+// Connect and read time-outs of the client that sends the reports.
 constexpr int ReportTimeoutMs = 20000;
 
+// The request values of a report: the download server's account, the
+// time-outs (no report waits for ever), a reply of a few bytes, and a
+// connection of its own, so a report reaches the server at most once.
+HttpRequest DownloadReportRequest(const ServerSettings& servers, int timeoutMs = ReportTimeoutMs);
+
 // Sends a report query to the download server of servers through the given
-// client, with the download server's account; the reply's body. Raises on any
-// failure. A client left without time-outs gets timeoutMs, so no report
-// waits for ever.
+// client; the reply's body. Raises on any failure.
 std::string SendDownloadReport(HttpClient& http, const ServerSettings& servers, int timeoutMs,
                                const std::string& query);

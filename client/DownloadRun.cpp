@@ -442,7 +442,7 @@ void TWebDownloadRun::PrepareCheck(const std::string& dest, TFileItem& item)
         return;
     FIo = std::make_unique<TCGIFileIo>(nullptr, true);
     try {
-        const std::string text = FIo->GetText(IncludeSlash(item.Path) + item.FileName + ".md5");
+        const std::string text = FIo->GetText(IncludeSlash(item.Path) + item.FileName + ".md5", DigestReplyLimit);
         if (text.size() == 32)
             item.MD5 = text;
     } catch (const std::exception&) {

@@ -138,8 +138,6 @@ void DownloadServerTest::SetUp()
         servers.FtpPasswords[static_cast<std::size_t>(i)] = "ftpclave" + number;
     }
     UseServers(servers);
-    reportHttp.ConnectTimeout = 5000;
-    reportHttp.ReadTimeout = 5000;
 }
 
 void DownloadServerTest::TearDown()
