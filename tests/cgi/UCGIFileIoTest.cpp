@@ -598,10 +598,11 @@ TEST_F(CgiTest, EachReportReachesTheServerOnce)
     HttpClient http;
     // A request before the reports leaves a connection that the server will drop.
     http.Get(server->BaseUrl() + "/tarvel/tarvel.ini");
+    const ServerSettings& servers = CurrentServerSettings();
     const std::string code = Trim(SendDownloadReport(
-        http, StartReportQuery({"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
-    SendDownloadReport(http, EndReportQuery({code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
-    SendDownloadReport(http, StartReportQuery({"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
+        http, servers, ReportTimeoutMs, StartReportQuery({"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
+    SendDownloadReport(http, servers, ReportTimeoutMs, EndReportQuery({code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
+    SendDownloadReport(http, servers, ReportTimeoutMs, StartReportQuery({"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
     std::map<std::string, int> seen;
     for (const LoggedRequest& request : Requests()) {
         if (request.Has("param.ACTION")) {
