@@ -54,8 +54,8 @@ void TMainForm::btnDownloadClick()
     window->SetDirectory(folder.Destination);
     window->SetFiles(&files);
     run.FProgram = program;
-    run.FReportHttp = &HTTP;
-    run.FSerialNumber = FDemoMode ? std::string() : ToStdString(edNumSerie->text());
+    run.FReportHttp = &Session.HTTP;
+    run.FSerialNumber = Session.FDemoMode ? std::string() : ToStdString(edNumSerie->text());
     window->exec();
     const std::string path = FileToOffer(files, window->GetDirectory(), run.GetCompleted(), run.GetLastFileVerified());
     window.reset();
@@ -75,21 +75,10 @@ void TMainForm::btnDownloadClick()
 
 void TMainForm::AutoDownload()
 {
-    if (FAutoFile.empty() || !FHandlers)
+    const int row = Session.FindProgramRow(FAutoFile);
+    if (row < 0)
         return;
-    const TStringList& items = FHandlers->Items;
-    for (int i = 0; i < items.Count(); ++i) {
-        const TItemIni* program = FHandlers->Program(i);
-        if (!program)
-            continue;
-        for (int f = 0; f < program->Files.Count(); ++f) {
-            const TFileItem* file = program->File(f);
-            if (file->Path + "/" + file->FileName != FAutoFile)
-                continue;
-            lbProg->setCurrentRow(i);
-            lbProgClick();
-            btnDownloadClick();
-            return;
-        }
-    }
+    lbProg->setCurrentRow(row);
+    lbProgClick();
+    btnDownloadClick();
 }

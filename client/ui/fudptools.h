@@ -17,18 +17,11 @@ namespace Forms {
 class Ui_fudptoolsIo;
 }
 
-// The version text built into the program, compared with the version file's.
-inline constexpr const char* kProgramVersion = "2.2";
+// The installer download waits at most the context's server time-out; boxes
+// go to its Ui service.
 
-// The version request and the installer download wait at most the context's
-// server time-out; boxes go to its Ui service.
-
-// Reads the version file at VersionURL and compares its VERSION (section
-// Section) with CurrentVersion. True: up to date, the caller may go on.
-// False: it must not connect; the user may have been told, the update page
-// opened or the installer started (the program then ends). AutoInstall
-// downloads and starts the installer instead of opening the page; UseTempDir
-// saves it in the user's work folder instead of asking for one.
+// The core's version check with this window as the update: the installer is
+// downloaded and started here (the program then ends).
 bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
                          const std::string& Section, bool AutoInstall, bool UseTempDir);
 
@@ -39,8 +32,8 @@ bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, 
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
 
 // The self-update window: shows the installer's path and the download's
-// progress. It has no button; nothing cancels the download, and the window
-// cannot be closed while it runs.
+// progress. It has no button; nothing but the session's end cancels the
+// download, and the window cannot be closed while it runs.
 class TfudptoolsIo : public WorkDialog {
     Q_OBJECT
 public:
@@ -57,6 +50,10 @@ public:
     void HTTPWork(TWorkMode mode, std::int64_t WorkCount);
 
     const std::string& TargetPath() const { return FTargetPath; }
+
+    // Only the session's end stops the download: it fails as a broken
+    // connection does.
+    void EndSession() override;
 
     HttpClient HTTP;
     QLabel* lbFile = nullptr;
