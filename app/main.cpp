@@ -9,6 +9,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Ui.h"
 #include "platform/ui/CrashReporterQt.h"
+#include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/QtUi.h"
 #include "typedfields/TypedFields.h"
 
@@ -32,10 +33,10 @@ int main(int argc, char** argv)
         CrashApplication app(argc, argv);
         // Qt set the C locale from the environment; no number is read through it.
         std::setlocale(LC_NUMERIC, "C");
+        SetupApplication(app);
         QtUi ui;
         SetUi(&ui);
         app.setProperty("helpFile", QStringLiteral("utilidades.chm"));
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("GESTOR DE DESCARGAS"));
         // The session's end closes the window like the user would, so the
         // settings are written.
         OnTermSignal(app, [] {

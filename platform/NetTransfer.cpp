@@ -293,6 +293,10 @@ void NetTransfer::Run(const std::string& host, bool withWork, const DataSink& si
     const bool complete = done && result == CURLE_OK && !sinkError_;
     if (!done || cancel_)
         CloseConnection(); // half a transfer leaves the connection unusable
+    // An attempt that closed before it was connected (refused, log-in
+    // refused, never greeted) ends like any closed connection.
+    if (connectingQueued_ && !connectedQueued_ && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
+        Queue(TIdStatus::hsDisconnected);
     RaiseQueued();
     if (withWork_ && workBegun_) {
         if (complete)
