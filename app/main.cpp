@@ -4,7 +4,7 @@
 #include "base/aplicacion.h"
 #include "base/nxExceptionHandler.h"
 #include "base/nxlogger.h"
-#include "client/Main.h"
+#include "client/ui/Main.h"
 #include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "platform/Ui.h"

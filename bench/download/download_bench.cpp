@@ -13,8 +13,8 @@
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/ServerSettings.h"
-#include "client/UDownload.h"
-#include "client/UWebDownload.h"
+#include "client/ui/UDownload.h"
+#include "client/ui/UWebDownload.h"
 #include "platform/HttpClient.h"
 #include "platform/Ui.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/Main.h"
+#include "client/ui/Main.h"
 #include "client/ServerSettings.h"
 #include "platform/CommandLine.h"
 #include "platform/EnvGuard.h" // tests/platform

@@ -1,6 +1,6 @@
 #include "ConnectFixture.h"
 
-#include "client/fudptools.h"
+#include "client/ui/fudptools.h"
 #include "support/FakeDesktop.h"
 #include "support/SigningKey.h"
 #include "support_qt/AppQuit.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/Main.h"
+#include "client/ui/Main.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"

@@ -1,6 +1,6 @@
 #include "ConnectFixture.h"
 
-#include "client/DownloadFrame.h"
+#include "client/ui/DownloadFrame.h"
 #include "client/MainFile.h"
 #include "platform/CommandLine.h"
 

@@ -3,9 +3,9 @@
 // chooses, and answer the open question.
 #include "DownloadFixture.h"
 
-#include "client/Main.h"
-#include "client/UDownload.h"
-#include "client/UWebDownload.h"
+#include "client/ui/Main.h"
+#include "client/ui/UDownload.h"
+#include "client/ui/UWebDownload.h"
 #include "platform/CommandLine.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"

@@ -2,7 +2,7 @@
 
 #include "client/DownloadTexts.h"
 #include "client/ServerSettings.h"
-#include "client/UDownload.h"
+#include "client/ui/UDownload.h"
 #include "platform/SysUtils.h"
 
 #include <QTest>

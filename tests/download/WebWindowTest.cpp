@@ -3,7 +3,7 @@
 #include "client/DownloadTexts.h"
 #include "client/ServerSettings.h"
 #include "client/UCGIFileIo.h"
-#include "client/UWebDownload.h"
+#include "client/ui/UWebDownload.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
 

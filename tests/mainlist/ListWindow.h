@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/Main.h"
+#include "client/ui/Main.h"
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 #include "UpdateFixture.h"
 
 #include "base/cadenas.h"
-#include "client/fudptools.h"
+#include "client/ui/fudptools.h"
 #include "platform/FormatSettings.h"
 #include "support/FakeDesktop.h"
 #include "support_qt/AppQuit.h"

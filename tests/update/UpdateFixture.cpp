@@ -1,7 +1,7 @@
 #include "UpdateFixture.h"
 
 #include "client/ServerSettings.h"
-#include "client/fudptools.h"
+#include "client/ui/fudptools.h"
 
 #include <filesystem>
 

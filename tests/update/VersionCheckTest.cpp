@@ -1,6 +1,6 @@
 #include "UpdateFixture.h"
 
-#include "client/fudptools.h"
+#include "client/ui/fudptools.h"
 #include "support/SampleServers.h"
 
 #include <gtest/gtest.h>

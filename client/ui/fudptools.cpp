@@ -1,4 +1,4 @@
-#include "client/fudptools.h"
+#include "client/ui/fudptools.h"
 
 #include "base/LibUtils.h"
 #include "base/UIniFileRes.h"

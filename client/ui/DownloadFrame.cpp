@@ -1,4 +1,4 @@
-#include "client/DownloadFrame.h"
+#include "client/ui/DownloadFrame.h"
 
 #include "base/LibUtils.h"
 #include "base/aplicacion.h"

@@ -1,13 +1,13 @@
 // The download button of the main window, the automatic download of the
 // FICHERO file after a customer connect, and the network mounts that decide
 // the default download folder.
-#include "client/Main.h"
+#include "client/ui/Main.h"
 
 #include "base/LibUtils.h"
 #include "base/aplicacion.h"
 #include "client/HandlerIni.h"
-#include "client/UDownload.h"
-#include "client/UWebDownload.h"
+#include "client/ui/UDownload.h"
+#include "client/ui/UWebDownload.h"
 #include "platform/NetworkMounts.h"
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"

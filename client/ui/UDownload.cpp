@@ -1,4 +1,4 @@
-#include "client/UDownload.h"
+#include "client/ui/UDownload.h"
 
 #include "base/aplicacion.h"
 #include "client/HandlerIni.h"

@@ -1,6 +1,6 @@
 // The main window's controls. This is the one source that includes the
 // generated form (see Main.h).
-#include "client/Main.h"
+#include "client/ui/Main.h"
 
 #include "ui_Main.h"
 

@@ -1,4 +1,4 @@
-#include "client/Main.h"
+#include "client/ui/Main.h"
 
 #include "client/ServerSettings.h"
 #include "platform/Protect.h"

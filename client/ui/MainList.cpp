@@ -1,6 +1,6 @@
 // The program list of the main window: the catalogue built from the loaded
 // download groups, its rows, and the details of the selected program.
-#include "client/Main.h"
+#include "client/ui/Main.h"
 
 #include "base/LibUtils.h"
 #include "base/cadenas.h"

@@ -1,13 +1,13 @@
 // The connect sequence of the main window: the login fields, the version
 // check, the server configuration and its download groups, the login, the
 // demonstration list and the way back to the not-connected state.
-#include "client/Main.h"
+#include "client/ui/Main.h"
 
 #include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
 #include "client/ServerSettings.h"
-#include "client/fudptools.h"
+#include "client/ui/fudptools.h"
 #include "platform/NumberFormat.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"

@@ -1,4 +1,4 @@
-#include "client/UWebDownload.h"
+#include "client/ui/UWebDownload.h"
 
 #include "base/aplicacion.h"
 #include "client/HandlerIni.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/DownloadFrame.h"
+#include "client/ui/DownloadFrame.h"
 
 #include <memory>
 
