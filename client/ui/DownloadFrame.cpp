@@ -12,6 +12,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
+#include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
 
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -41,6 +43,18 @@ bool IsSafeLocalName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
+
+// The headers' texts fill the columns the form gives them, as on the
+// platform the forms were drawn for.
+class NarrowHeaderStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_HeaderMargin)
+            return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -86,6 +100,12 @@ void TDownloadFrame::FormCreate(const TDownloadControls& controls)
     ui.sgFiles->setPalette(palette);
     ui.sgFiles->verticalHeader()->setMinimumSectionSize(16);
     ui.sgFiles->verticalHeader()->setDefaultSectionSize(16);
+    // A title longer than its column keeps both ends readable: the file's
+    // name is at its end. The whole title is the cell's tooltip.
+    ui.sgFiles->setTextElideMode(Qt::ElideMiddle);
+    auto* headerStyle = new NarrowHeaderStyle;
+    headerStyle->setParent(ui.sgFiles->horizontalHeader());
+    ui.sgFiles->horizontalHeader()->setStyle(headerStyle);
 
     connect(ui.btnIniStop, &QToolButton::clicked, this, [this] { BitBtnCancelarClick(); });
     connect(ui.sbdir, &QToolButton::clicked, this, [this] { edDirectoryDblClick(); });
@@ -127,6 +147,7 @@ void TDownloadFrame::SetFiles(TStringList* files)
     for (int row = 0; row < count; ++row) {
         const auto* item = static_cast<const TFileItem*>(files->Objects(row));
         SetCell(row, 0, FormatText("%s (%s)", {DisplayText(item->Title), DisplayText(item->FileName)}));
+        grid->item(row, 0)->setToolTip(grid->item(row, 0)->text());
         SetCell(row, 1, "  " + FormatFloatRight(SizeMask, item->Size));
         SetCell(row, 2, "  " + FormatFloatRight(SizeMask, 0));
         SetCell(row, 3, "");
@@ -152,12 +173,12 @@ void TDownloadFrame::SetStartButton(bool idle)
 
 std::string TDownloadFrame::StatusText() const
 {
-    return FStatusPanel ? ToStdString(FStatusPanel->text()) : std::string();
+    return FStatusPanel ? ToStdString(ElidedLabelText(*FStatusPanel)) : std::string();
 }
 
 void TDownloadFrame::SetStatusText(const std::string& text)
 {
-    FStatusPanel->setText(ToQString(text));
+    SetElidedText(*FStatusPanel, ToQString(text), Qt::ElideRight);
 }
 
 void TDownloadFrame::BitBtnCancelarClick()

@@ -57,6 +57,8 @@ public:
     void HTTPWork(TWorkMode mode, std::int64_t WorkCount);
 
     const std::string& TargetPath() const { return FTargetPath; }
+    // Shows the installer's path in the file line.
+    void ShowFile(const std::string& path);
 
     HttpClient HTTP;
     QLabel* lbFile = nullptr;

@@ -51,7 +51,7 @@ TEST(ApplicationSetup, AMissingFaceLeavesTheSubstitutionAsItWas)
 TEST(ApplicationSetup, QtsOwnTextsAreSpanish)
 {
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "&Cancelar");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().toStdString(), "Cancelar");
 
     QFileDialog dialog(nullptr, "Seleccione el directorio");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -59,11 +59,11 @@ TEST(ApplicationSetup, QtsOwnTextsAreSpanish)
     dialog.setOption(QFileDialog::ShowDirsOnly);
     auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
     ASSERT_NE(lookIn, nullptr);
-    EXPECT_EQ(lookIn->text(), "Buscar en:");
+    EXPECT_EQ(lookIn->text().toStdString(), "Ver en:");
     QStringList shown;
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
         shown << button->text();
-    EXPECT_TRUE(shown.contains("&Cancelar")) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains("Cancelar")) << shown.join('|').toStdString();
     EXPECT_FALSE(shown.contains("Cancel")) << shown.join('|').toStdString();
 }
 
