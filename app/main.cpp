@@ -11,6 +11,7 @@
 #include "platform/ui/CrashReporterQt.h"
 #include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/QtUi.h"
+#include "platform/ui/SessionEnd.h"
 #include "typedfields/TypedFields.h"
 
 #include <clocale>
@@ -37,12 +38,9 @@ int main(int argc, char** argv)
         QtUi ui;
         SetUi(&ui);
         app.setProperty("helpFile", QStringLiteral("utilidades.chm"));
-        // The session's end closes the window like the user would, so the
-        // settings are written.
-        OnTermSignal(app, [] {
-            if (MainForm)
-                MainForm->close();
-        });
+        // The session's end: boxes answered, work cancelled, the window
+        // closed like the user would, so the settings are written.
+        OnTermSignal(app, [] { SessionEnd::Begin(MainForm); });
         try {
             TMainForm form;
             MainForm = &form;

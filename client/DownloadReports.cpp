@@ -5,6 +5,7 @@
 #include "client/UCGIFileIo.h"
 #include "platform/DateTime.h"
 #include "platform/HttpClient.h"
+#include "platform/UrlQuery.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -18,20 +19,14 @@ using Field = std::pair<const char*, std::string>;
 // the action itself is not signed.
 std::string SignedQuery(const char* action, std::initializer_list<Field> fields)
 {
-    std::string query = DownloadCheckScript;
-    query += "?ACTION=";
-    query += action;
+    UrlQuery query{{"ACTION", action}};
     std::string signedText;
     for (const auto& [key, value] : fields) {
-        query += '&';
-        query += key;
-        query += '=';
-        query += percentEncode(value);
+        query.Add(key, value);
         signedText += value;
     }
-    query += "&SID=";
-    query += TCGIFileIo::MakeSID(signedText);
-    return query;
+    query.Add("SID", TCGIFileIo::MakeSID(signedText));
+    return DownloadCheckScript + query.Text();
 }
 
 } // namespace
@@ -76,16 +71,24 @@ TReportClock ReportClockNow()
     return {date, time};
 }
 
-std::string SendDownloadReport(HttpClient& http, const std::string& query)
+HttpRequest DownloadReportRequest()
 {
     const ServerSettings& servers = CurrentServerSettings();
-    http.Request.BasicAuthentication = true;
-    http.Request.Username = servers.DownloadUser;
-    http.Request.Password = servers.DownloadPassword;
-    http.Request.AuthServer = servers.DownloadUrl;
-    if (http.ConnectTimeout == 0)
-        http.ConnectTimeout = ReportTimeoutMs;
-    if (http.ReadTimeout == 0)
-        http.ReadTimeout = ReportTimeoutMs;
-    return http.Get(servers.DownloadUrl + query);
+    HttpRequest request;
+    request.HandleRedirects = true;
+    request.Fields.ContentType = "text/html";
+    request.Fields.BasicAuthentication = true;
+    request.Fields.Username = servers.DownloadUser;
+    request.Fields.Password = servers.DownloadPassword;
+    request.Fields.AuthServer = servers.DownloadUrl;
+    request.ConnectTimeout = ReportTimeoutMs;
+    request.ReadTimeout = ReportTimeoutMs;
+    request.MaxBody = TextReplyLimit;
+    request.FreshConnection = true;
+    return request;
+}
+
+std::string SendDownloadReport(HttpClient& http, const std::string& query)
+{
+    return http.Get(CurrentServerSettings().DownloadUrl + query, DownloadReportRequest());
 }

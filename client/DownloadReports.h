@@ -4,6 +4,7 @@
 #include <string>
 
 class HttpClient;
+struct HttpRequest;
 
 // Texts of the start and end reports that the download windows send to the
 // download server's check script. Values are signed as they stand and
@@ -50,7 +51,11 @@ TReportClock ReportClockNow();
 // Connect and read time-outs of the client that sends the reports.
 constexpr int ReportTimeoutMs = 20000;
 
-// Sends a report query to the download server through the given client, with
-// the download server's account; the reply's body. Raises on any failure.
-// A client left without time-outs gets ReportTimeoutMs, so no report waits for ever.
+// The request values of a report: the download server's account, time-outs
+// of ReportTimeoutMs (no report waits for ever), a reply of a few bytes, and
+// a connection of its own, so a report reaches the server at most once.
+HttpRequest DownloadReportRequest();
+
+// Sends a report query to the download server through the given client; the
+// reply's body. Raises on any failure.
 std::string SendDownloadReport(HttpClient& http, const std::string& query);

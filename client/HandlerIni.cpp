@@ -155,18 +155,18 @@ void TItemIni::CompleteFiles()
         try {
             ProcessMessages();
             if (file->MD5.empty()) {
-                const std::string reply = cgi.Query(
-                    "?ACTION=5&FICHERO=" + IncludeSlash(file->Path) + file->FileName,
-                    cgi.MakeSID(file->Path + file->FileName));
+                const std::string reply =
+                    cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", IncludeSlash(file->Path) + file->FileName}},
+                              cgi.MakeSID(file->Path + file->FileName));
                 const std::string digest = KeepChars(reply, AlphaNumChars());
                 if (digest.size() == 32)
                     file->MD5 = digest;
             }
             ProcessMessages();
             if (file->Size == 0) {
-                const std::string reply = cgi.Query(
-                    "?ACTION=6&FICHERO=" + IncludeSlash(file->Path) + file->FileName,
-                    cgi.MakeSID(file->FileName));
+                const std::string reply =
+                    cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", IncludeSlash(file->Path) + file->FileName}},
+                              cgi.MakeSID(file->FileName));
                 const std::string digits = KeepChars(reply, DigitChars());
                 if (!digits.empty())
                     file->Size = sizeFromDigits(digits);

@@ -18,20 +18,6 @@ namespace {
 constexpr int kTimeoutMs = 10000;
 constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
 
-bool IsNameChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// True when text[at] starts "NAME=".
-bool StartsPair(std::string_view text, std::size_t at)
-{
-    std::size_t i = at;
-    while (i < text.size() && IsNameChar(text[i]))
-        ++i;
-    return i > at && i < text.size() && text[i] == '=';
-}
-
 // The local file the body goes into; closed on every path.
 class OutputFile {
 public:
@@ -90,30 +76,34 @@ std::string TCGIFileIo::MakeSID(const std::string& Text)
     return Md5String(CurrentServerSettings().SignatureId + Text);
 }
 
-void TCGIFileIo::PrepareRequest()
+HttpRequest TCGIFileIo::PrepareRequest() const
 {
-    Connection->Request.Reset();
-    Connection->Request.BasicAuthentication = true;
-    Connection->Request.Username = UserName;
-    Connection->Request.Password = Password;
+    HttpRequest request;
+    request.Fields.BasicAuthentication = true;
+    request.Fields.Username = UserName;
+    request.Fields.Password = Password;
     // The account is the server's of BaseURL: no other host receives it.
-    Connection->Request.AuthServer = BaseURL;
-    Connection->ReadTimeout = kTimeoutMs;
-    Connection->ConnectTimeout = kTimeoutMs;
+    request.Fields.AuthServer = BaseURL;
+    request.ReadTimeout = kTimeoutMs;
+    request.ConnectTimeout = kTimeoutMs;
+    return request;
 }
 
-std::string TCGIFileIo::GetText(const std::string& URL)
+std::string TCGIFileIo::GetText(const std::string& URL, std::size_t MaxBody)
 {
-    PrepareRequest();
-    return Connection->Get(escapeUrl(URL));
+    HttpRequest request = PrepareRequest();
+    request.MaxBody = MaxBody;
+    return Connection->Get(escapeUrl(URL), request);
 }
 
 std::string TCGIFileIo::GetFileCnf(const std::string& Name)
 {
-    PrepareRequest();
     if (Name.empty())
         return {};
-    return Connection->Get(BaseURL + ConfigScript + "?FILE=" + percentEncode(Name) + "&SID=" + MakeSID(Name));
+    HttpRequest request = PrepareRequest();
+    request.MaxBody = TextReplyLimit;
+    return Connection->Get(BaseURL + ConfigScript + UrlQuery{{"FILE", Name}, {"SID", MakeSID(Name)}}.Text(),
+                           request);
 }
 
 std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
@@ -140,12 +130,14 @@ std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
 
 std::string TCGIFileIo::Download(const std::string& url, const std::string& FileName)
 {
+    const HttpRequest request = PrepareRequest();
     std::string reply;
     std::exception_ptr failure;
     {
         OutputFile file(FileName);
         try {
-            Connection->Get(url, [&](const char* data, std::size_t size) { file.Write(data, size, FileName); });
+            Connection->Get(
+                url, [&](const char* data, std::size_t size) { file.Write(data, size, FileName); }, request);
         } catch (const Exception&) {
             failure = std::current_exception();
         }
@@ -175,38 +167,37 @@ std::string TCGIFileIo::Download(const std::string& url, const std::string& File
 
 std::string TCGIFileIo::DownloadUrl(const std::string& URL, const std::string& FileName)
 {
-    PrepareRequest();
     return Download(escapeUrl(URL), FileName);
 }
 
 std::string TCGIFileIo::DownloadProgram(const std::string& Name, const std::string& FileName)
 {
-    PrepareRequest();
-    return Download(BaseURL + ProgramScript + "?FILE=" + percentEncode(Name) + "&SID=" + MakeSID(Name), FileName);
+    return Download(BaseURL + ProgramScript + UrlQuery{{"FILE", Name}, {"SID", MakeSID(Name)}}.Text(), FileName);
 }
 
-std::string TCGIFileIo::QueryEx(const std::string& Host, const std::string& Script, const std::string& Query,
+std::string TCGIFileIo::QueryEx(const std::string& Host, const std::string& Script, const UrlQuery& Query,
                                 const std::string& SID, const std::string& User, const std::string& Password)
 {
-    PrepareRequest();
+    HttpRequest request = PrepareRequest();
+    request.MaxBody = TextReplyLimit;
     const std::string server = Host.empty() ? BaseURL : Host;
     if (!User.empty() || !Password.empty()) {
         // An account given for this request belongs to the server it is sent to.
-        Connection->Request.AuthServer = server;
+        request.Fields.AuthServer = server;
         if (!User.empty())
-            Connection->Request.Username = User;
+            request.Fields.Username = User;
         if (!Password.empty())
-            Connection->Request.Password = Password;
+            request.Fields.Password = Password;
     }
-    std::string url = server + Script + percentEncodeQuery(Query);
+    UrlQuery signedQuery = Query;
     if (!SID.empty())
-        url += "&SID=" + percentEncode(SID);
-    std::string body = Connection->Get(url);
+        signedQuery.Add("SID", SID);
+    std::string body = Connection->Get(server + Script + signedQuery.Text(), request);
     CheckServerReply(body);
     return body;
 }
 
-std::string TCGIFileIo::Query(const std::string& Query, const std::string& SID)
+std::string TCGIFileIo::Query(const UrlQuery& Query, const std::string& SID)
 {
     return QueryEx("", ConfigScript, Query, SID, "", "");
 }
@@ -226,34 +217,6 @@ void CheckServerReply(const std::string& Reply)
     case -7: throw Exception("El fichero seleccionado no existe en el servidor");
     default: return;
     }
-}
-
-std::string percentEncodeQuery(std::string_view query)
-{
-    std::string out;
-    std::size_t i = 0;
-    if (query.starts_with("?")) {
-        out += '?';
-        i = 1;
-    }
-    while (i < query.size()) {
-        // The name, kept as it stands, and its "=".
-        const std::size_t equals = query.find('=', i);
-        if (equals == std::string_view::npos) {
-            out += percentEncode(query.substr(i));
-            break;
-        }
-        out.append(query.substr(i, equals + 1 - i));
-        // The value, up to the "&" that starts the next pair.
-        std::size_t end = equals + 1;
-        while (end < query.size() && !(query[end] == '&' && StartsPair(query, end + 1)))
-            ++end;
-        out += percentEncode(query.substr(equals + 1, end - equals - 1));
-        if (end < query.size())
-            out += '&';
-        i = end + 1;
-    }
-    return out;
 }
 
 std::string escapeUrl(std::string_view url)

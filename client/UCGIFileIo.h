@@ -2,10 +2,16 @@
 
 #include "base/UIniFileRes.h"
 #include "platform/HttpClient.h"
+#include "platform/UrlQuery.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+
+// Most bytes of a reply read into memory: a ".md5" companion (32 digits and
+// perhaps a line end) and the scripts' replies, configuration and catalogue files.
+constexpr std::size_t DigestReplyLimit = 512;
+constexpr std::size_t TextReplyLimit = 4u << 20;
 
 // The HTTP client of the maker's server scripts: configuration, group and
 // documentation files, program files, direct files and the questions of the
@@ -35,10 +41,10 @@ public:
 
     // MD5 text of the signature word (the FIRMASID setting) followed by Text.
     static std::string MakeSID(const std::string& Text);
-    // Request fields, the account and the 10000 ms time-outs for the next request.
-    void PrepareRequest();
-    // Body of a GET of URL; no signature, no status check.
-    std::string GetText(const std::string& URL);
+    // Request fields, the account and the 10000 ms time-outs of a request.
+    HttpRequest PrepareRequest() const;
+    // Body of a GET of URL, at most MaxBody bytes; no signature, no status check.
+    std::string GetText(const std::string& URL, std::size_t MaxBody);
     // Reply of the configuration script for Name, unchecked; an empty Name
     // sends nothing and gives the empty text.
     std::string GetFileCnf(const std::string& Name);
@@ -52,15 +58,14 @@ public:
     std::string DownloadUrl(const std::string& URL, const std::string& FileName);
     // As DownloadUrl, for Name through the program script.
     std::string DownloadProgram(const std::string& Name, const std::string& FileName);
-    // GET of (Host or BaseURL) + Script + Query [+ "&SID=" + SID]. Query holds
-    // its values as they stand ("?ACTION=1&EMAIL=a&PASS=b"); they are
-    // percent-encoded when sent. A non-empty User or Password replaces the
-    // account for this request only. The reply, checked for a status code, is
-    // given back as received.
-    std::string QueryEx(const std::string& Host, const std::string& Script, const std::string& Query,
+    // GET of (Host or BaseURL) + Script + Query [+ "&SID=" + SID]; the SID is
+    // computed by the caller over the raw values. A non-empty User or
+    // Password replaces the account for this request only. The reply, checked
+    // for a status code, is given back as received.
+    std::string QueryEx(const std::string& Host, const std::string& Script, const UrlQuery& Query,
                         const std::string& SID, const std::string& User, const std::string& Password);
     // QueryEx on BaseURL + ConfigScript with the client's own account.
-    std::string Query(const std::string& Query, const std::string& SID);
+    std::string Query(const UrlQuery& Query, const std::string& SID);
 
 private:
     // Sends URL and writes the body into FileName; the size rules follow.
@@ -73,11 +78,6 @@ private:
 // blanks and control characters, reads entirely as 0, -1, -2, -3, -5, -6 or
 // -7; returns otherwise.
 void CheckServerReply(const std::string& Reply);
-
-// A query text ("?A=x&B=y z") with every value percent-encoded. A value runs
-// from the "=" after its name to the next "&" that starts another "NAME=",
-// so a value may hold "&" and "=" themselves.
-std::string percentEncodeQuery(std::string_view query);
 
 // A URL given whole (direct files) with the bytes that may not stand in a URL
 // (blanks, control and non-ASCII bytes, quotes, brackets) percent-encoded.

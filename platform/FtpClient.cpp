@@ -9,7 +9,7 @@ bool IsPlainHost(const std::string& host)
     if (host.empty() || host.size() > 253 || host.front() == '-' || host.front() == '.')
         return false;
     for (unsigned char c : host)
-        if (!(std::isalnum(c) && c < 0x80) && c != '.' && c != '-')
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && c != '.' && c != '-')
             return false;
     return true;
 }
@@ -62,7 +62,10 @@ void FtpClient::RunRequest(const std::string& url, bool withBody, const DataSink
     if (ConnectTimeout > 0)
         curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
     try {
-        transfer_->Run(Host, withBody, sink, ReadTimeout);
+        NetRunOptions options;
+        options.WithWork = withBody;
+        options.ReadTimeoutMs = ReadTimeout;
+        transfer_->Run(Host, options, sink);
     } catch (const ENetError&) {
         if (!transfer_->Connected())
             loggedIn_ = false;

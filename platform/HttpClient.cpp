@@ -22,26 +22,27 @@ HttpClient::HttpClient() : transfer_(std::make_unique<NetTransfer>(NetTransfer::
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::Prepare(const std::string& url)
+void HttpClient::Prepare(const std::string& url, const HttpRequest& request)
 {
+    const HttpRequestFields& fields = request.Fields;
     CURL* easy = transfer_->Handle();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, Request.UserAgent.empty() ? nullptr : Request.UserAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.HandleRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeout));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, fields.UserAgent.empty() ? nullptr : fields.UserAgent.c_str());
     if (!AllowCookies)
         curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
 
     // Basic authentication only towards the account's own server; clearing the
     // fields matters: empty ones would still send an Authorization header.
-    const bool withAccount = Request.BasicAuthentication &&
-                             (!Request.Username.empty() || !Request.Password.empty()) &&
-                             !Request.AuthServer.empty() && urlOrigin(url) == urlOrigin(Request.AuthServer);
+    // An address without an origin matches none.
+    const bool withAccount = fields.BasicAuthentication && (!fields.Username.empty() || !fields.Password.empty()) &&
+                             sameOrigin(url, fields.AuthServer);
     if (withAccount) {
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(easy, CURLOPT_USERNAME, Request.Username.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, Request.Password.c_str());
+        curl_easy_setopt(easy, CURLOPT_USERNAME, fields.Username.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, fields.Password.c_str());
     } else {
         curl_easy_setopt(easy, CURLOPT_USERNAME, nullptr);
         curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
@@ -49,14 +50,15 @@ void HttpClient::Prepare(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
 }
 
-void HttpClient::Get(const std::string& url, const DataSink& sink)
+void HttpClient::Get(const std::string& url, const DataSink& sink, const HttpRequest& request)
 {
-    Prepare(url);
+    const HttpRequestFields& fields = request.Fields;
+    Prepare(url, request);
     HeaderList headers;
-    headers.Add(Request.Accept.empty() ? "Accept:" : "Accept: " + Request.Accept);
-    if (!Request.ContentType.empty())
-        headers.Add("Content-Type: " + Request.ContentType);
-    for (const std::string& line : Request.CustomHeaders)
+    headers.Add(fields.Accept.empty() ? "Accept:" : "Accept: " + fields.Accept);
+    if (!fields.ContentType.empty())
+        headers.Add("Content-Type: " + fields.ContentType);
+    for (const std::string& line : fields.CustomHeaders)
         if (line.find_first_of("\r\n") == std::string::npos)
             headers.Add(line);
     CURL* easy = transfer_->Handle();
@@ -76,22 +78,33 @@ void HttpClient::Get(const std::string& url, const DataSink& sink)
                 url = last;
         }
     } final{easy, effectiveUrl_};
-    transfer_->Run(urlHost(url), true, sink, ReadTimeout);
+    NetRunOptions options;
+    options.ReadTimeoutMs = request.ReadTimeout;
+    options.MaxBody = request.MaxBody;
+    options.FreshConnection = request.FreshConnection;
+    transfer_->Run(urlHost(url), options, sink);
 }
 
-std::string HttpClient::Get(const std::string& url)
+std::string HttpClient::Get(const std::string& url, const HttpRequest& request)
 {
+    // Never an unbounded reply in memory.
+    HttpRequest bounded = request;
+    if (bounded.MaxBody == 0)
+        bounded.MaxBody = HttpRequest::kDefaultTextLimit;
     std::string body;
-    Get(url, [&body](const char* data, std::size_t size) { body.append(data, size); });
+    Get(url, [&body](const char* data, std::size_t size) { body.append(data, size); }, bounded);
     return body;
 }
 
-void HttpClient::Get(const std::string& url, std::ostream& out)
+void HttpClient::Get(const std::string& url, std::ostream& out, const HttpRequest& request)
 {
-    Get(url, [&out, &url](const char* data, std::size_t size) {
-        if (!out.write(data, static_cast<std::streamsize>(size)))
-            throw ENetError("No se ha podido escribir lo recibido del servidor " + urlHost(url));
-    });
+    Get(
+        url,
+        [&out, &url](const char* data, std::size_t size) {
+            if (!out.write(data, static_cast<std::streamsize>(size)))
+                throw ENetError("No se ha podido escribir lo recibido del servidor " + urlHost(url));
+        },
+        request);
 }
 
 bool HttpClient::Connected() const

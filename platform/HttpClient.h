@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-// The request fields of an HTTP client, set afresh before each request by
-// those who care.
+// The request fields of one HTTP request.
 struct HttpRequestFields {
     std::string Accept = "text/html, */*";
     std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
@@ -22,8 +21,26 @@ struct HttpRequestFields {
     // to URLs with its scheme, host and port, also after a redirect. With no
     // server named, no credentials are sent.
     std::string AuthServer;
+};
 
-    void Reset() { *this = HttpRequestFields(); }
+// Everything one GET goes with; nothing of it stays on the client for the
+// next request.
+struct HttpRequest {
+    // What a reply read into memory may hold when the caller names no limit.
+    static constexpr std::size_t kDefaultTextLimit = 4u << 20;
+
+    HttpRequestFields Fields;
+    // Milliseconds; 0 waits without limit. The read time-out is the longest
+    // silence of the server once the request is sent.
+    int ConnectTimeout = 0;
+    int ReadTimeout = 0;
+    bool HandleRedirects = false;
+    // Most body bytes taken, checked while they arrive; 0 is no limit (the
+    // text Get then keeps kDefaultTextLimit). More fails the request.
+    std::size_t MaxBody = 0;
+    // A request that changes something on the server: sent over a new
+    // connection closed afterwards, so the library never repeats it.
+    bool FreshConnection = false;
 };
 
 // HTTP (and https) GET client: one connection, kept alive between its
@@ -36,18 +53,14 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    HttpRequestFields Request;
-    // Time-outs in milliseconds; 0 waits without limit. The read time-out is
-    // the longest silence of the server once the request is sent.
-    int ConnectTimeout = 0;
-    int ReadTimeout = 0;
-    bool HandleRedirects = false;
+    // The client's cookie store keeps what its servers set, for its later
+    // requests; off, every request starts without cookies.
     bool AllowCookies = true;
 
     // GET of url; the body as text, into a stream, or piece by piece.
-    std::string Get(const std::string& url);
-    void Get(const std::string& url, std::ostream& out);
-    void Get(const std::string& url, const DataSink& sink);
+    std::string Get(const std::string& url, const HttpRequest& request = {});
+    void Get(const std::string& url, std::ostream& out, const HttpRequest& request = {});
+    void Get(const std::string& url, const DataSink& sink, const HttpRequest& request = {});
 
     bool Connected() const;
     // Closes the connection. Called from an event during a request, it makes
@@ -59,7 +72,7 @@ public:
     std::string EffectiveUrl() const { return effectiveUrl_; }
 
 private:
-    void Prepare(const std::string& url);
+    void Prepare(const std::string& url, const HttpRequest& request);
 
     std::unique_ptr<NetTransfer> transfer_;
     std::string effectiveUrl_;

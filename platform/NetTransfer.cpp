@@ -1,8 +1,9 @@
 #include "platform/NetTransfer.h"
 
+#include "platform/SysUtils.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cctype>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,17 +19,22 @@ constexpr auto kStallInterval = 200ms;
 // How long one wait for the sockets lasts: also the loop's reaction time.
 constexpr int kPollMs = 50;
 
+std::string& TestCertificateAuthority()
+{
+    static std::string file;
+    return file;
+}
+
 void GlobalInit()
 {
     static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)done;
 }
 
-std::string Lower(std::string text)
+bool IsUnreserved(unsigned char c)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 // Part of a URL through libcurl's own parser, so we read it as it will.
@@ -79,9 +85,7 @@ std::string percentEncode(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (std::isalnum(c) && c < 0x80)
-            out += static_cast<char>(c);
-        else if (c == '-' || c == '.' || c == '_' || c == '~')
+        if (IsUnreserved(c))
             out += static_cast<char>(c);
         else {
             out += '%';
@@ -94,16 +98,30 @@ std::string percentEncode(std::string_view text)
 
 std::string urlOrigin(const std::string& url)
 {
+    const std::string scheme = UrlPart(url, CURLUPART_SCHEME, 0);
     const std::string host = UrlPart(url, CURLUPART_HOST, 0);
-    if (host.empty())
+    const std::string port = UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (scheme.empty() || host.empty() || port.empty())
         return {};
-    return Lower(UrlPart(url, CURLUPART_SCHEME, 0)) + "://" + Lower(host) + ":" +
-           UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    return LowerCase(scheme) + "://" + LowerCase(host) + ":" + port;
+}
+
+bool sameOrigin(const std::string& a, const std::string& b)
+{
+    const std::string origin = urlOrigin(a);
+    return !origin.empty() && origin == urlOrigin(b);
 }
 
 std::string urlHost(const std::string& url)
 {
     return UrlPart(url, CURLUPART_HOST, 0);
+}
+
+// Declared only for tests (tests/support): the program itself trusts the
+// system's authorities alone. Verification stays on either way.
+void SetTestCertificateAuthority(const std::string& caFile)
+{
+    TestCertificateAuthority() = caFile;
 }
 
 NetTransfer::NetTransfer(Kind kind, NetEvents& events) : kind_(kind), events_(events)
@@ -125,6 +143,13 @@ NetTransfer::NetTransfer(Kind kind, NetEvents& events) : kind_(kind), events_(ev
     curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &NetTransfer::CloseSocketCallback);
     curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+    // Direct connections only: no proxy, whatever the *_proxy variables say.
+    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!TestCertificateAuthority().empty())
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, TestCertificateAuthority().c_str());
     const char* protocols = kind == Kind::Http ? "http,https" : "ftp";
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
@@ -158,9 +183,9 @@ void NetTransfer::Disconnect()
 {
     if (busy_) {
         // libcurl may be on the stack: the loop closes the connection.
-        if (!cancel_)
+        if (!request_.cancel)
             Queue(TIdStatus::hsDisconnecting);
-        cancel_ = true;
+        request_.cancel = true;
         return;
     }
     if (!Connected())
@@ -172,7 +197,7 @@ void NetTransfer::Disconnect()
 
 void NetTransfer::Queue(TIdStatus status)
 {
-    pending_.push_back({Pending::Status, status});
+    request_.pending.push_back({Pending::Status, status});
 }
 
 template <class F> void NetTransfer::Raise(F&& handler)
@@ -180,7 +205,7 @@ template <class F> void NetTransfer::Raise(F&& handler)
     const auto start = Clock::now();
     handler();
     const auto end = Clock::now();
-    lastActivity_ += end - start;
+    request_.lastActivity += end - start;
 }
 
 void NetTransfer::RaiseStatus(TIdStatus status)
@@ -191,15 +216,15 @@ void NetTransfer::RaiseStatus(TIdStatus status)
 
 void NetTransfer::RaiseQueued()
 {
-    while (!pending_.empty()) {
+    while (!request_.pending.empty()) {
         std::vector<Pending> batch;
-        batch.swap(pending_);
+        batch.swap(request_.pending);
         for (const Pending& item : batch) {
             if (item.what == Pending::Status) {
                 RaiseStatus(item.status);
                 continue;
             }
-            workBegun_ = true;
+            request_.workBegun = true;
             curl_off_t length = -1;
             curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (events_.OnWorkBegin)
@@ -210,47 +235,58 @@ void NetTransfer::RaiseQueued()
 
 void NetTransfer::RaiseWork()
 {
-    lastWorkCount_ = received_;
+    request_.lastWorkCount = request_.received;
     if (events_.OnWork)
-        Raise([&] { events_.OnWork(TWorkMode::wmRead, received_); });
-    lastWork_ = Clock::now();
+        Raise([&] { events_.OnWork(TWorkMode::wmRead, request_.received); });
+    request_.lastWork = Clock::now();
 }
 
-void NetTransfer::Run(const std::string& host, bool withWork, const DataSink& sink, int readTimeoutMs)
+bool NetTransfer::OverLimit(std::uint64_t more) const
+{
+    const std::uint64_t limit = request_.options.MaxBody;
+    return limit > 0 && more > limit - std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(request_.received));
+}
+
+void NetTransfer::Run(const std::string& host, const NetRunOptions& options, const DataSink& sink)
 {
     if (busy_)
         throw ENetBusy("Ya hay una petición en curso en esta conexión");
+    if (options.FreshConnection)
+        Disconnect(); // the kept connection could be the one libcurl would reuse
     busy_ = true;
     struct Idle {
         NetTransfer& self;
-        ~Idle() { self.busy_ = false; self.sink_ = nullptr; }
+        ~Idle() { self.busy_ = false; self.request_.sink = nullptr; }
     } idle{*this};
 
-    host_ = host;
-    cancel_ = false;
-    withWork_ = withWork;
-    connectingQueued_ = connectedQueued_ = false;
-    workBeginQueued_ = workBegun_ = false;
-    readClockOn_ = false;
-    responseCode_ = 0;
-    received_ = 0;
-    lastWorkCount_ = -1;
-    sinkError_ = nullptr;
-    pending_.clear();
-    sink_ = &sink;
-    lastActivity_ = lastWork_ = Clock::now();
+    request_ = RequestState{};
+    request_.host = host;
+    request_.options = options;
+    request_.sink = &sink;
+    request_.lastActivity = request_.lastWork = Clock::now();
+    const long fresh = options.FreshConnection ? 1L : 0L;
+    curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, fresh);
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, fresh);
 
     if (controlSocket_ == CURL_SOCKET_BAD)
         RaiseStatus(TIdStatus::hsResolving);
 
     CURLcode result = CURLE_OK;
+    NetFailure multiFailure;
     bool done = false;
     bool timedOut = false;
-    curl_multi_add_handle(multi_, easy_);
+    const bool withWork = options.WithWork;
+    const CURLMcode added = curl_multi_add_handle(multi_, easy_);
+    if (added != CURLM_OK)
+        RaiseNetFailure(DescribeMultiFailure(added, host));
     try {
         for (;;) {
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            const CURLMcode performed = curl_multi_perform(multi_, &running);
+            if (performed != CURLM_OK) {
+                multiFailure = DescribeMultiFailure(performed, host);
+                break;
+            }
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
                 if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
@@ -261,144 +297,184 @@ void NetTransfer::Run(const std::string& host, bool withWork, const DataSink& si
             if (done)
                 break;
             RaiseQueued();
-            if (cancel_)
+            if (request_.cancel)
                 break;
             const auto now = Clock::now();
-            if (readClockOn_ && readTimeoutMs > 0 &&
-                now - lastActivity_ > std::chrono::milliseconds(readTimeoutMs)) {
+            if (request_.readClockOn && options.ReadTimeoutMs > 0 &&
+                now - request_.lastActivity > std::chrono::milliseconds(options.ReadTimeoutMs)) {
                 timedOut = true;
                 break;
             }
-            if (withWork_ && ((received_ != lastWorkCount_ && now - lastWork_ >= kWorkInterval) ||
-                              now - lastWork_ >= kStallInterval)) {
+            if (withWork && ((request_.received != request_.lastWorkCount && now - request_.lastWork >= kWorkInterval) ||
+                             now - request_.lastWork >= kStallInterval)) {
                 RaiseWork();
-                if (cancel_)
+                if (request_.cancel)
                     break;
             }
-            curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
+            const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
+            if (polled != CURLM_OK) {
+                multiFailure = DescribeMultiFailure(polled, host);
+                break;
+            }
         }
     } catch (...) {
         // A handler failed: the transfer is left unfinished, so is the connection.
         curl_multi_remove_handle(multi_, easy_);
         CloseConnection();
-        pending_.clear();
+        request_.pending.clear();
         throw;
     }
     curl_multi_remove_handle(multi_, easy_);
     if (kind_ == Kind::Http) {
         long code = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
-        responseCode_ = code;
+        request_.responseCode = code;
     }
-    const bool complete = done && result == CURLE_OK && !sinkError_;
-    if (!done || cancel_)
+    const bool complete = done && result == CURLE_OK && !request_.sinkError;
+    if (!done || request_.cancel)
         CloseConnection(); // half a transfer leaves the connection unusable
     // An attempt that closed before it was connected (refused, log-in
     // refused, never greeted) ends like any closed connection.
     if (connectingQueued_ && !connectedQueued_ && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
         Queue(TIdStatus::hsDisconnected);
     RaiseQueued();
-    if (withWork_ && workBegun_) {
+    if (withWork && request_.workBegun) {
         if (complete)
             RaiseWork();
         if (events_.OnWorkEnd)
             Raise([&] { events_.OnWorkEnd(TWorkMode::wmRead); });
     }
-    if (cancel_ && !done)
-        throw ENetClosed("Se ha cerrado la conexión con el servidor " + host_);
+    if (request_.cancel && !done)
+        throw ENetClosed("Se ha cerrado la conexión con el servidor " + host);
+    if (multiFailure.Kind != NetErrorKind::None)
+        RaiseNetFailure(multiFailure);
     if (timedOut)
-        throw ENetTimeout("Tiempo de espera agotado esperando la respuesta del servidor " + host_);
-    if (sinkError_)
-        std::rethrow_exception(sinkError_);
-    if (kind_ == Kind::Http && (result == CURLE_OK || result == CURLE_WRITE_ERROR) &&
-        (responseCode_ < 200 || responseCode_ >= 300))
-        FailHttp();
-    if (result != CURLE_OK)
-        Fail(result);
+        throw ENetTimeout("Tiempo de espera agotado esperando la respuesta del servidor " + host);
+    if (request_.sinkError)
+        std::rethrow_exception(request_.sinkError);
+    if (request_.overLimit)
+        throw ENetError("La respuesta del servidor " + host + " supera el tamaño máximo admitido (" +
+                        std::to_string(options.MaxBody) + " bytes)");
+    const NetFailure failure = DescribeNetFailure(kind_ == Kind::Http, result, request_.responseCode, host);
+    if (failure.Kind != NetErrorKind::None)
+        RaiseNetFailure(failure);
 }
 
-void NetTransfer::FailHttp()
+NetFailure DescribeMultiFailure(CURLMcode code, const std::string& host)
 {
-    const std::string code = std::to_string(responseCode_);
-    if (responseCode_ >= 300 && responseCode_ < 400)
-        throw EHttpError("El servidor " + host_ + " ha redirigido la petición a otra dirección (HTTP " +
-                             code + ")",
-                         responseCode_);
-    if (responseCode_ == 401 || responseCode_ == 403)
-        throw EHttpError("El servidor " + host_ + " ha denegado el acceso (HTTP " + code + ")", responseCode_);
-    if (responseCode_ == 404)
-        throw EHttpError("No se encuentra el recurso en el servidor " + host_ + " (HTTP 404)", responseCode_);
-    if (responseCode_ == 0)
-        throw EHttpError("El servidor " + host_ + " no ha respondido a la petición", responseCode_);
-    throw EHttpError("Error HTTP " + code + " en el servidor " + host_, responseCode_);
+    if (code == CURLM_OK)
+        return {};
+    return {NetErrorKind::General,
+            "Error interno de la conexión de red con el servidor " + host + " (" +
+                std::to_string(static_cast<int>(code)) + ")",
+            0};
 }
 
-void NetTransfer::Fail(CURLcode code)
+NetFailure DescribeNetFailure(bool http, CURLcode code, long responseCode, const std::string& host)
 {
-    const std::string& host = host_;
+    using K = NetErrorKind;
+    // An error answer's body is refused by the write callback, so a write
+    // error with an error status is the status's failure.
+    if (http && (code == CURLE_OK || code == CURLE_WRITE_ERROR) && (responseCode < 200 || responseCode >= 300)) {
+        const std::string status = std::to_string(responseCode);
+        if (responseCode >= 300 && responseCode < 400)
+            return {K::Http,
+                    "El servidor " + host + " ha redirigido la petición a otra dirección (HTTP " + status + ")",
+                    responseCode};
+        if (responseCode == 401 || responseCode == 403)
+            return {K::Http, "El servidor " + host + " ha denegado el acceso (HTTP " + status + ")", responseCode};
+        if (responseCode == 404)
+            return {K::Http, "No se encuentra el recurso en el servidor " + host + " (HTTP 404)", responseCode};
+        if (responseCode == 0)
+            return {K::Http, "El servidor " + host + " no ha respondido a la petición", responseCode};
+        return {K::Http, "Error HTTP " + status + " en el servidor " + host, responseCode};
+    }
     switch (code) {
+    case CURLE_OK:
+        return {};
     case CURLE_UNSUPPORTED_PROTOCOL:
-        throw ENetError("La dirección usa un protocolo no admitido");
+        return {K::General, "La dirección usa un protocolo no admitido"};
     case CURLE_URL_MALFORMAT:
-        throw ENetError("La dirección del servidor no es válida");
+        return {K::General, "La dirección del servidor no es válida"};
     case CURLE_COULDNT_RESOLVE_HOST:
-        throw ENetError("No se ha encontrado el servidor " + host);
+        return {K::General, "No se ha encontrado el servidor " + host};
     case CURLE_COULDNT_CONNECT:
-        throw ENetError("No se ha podido conectar con el servidor " + host);
+        return {K::General, "No se ha podido conectar con el servidor " + host};
     case CURLE_OPERATION_TIMEDOUT:
-        throw ENetTimeout("Tiempo de espera agotado en la conexión con el servidor " + host);
+        return {K::Timeout, "Tiempo de espera agotado en la conexión con el servidor " + host};
     case CURLE_GOT_NOTHING:
-        throw ENetError("El servidor " + host + " ha cerrado la conexión sin responder");
+        return {K::General, "El servidor " + host + " ha cerrado la conexión sin responder"};
     case CURLE_PARTIAL_FILE:
-        throw ENetError("La conexión con el servidor " + host + " se cerró antes de terminar la transferencia");
+        return {K::General, "La conexión con el servidor " + host + " se cerró antes de terminar la transferencia"};
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-        throw ENetError("Error de comunicación con el servidor " + host);
+        return {K::General, "Error de comunicación con el servidor " + host};
     case CURLE_TOO_MANY_REDIRECTS:
-        throw ENetError("Demasiadas redirecciones desde el servidor " + host);
+        return {K::General, "Demasiadas redirecciones desde el servidor " + host};
     case CURLE_WRITE_ERROR:
-        throw ENetError("No se han podido guardar los datos recibidos del servidor " + host);
+        return {K::General, "No se han podido guardar los datos recibidos del servidor " + host};
     case CURLE_LOGIN_DENIED:
-        throw EFtpLoginError("El servidor " + host + " ha rechazado el usuario o la clave");
+        return {K::FtpLogin, "El servidor " + host + " ha rechazado el usuario o la clave"};
     case CURLE_REMOTE_ACCESS_DENIED:
-        throw EFtpFolderError("No se encuentra el directorio en el servidor " + host);
+        return {K::FtpFolder, "No se encuentra el directorio en el servidor " + host};
     case CURLE_REMOTE_FILE_NOT_FOUND:
-        throw EFtpFileError("No se encuentra el fichero en el servidor " + host);
+        return {K::FtpFile, "No se encuentra el fichero en el servidor " + host};
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_ACCEPT_TIMEOUT:
     case CURLE_FTP_PORT_FAILED:
     case CURLE_FTP_CANT_GET_HOST:
-        throw ENetError("No se ha podido abrir la conexión de datos con el servidor " + host);
-    case CURLE_SSL_CONNECT_ERROR:
+        return {K::General, "No se ha podido abrir la conexión de datos con el servidor " + host};
     case CURLE_PEER_FAILED_VERIFICATION:
+        return {K::General, "El certificado del servidor " + host + " no es válido o no es de confianza"};
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CACERT_BADFILE:
-        throw ENetError("Error en la conexión segura con el servidor " + host);
+        return {K::General, "Error en la conexión segura con el servidor " + host};
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_COULDNT_RETR_FILE:
-        throw ENetError("Respuesta no válida del servidor " + host);
+        return {K::General, "Respuesta no válida del servidor " + host};
     default:
-        throw ENetError("Error de red " + std::to_string(static_cast<int>(code)) + " con el servidor " + host);
+        return {K::General, "Error de red " + std::to_string(static_cast<int>(code)) + " con el servidor " + host};
     }
+}
+
+void RaiseNetFailure(const NetFailure& failure)
+{
+    switch (failure.Kind) {
+    case NetErrorKind::Timeout: throw ENetTimeout(failure.Message);
+    case NetErrorKind::Closed: throw ENetClosed(failure.Message);
+    case NetErrorKind::Http: throw EHttpError(failure.Message, failure.ResponseCode);
+    case NetErrorKind::FtpLogin: throw EFtpLoginError(failure.Message);
+    case NetErrorKind::FtpFolder: throw EFtpFolderError(failure.Message);
+    case NetErrorKind::FtpFile: throw EFtpFileError(failure.Message);
+    case NetErrorKind::None:
+    case NetErrorKind::General: break;
+    }
+    throw ENetError(failure.Message);
 }
 
 std::size_t NetTransfer::WriteCallback(char* data, std::size_t size, std::size_t n, void* userp)
 {
     auto* self = static_cast<NetTransfer*>(userp);
     const std::size_t bytes = size * n;
-    self->lastActivity_ = Clock::now();
-    if (self->kind_ == Kind::Http && (self->responseCode_ < 200 || self->responseCode_ >= 300))
+    RequestState& request = self->request_;
+    request.lastActivity = Clock::now();
+    if (self->kind_ == Kind::Http && (request.responseCode < 200 || request.responseCode >= 300))
         return 0; // the body of an error answer is not the caller's data
-    try {
-        if (*self->sink_)
-            (*self->sink_)(data, bytes);
-    } catch (...) {
-        self->sinkError_ = std::current_exception();
+    if (self->OverLimit(bytes)) {
+        request.overLimit = true;
         return 0;
     }
-    self->received_ += static_cast<std::int64_t>(bytes);
+    try {
+        if (*request.sink)
+            (*request.sink)(data, bytes);
+    } catch (...) {
+        request.sinkError = std::current_exception();
+        return 0;
+    }
+    request.received += static_cast<std::int64_t>(bytes);
     return bytes;
 }
 
@@ -406,23 +482,33 @@ std::size_t NetTransfer::HeaderCallback(char* data, std::size_t size, std::size_
 {
     auto* self = static_cast<NetTransfer*>(userp);
     const std::size_t bytes = size * n;
-    self->lastActivity_ = Clock::now();
+    RequestState& request = self->request_;
+    request.lastActivity = Clock::now();
     const std::string_view line(data, bytes);
     if (self->kind_ == Kind::Http) {
         if (line == "\r\n" || line == "\n") {
             long code = 0;
             curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
-            self->responseCode_ = code;
-            if (code >= 200 && code < 300 && !self->workBeginQueued_) {
-                self->workBeginQueued_ = true;
-                self->pending_.push_back({Pending::WorkBegin, TIdStatus::hsConnected});
+            request.responseCode = code;
+            if (code >= 200 && code < 300) {
+                // An announced length over the limit fails before any byte is taken.
+                curl_off_t length = -1;
+                curl_easy_getinfo(self->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                if (length > 0 && self->OverLimit(static_cast<std::uint64_t>(length))) {
+                    request.overLimit = true;
+                    return 0;
+                }
+            }
+            if (code >= 200 && code < 300 && !request.workBeginQueued) {
+                request.workBeginQueued = true;
+                request.pending.push_back({Pending::WorkBegin, TIdStatus::hsConnected});
             }
         }
-    } else if (self->withWork_ && !self->workBeginQueued_ &&
+    } else if (request.options.WithWork && !request.workBeginQueued &&
                (line.starts_with("150") || line.starts_with("125"))) {
         // The server opens the data connection: the file's bytes follow.
-        self->workBeginQueued_ = true;
-        self->pending_.push_back({Pending::WorkBegin, TIdStatus::hsConnected});
+        request.workBeginQueued = true;
+        request.pending.push_back({Pending::WorkBegin, TIdStatus::hsConnected});
     }
     return bytes;
 }
@@ -430,16 +516,16 @@ std::size_t NetTransfer::HeaderCallback(char* data, std::size_t size, std::size_
 int NetTransfer::PrereqCallback(void* userp, char*, char*, int, int localPort)
 {
     auto* self = static_cast<NetTransfer*>(userp);
-    self->readClockOn_ = true;
-    self->lastActivity_ = Clock::now();
+    self->request_.readClockOn = true;
+    self->request_.lastActivity = Clock::now();
     for (curl_socket_t socket : self->sockets_) {
         if (LocalPort(socket) == localPort) {
             self->controlSocket_ = socket;
             break;
         }
     }
-    if (self->connectingQueued_ && !self->connectedQueued_) {
-        self->connectedQueued_ = true;
+    if (self->request_.connectingQueued && !self->request_.connectedQueued) {
+        self->request_.connectedQueued = true;
         self->Queue(TIdStatus::hsConnected);
     }
     return CURL_PREREQFUNC_OK;
@@ -453,8 +539,8 @@ curl_socket_t NetTransfer::OpenSocketCallback(void* userp, curlsocktype, curl_so
     if (socket == -1)
         return CURL_SOCKET_BAD;
     self->sockets_.push_back(socket);
-    if (self->controlSocket_ == CURL_SOCKET_BAD && !self->connectingQueued_) {
-        self->connectingQueued_ = true;
+    if (self->controlSocket_ == CURL_SOCKET_BAD && !self->request_.connectingQueued) {
+        self->request_.connectingQueued = true;
         self->Queue(TIdStatus::hsConnecting);
     }
     return socket;

@@ -62,10 +62,45 @@ private:
 std::string percentEncode(std::string_view text);
 
 // The scheme, host and port of a URL, in lower case with the scheme's default
-// port filled in ("http://host:80"); empty when the URL has no host.
+// port filled in ("http://host:80"); empty when the URL cannot be parsed
+// strictly or has no scheme or host.
 std::string urlOrigin(const std::string& url);
+// Both URLs have an origin and it is the same one; an address without an
+// origin matches none, not even another such address.
+bool sameOrigin(const std::string& a, const std::string& b);
 // The host name of a URL, or the empty text.
 std::string urlHost(const std::string& url);
+
+// What a failed request is, for the error raised to the caller.
+enum class NetErrorKind { None, General, Timeout, Closed, Http, FtpLogin, FtpFolder, FtpFile };
+
+struct NetFailure {
+    NetErrorKind Kind = NetErrorKind::None;
+    std::string Message;
+    long ResponseCode = 0;
+};
+
+// The failure a finished transfer stands for, from libcurl's result and, for
+// HTTP, the status of the answer: Kind None when it succeeded. The message
+// names the host at most.
+NetFailure DescribeNetFailure(bool http, CURLcode code, long responseCode, const std::string& host);
+// The failure of a multi call that ends the transfer.
+NetFailure DescribeMultiFailure(CURLMcode code, const std::string& host);
+// Raises the exception class of failure.Kind with its message.
+[[noreturn]] void RaiseNetFailure(const NetFailure& failure);
+
+// How one request runs; nothing of it is kept for the next request.
+struct NetRunOptions {
+    // Raise the work events and send the body to the sink.
+    bool WithWork = true;
+    // Milliseconds of silence of the server once the request is sent; 0 waits without limit.
+    int ReadTimeoutMs = 0;
+    // Most body bytes accepted; 0 is no limit. More ends the transfer with an error.
+    std::uint64_t MaxBody = 0;
+    // The request goes over a new connection closed after it, so libcurl can
+    // never send it a second time on another connection.
+    bool FreshConnection = false;
+};
 
 // One libcurl multi handle with one easy handle: one connection, kept alive
 // between the requests of its owner, and the loop that runs a transfer with
@@ -82,18 +117,17 @@ public:
     // The easy handle, to set the request's options before Run.
     CURL* Handle() const { return easy_; }
 
-    // Runs the prepared request. withWork raises the work events and sends the
-    // body to sink. Raises ENetError (or a kind of it) on failure; for HTTP a
-    // status that is not 2xx raises EHttpError.
-    void Run(const std::string& host, bool withWork, const DataSink& sink, int readTimeoutMs);
+    // Runs the prepared request. Raises ENetError (or a kind of it) on
+    // failure; for HTTP a status that is not 2xx raises EHttpError.
+    void Run(const std::string& host, const NetRunOptions& options, const DataSink& sink);
 
     bool Busy() const { return busy_; }
     // A connection is open (or, during a request, being opened).
     bool Connected() const { return controlSocket_ != CURL_SOCKET_BAD || (busy_ && !sockets_.empty()); }
     // Closes the connection; inside a transfer only asks the loop to do so.
     void Disconnect();
-    long ResponseCode() const { return responseCode_; }
-    std::int64_t Received() const { return received_; }
+    long ResponseCode() const { return request_.responseCode; }
+    std::int64_t Received() const { return request_.received; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -116,32 +150,37 @@ private:
     void RaiseWork();
     // Runs a user handler, keeping its time out of the read time-out.
     template <class F> void Raise(F&& handler);
-    [[noreturn]] void Fail(CURLcode code);
-    [[noreturn]] void FailHttp();
+    bool OverLimit(std::uint64_t more) const;
 
     Kind kind_;
     NetEvents& events_;
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
-    std::string host_;
 
     // The sockets libcurl opened through us; the one the requests go over.
     std::vector<curl_socket_t> sockets_;
     curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
     bool busy_ = false;
-    bool cancel_ = false;
-    bool withWork_ = false;
-    bool connectingQueued_ = false;
-    bool connectedQueued_ = false;
-    bool workBeginQueued_ = false;
-    bool workBegun_ = false;
-    bool readClockOn_ = false;
-    long responseCode_ = 0;
-    std::int64_t received_ = 0;
-    std::int64_t lastWorkCount_ = -1;
-    Clock::time_point lastActivity_;
-    Clock::time_point lastWork_;
-    const DataSink* sink_ = nullptr;
-    std::exception_ptr sinkError_;
-    std::vector<Pending> pending_;
+
+    // Everything one request changes, started afresh as a whole by Run.
+    struct RequestState {
+        std::string host;
+        NetRunOptions options;
+        const DataSink* sink = nullptr;
+        bool cancel = false;
+        bool connectingQueued = false;
+        bool connectedQueued = false;
+        bool workBeginQueued = false;
+        bool workBegun = false;
+        bool readClockOn = false;
+        bool overLimit = false;
+        long responseCode = 0;
+        std::int64_t received = 0;
+        std::int64_t lastWorkCount = -1;
+        Clock::time_point lastActivity;
+        Clock::time_point lastWork;
+        std::exception_ptr sinkError;
+        std::vector<Pending> pending;
+    };
+    RequestState request_;
 };

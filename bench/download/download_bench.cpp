@@ -103,8 +103,6 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
     TStringList files;
     files.AddObject(program.File(0)->Title, program.File(0));
     HttpClient reports;
-    reports.ConnectTimeout = 20000;
-    reports.ReadTimeout = 20000;
     window.FUserName = program.CodigoN;
     window.SetDirectory(folder);
     window.SetFiles(&files);

@@ -63,15 +63,9 @@ void TMainForm::SetupServerClients()
     FCgi->UserName = servers.FileUser;
     FCgi->Password = servers.FilePassword;
 
+    // The download windows report through HTTP, each report with the
+    // request values of DownloadReportRequest.
     HTTP.AllowCookies = true;
-    HTTP.HandleRedirects = true;
-    HTTP.Request.ContentType = "text/html";
-    HTTP.Request.Accept = "text/html, */*";
-    HTTP.Request.UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-    HTTP.Request.BasicAuthentication = true;
-    // The download windows report through HTTP; no report may wait for ever.
-    HTTP.ConnectTimeout = ReportTimeoutMs;
-    HTTP.ReadTimeout = ReportTimeoutMs;
 }
 
 void TMainForm::btnConectClick()
@@ -245,7 +239,7 @@ bool TMainForm::Login()
         login.Password = servers.DownloadPassword;
         const std::string email = ToStdString(edUsername->text());
         const std::string password = ToStdString(edPassword->text());
-        const std::string reply = login.Query(FormatText("?ACTION=1&EMAIL=%s&PASS=%s", {email, password}),
+        const std::string reply = login.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}},
                                               TCGIFileIo::MakeSID(email + password));
         std::int32_t customer = 0;
         return TryStrToInt(Trim(reply), customer);

@@ -29,7 +29,7 @@ void TFWebDownload::ReadCompanionDigest(TFileItem& item)
 {
     FIo = std::make_unique<TCGIFileIo>(nullptr, true);
     try {
-        const std::string text = FIo->GetText(IncludeSlash(item.Path) + item.FileName + ".md5");
+        const std::string text = FIo->GetText(IncludeSlash(item.Path) + item.FileName + ".md5", DigestReplyLimit);
         if (text.size() == 32)
             item.MD5 = text;
     } catch (const std::exception&) {

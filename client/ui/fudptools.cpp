@@ -5,6 +5,7 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/ServerSettings.h"
+#include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -92,9 +93,11 @@ bool CheckProgramVersion(const std::string& VersionURL, const std::string& Curre
         {
             // A plain GET: no account, no redirects, and a bound on the wait.
             HttpClient http;
-            http.ConnectTimeout = UpdateTimeoutMs;
-            http.ReadTimeout = UpdateTimeoutMs;
-            reply = http.Get(VersionURL);
+            HttpRequest request;
+            request.ConnectTimeout = UpdateTimeoutMs;
+            request.ReadTimeout = UpdateTimeoutMs;
+            request.MaxBody = TextReplyLimit;
+            reply = http.Get(VersionURL, request);
         }
         if (reply.empty())
             return false;
@@ -179,12 +182,7 @@ TfudptoolsIo::TfudptoolsIo(QWidget* owner)
     if (QWidget* main = QApplication::activeWindow())
         move(main->geometry().center() - rect().center());
 
-    HTTP.HandleRedirects = true;
     HTTP.AllowCookies = true;
-    HTTP.Request.ContentType = "text/html";
-    HTTP.Request.BasicAuthentication = true; // with no account: nothing is sent
-    HTTP.ConnectTimeout = UpdateTimeoutMs;
-    HTTP.ReadTimeout = UpdateTimeoutMs;
     HTTP.OnWorkBegin = [this](TWorkMode mode, std::int64_t max) { HTTPWorkBegin(mode, max); };
     HTTP.OnWork = [this](TWorkMode mode, std::int64_t count) { HTTPWork(mode, count); };
 }
@@ -242,10 +240,19 @@ void TfudptoolsIo::SaveInto(const std::string& URL)
     FileHandle file(::open(FTargetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0)
         throw Exception(systemError("No se puede crear el fichero", FTargetPath));
-    HTTP.Get(URL, [&](const char* data, std::size_t size) {
-        if (!WriteAll(file.Get(), data, size))
-            throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
-    });
+    HttpRequest request;
+    request.HandleRedirects = true;
+    request.Fields.ContentType = "text/html";
+    request.Fields.BasicAuthentication = true; // with no account: nothing is sent
+    request.ConnectTimeout = UpdateTimeoutMs;
+    request.ReadTimeout = UpdateTimeoutMs;
+    HTTP.Get(
+        URL,
+        [&](const char* data, std::size_t size) {
+            if (!WriteAll(file.Get(), data, size))
+                throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
+        },
+        request);
     if (::close(file.Release()) != 0)
         throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
 }

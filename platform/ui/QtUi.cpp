@@ -1,6 +1,7 @@
 #include "platform/ui/QtUi.h"
 
 #include "platform/ui/QtText.h"
+#include "platform/ui/SessionEnd.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -143,21 +144,43 @@ ModalResult QtUi::ResultOf(const QMessageBox& box)
     return static_cast<ModalResult>(clicked->property(resultProperty).toInt());
 }
 
+ModalResult QtUi::SessionEndAnswer(unsigned buttons)
+{
+    // Retry last: a loop that asks again would get it again.
+    for (MsgButton b : {mbCancel, mbNo, mbAbort, mbOK, mbIgnore, mbYes, mbRetry}) {
+        if (buttons & b) {
+            for (const ButtonText& t : buttonTexts)
+                if (t.button == b)
+                    return t.result;
+        }
+    }
+    return ModalResult::OK; // a box without buttons gets "Aceptar"
+}
+
 ModalResult QtUi::MessageDlg(const std::string& text, MsgType type, unsigned buttons)
 {
+    if (SessionEnd::Ending())
+        return SessionEndAnswer(buttons);
     std::unique_ptr<QMessageBox> box(CreateMessageBox(text, type, buttons, ownerWindow(infoWindow_)));
     box->exec();
+    // Closed by the session's end rather than by the user.
+    if (!box->clickedButton() && SessionEnd::Ending())
+        return SessionEndAnswer(buttons);
     return ResultOf(*box);
 }
 
 void QtUi::ShowMessage(const std::string& text)
 {
+    if (SessionEnd::Ending())
+        return;
     std::unique_ptr<QMessageBox> box(CreateMessageBox(text, MsgType::Custom, mbOK, ownerWindow(infoWindow_)));
     box->exec();
 }
 
 std::string QtUi::BrowseForDirectory(const std::string& title, const std::string& startDir)
 {
+    if (SessionEnd::Ending())
+        return {};
     return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(infoWindow_), ToQString(title), ToQString(startDir),
                                                          QFileDialog::ShowDirsOnly));
 }

@@ -11,7 +11,8 @@ class QMessageBox;
 
 // The Ui service on Qt Widgets: Spanish message boxes, the folder picker, the
 // non-modal information window, message pumping and the screen cursor. The
-// program installs one instance for its whole run (SetUi).
+// program installs one instance for its whole run (SetUi). While the session
+// ends, no box or folder picker waits on the user.
 class QtUi final : public Ui {
 public:
     QtUi() = default;
@@ -34,6 +35,9 @@ public:
                                          QWidget* parent = nullptr);
     // The answer a button of such a box stands for.
     static ModalResult ResultOf(const QMessageBox& box);
+    // While the session ends (SessionEnd) boxes are not shown: a box with
+    // these buttons answers Cancel, else No, else Abort, else OK.
+    static ModalResult SessionEndAnswer(unsigned buttons);
 
 private:
     ScreenCursorShape cursor_ = ScreenCursorShape::Default;

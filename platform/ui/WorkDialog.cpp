@@ -12,6 +12,12 @@ void WorkDialog::done(int result)
     QDialog::done(result);
 }
 
+void WorkDialog::EndSession()
+{
+    if (!running_)
+        close();
+}
+
 WorkDialog::RunScope::RunScope(WorkDialog& dialog) : dialog_(dialog), wasRunning_(dialog.running_)
 {
     dialog_.running_ = true;

@@ -29,6 +29,12 @@ public:
     // Ignored while running.
     void done(int result) override;
 
+    // The session ends (SessionEnd): the work stops as after the user's
+    // confirmed cancel, without a question, and the window closes once the
+    // work has returned; an idle window closes. The default closes an idle
+    // window and lets running work end by itself.
+    virtual void EndSession();
+
 protected:
     // Marks the work as running for its lifetime, also when it ends by an
     // exception; an inner scope gives back the state it found.

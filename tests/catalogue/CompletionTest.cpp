@@ -86,7 +86,7 @@ protected:
     }
 
     // The message of the error that the client raises for one question.
-    static std::string errorOf(const std::string& query)
+    static std::string errorOf(const UrlQuery& query)
     {
         TCGIFileIo cgi(nullptr, true);
         cgi.ConfigScript = "/php/tarvel/checkDownload.php";
@@ -95,7 +95,7 @@ protected:
         } catch (const std::exception& error) {
             return error.what();
         }
-        ADD_FAILURE() << "no error for " << query;
+        ADD_FAILURE() << "no error for " << query.Text();
         return {};
     }
 
@@ -283,7 +283,8 @@ TEST_F(Completion, StatusRepliesAndFailuresRemoveTheFile)
     };
     for (const Case& c : cases) {
         server_->SetFaults(c.faults);
-        const std::string message = c.message.empty() ? errorOf("?ACTION=5&FICHERO=x") : c.message;
+        const std::string message =
+            c.message.empty() ? errorOf(UrlQuery{{"ACTION", "5"}, {"FICHERO", "x"}}) : c.message;
         ui.Expect(MsgType::Warning, message + " conta_datos.zip", ModalResult::OK, mbOK);
         const auto item = fileServerProgram(
             "fichero=/conta/2024/conta_setup.exe\r\nsize=1\r\nfirmaMD5=abc\r\n"
@@ -299,7 +300,7 @@ TEST_F(Completion, UnreachableServerLeavesAProgramWithoutFiles)
     ServerSettings settings = CurrentServerSettings();
     settings.FileUrl = "http://127.0.0.1:" + std::to_string(ClosedPort());
     SetServerSettings(settings);
-    const std::string message = errorOf("?ACTION=5&FICHERO=x");
+    const std::string message = errorOf(UrlQuery{{"ACTION", "5"}, {"FICHERO", "x"}});
     ui.Expect(MsgType::Warning, message + " b.zip", ModalResult::OK, mbOK);
     ui.Expect(MsgType::Warning, message + " a.exe", ModalResult::OK, mbOK);
     const auto item = program("fichero=/p/q/a.exe\r\nfichero1=/p/q/b.zip\r\n", settings.FileUrl);

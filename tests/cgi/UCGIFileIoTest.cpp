@@ -68,23 +68,6 @@ TEST(CheckServerReply, StatusCodesRaiseTheirMessagesAndEverythingElsePasses)
         EXPECT_EQ(Message([&] { CheckServerReply(c.reply); }), c.message) << "reply: " << c.reply;
 }
 
-TEST(PercentEncodeQuery, EncodesEveryValueAndKeepsTheNames)
-{
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},
-        {"?ACTION=1&EMAIL=a@b.es&PASS=x", "?ACTION=1&EMAIL=a%40b.es&PASS=x"},
-        {"?PASS=a&b=c&SID=1", "?PASS=a&b=c&SID=1"},
-        {"?PASS=contraseña & más&X=1", "?PASS=contrase%C3%B1a%20%26%20m%C3%A1s&X=1"},
-        {"?PASS=a&&B=2", "?PASS=a%26&B=2"},
-        {"?FICHERO=/a b/c.exe", "?FICHERO=%2Fa%20b%2Fc.exe"},
-        {"?A=&B=", "?A=&B="},
-        {"?RESULT=Error, descarga incompleta", "?RESULT=Error%2C%20descarga%20incompleta"},
-        {"?A=1%", "?A=1%25"},
-    };
-    for (const auto& [raw, encoded] : cases)
-        EXPECT_EQ(percentEncodeQuery(raw), encoded) << raw;
-}
-
 TEST(EscapeUrl, EncodesOnlyWhatCannotStandInAUrl)
 {
     EXPECT_EQ(escapeUrl("http://h:1/a/b.exe?x=1&y=%20"), "http://h:1/a/b.exe?x=1&y=%20");
@@ -120,7 +103,7 @@ TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
     EXPECT_EQ(own.ConfigScript, "/php/tarvel/getfilecnf.php");
     EXPECT_EQ(own.ProgramScript, "/php/tarvel/getfileprgh.php");
     EXPECT_TRUE(own.ShowErrors);
-    EXPECT_FALSE(own.Connection->HandleRedirects);
+    EXPECT_FALSE(own.PrepareRequest().HandleRedirects);
 
     HttpClient given;
     TCGIFileIo borrowed(&given, false);
@@ -129,24 +112,20 @@ TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
     EXPECT_FALSE(borrowed.ShowErrors);
 }
 
-TEST_F(CgiTest, PrepareRequestResetsTheFieldsAndSetsAccountAndTimeOuts)
+TEST_F(CgiTest, PrepareRequestGivesTheFieldsAccountAndTimeOuts)
 {
-    HttpClient given;
-    given.Request.ContentType = "application/x-otra";
-    given.Request.CustomHeaders = {"X-Resto: 1"};
-    given.Request.Accept = "*/*";
-    given.ReadTimeout = 5;
-    TCGIFileIo cgi(&given, true);
-    cgi.PrepareRequest();
-    EXPECT_EQ(given.Request.Accept, "text/html, */*");
-    EXPECT_EQ(given.Request.UserAgent, "Mozilla/3.0 (compatible; Indy Library)");
-    EXPECT_TRUE(given.Request.ContentType.empty());
-    EXPECT_TRUE(given.Request.CustomHeaders.empty());
-    EXPECT_TRUE(given.Request.BasicAuthentication);
-    EXPECT_EQ(given.Request.Username, MakerServer::kFileUser);
-    EXPECT_EQ(given.Request.Password, MakerServer::kFilePassword);
-    EXPECT_EQ(given.ReadTimeout, 10000);
-    EXPECT_EQ(given.ConnectTimeout, 10000);
+    TCGIFileIo cgi;
+    const HttpRequest request = cgi.PrepareRequest();
+    EXPECT_EQ(request.Fields.Accept, "text/html, */*");
+    EXPECT_EQ(request.Fields.UserAgent, "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_TRUE(request.Fields.ContentType.empty());
+    EXPECT_TRUE(request.Fields.CustomHeaders.empty());
+    EXPECT_TRUE(request.Fields.BasicAuthentication);
+    EXPECT_EQ(request.Fields.Username, MakerServer::kFileUser);
+    EXPECT_EQ(request.Fields.Password, MakerServer::kFilePassword);
+    EXPECT_EQ(request.Fields.AuthServer, server->BaseUrl());
+    EXPECT_EQ(request.ReadTimeout, 10000);
+    EXPECT_EQ(request.ConnectTimeout, 10000);
 }
 
 TEST_F(CgiTest, MakeSIDSignsWithTheConfiguredWord)
@@ -196,7 +175,7 @@ TEST_F(CgiTest, TheServerChecksAccountAndSignature)
     TCGIFileIo cgi;
     EXPECT_EQ(cgi.GetConfig("conf.ini"), nullptr) << "the server refuses a wrong signature with -1";
     EXPECT_EQ(Requests().back().Get("sid_ok"), "false");
-    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=6&FICHERO=a/b.exe", TCGIFileIo::MakeSID("b.exe")); }),
+    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "a/b.exe"}}, TCGIFileIo::MakeSID("b.exe")); }),
               "Error en la comunicación con el servidor 5");
 }
 
@@ -342,7 +321,7 @@ TEST_F(CgiTest, DownloadUrlFetchesADirectFileWithoutSignature)
     EXPECT_EQ(cgi.DownloadUrl(server->BaseUrl() + "/descargas/visor/visor_setup.exe", target), "");
     EXPECT_EQ(sandbox.Read("visor_setup.exe"),
               ReadFileBytes(SampleDataDir() + "/www/descargas/visor/visor_setup.exe"));
-    EXPECT_EQ(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5"), Md5File(target));
+    EXPECT_EQ(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit), Md5File(target));
     for (const LoggedRequest& request : Requests())
         EXPECT_FALSE(request.Has("param.SID"));
 }
@@ -351,9 +330,9 @@ TEST_F(CgiTest, DirectFilesOnAnotherServerAreAskedWithoutTheAccount)
 {
     MakerServer other;
     TCGIFileIo cgi;
-    cgi.GetText(other.BaseUrl() + "/descargas/visor/visor_setup.exe.md5");
+    cgi.GetText(other.BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit);
     cgi.DownloadUrl(other.BaseUrl() + "/descargas/visor/visor_manual.pdf", sandbox.File("manual.pdf"));
-    cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5");
+    cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit);
     ASSERT_EQ(other.Requests().size(), 2u);
     for (const LoggedRequest& request : other.Requests())
         EXPECT_EQ(request.Get("authorization"), "false");
@@ -391,11 +370,11 @@ TEST_F(CgiTest, QueryExUsesItsAccountForOneRequestOnly)
     cgi.ConfigScript = kCheckScript;
     const std::string email = MakerServer::kEmail;
     const std::string password = MakerServer::kPassword;
-    const std::string query = "?ACTION=1&EMAIL=" + email + "&PASS=" + password;
+    const UrlQuery query{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}};
     EXPECT_EQ(cgi.QueryEx("", kCheckScript, query, TCGIFileIo::MakeSID(email + password),
                           MakerServer::kDownloadUser, MakerServer::kDownloadPassword),
               "1042");
-    const std::string size = cgi.Query("?ACTION=6&FICHERO=/conta/2024/conta_setup.exe",
+    const std::string size = cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "/conta/2024/conta_setup.exe"}},
                                        TCGIFileIo::MakeSID("conta_setup.exe"));
     EXPECT_EQ(size, std::to_string(ProgramBytes().size()));
     const auto requests = Requests();
@@ -412,12 +391,13 @@ TEST_F(CgiTest, QueryExOnAnotherHostSendsTheClientsAccountOnlyToItsOwnServer)
 {
     MakerServer other;
     TCGIFileIo cgi;
-    EXPECT_THROW(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php", "?ACTION=6&FICHERO=x.exe",
+    EXPECT_THROW(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php", UrlQuery{{"ACTION", "6"}, {"FICHERO", "x.exe"}},
                              TCGIFileIo::MakeSID("x.exe"), "", ""),
                  EHttpError);
     ASSERT_EQ(other.Requests().size(), 1u);
     EXPECT_EQ(other.Requests()[0].Get("authorization"), "false");
-    EXPECT_EQ(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php", "?ACTION=6&FICHERO=demos/conta_demo.exe",
+    EXPECT_EQ(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php",
+                          UrlQuery{{"ACTION", "6"}, {"FICHERO", "demos/conta_demo.exe"}},
                           TCGIFileIo::MakeSID("conta_demo.exe"), MakerServer::kFileUser, MakerServer::kFilePassword),
               "120000");
 }
@@ -427,12 +407,12 @@ TEST_F(CgiTest, QueryGivesTheReplyUnchangedAndRaisesStatusCodes)
     TCGIFileIo cgi;
     cgi.ConfigScript = kCheckScript;
     server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " 77\r\n"}])");
-    EXPECT_EQ(cgi.Query("?ACTION=6&FICHERO=x", TCGIFileIo::MakeSID("x")), " 77\r\n");
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, TCGIFileIo::MakeSID("x")), " 77\r\n");
     server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " -7\r\n"}])");
-    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=6&FICHERO=x", TCGIFileIo::MakeSID("x")); }), kStatus7);
+    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, TCGIFileIo::MakeSID("x")); }), kStatus7);
     server->ClearFaults();
     server->ClearLog();
-    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=9", ""); }), kStatus0);
+    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "9"}}, ""); }), kStatus0);
     ASSERT_EQ(Requests().size(), 1u);
     EXPECT_EQ(Requests()[0].Get("query"), "ACTION=9") << "no SID part without a signature";
 }
@@ -447,7 +427,7 @@ TEST_F(CgiTest, ValuesAreEncodedWhenSentAndSignedAsTheyStand)
     cgi.ConfigScript = kCheckScript;
     const std::string email = "ana.núñez@ejemplo.es";
     const std::string password = "contraseña & más";
-    EXPECT_EQ(cgi.Query("?ACTION=1&EMAIL=" + email + "&PASS=" + password, TCGIFileIo::MakeSID(email + password)),
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}}, TCGIFileIo::MakeSID(email + password)),
               "1043");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -472,11 +452,11 @@ TEST_F(CgiTest, DigestAndSizeQuestionsAnswerForTheFileServersFiles)
     cgi.ConfigScript = kCheckScript;
     const std::string path = "/conta/2024";
     const std::string name = "conta_setup.exe";
-    EXPECT_EQ(cgi.Query("?ACTION=5&FICHERO=" + path + "/" + name, TCGIFileIo::MakeSID(path + name)),
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", path + "/" + name}}, TCGIFileIo::MakeSID(path + name)),
               Md5String(ProgramBytes()));
-    EXPECT_EQ(cgi.Query("?ACTION=6&FICHERO=" + path + "/" + name, TCGIFileIo::MakeSID(name)),
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", path + "/" + name}}, TCGIFileIo::MakeSID(name)),
               std::to_string(ProgramBytes().size()));
-    EXPECT_EQ(Message([&] { cgi.Query("?ACTION=5&FICHERO=/x/no.exe", TCGIFileIo::MakeSID("/xno.exe")); }), kStatus7);
+    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", "/x/no.exe"}}, TCGIFileIo::MakeSID("/xno.exe")); }), kStatus7);
 }
 
 // The one test that waits for the real 10000 ms read time-out.
@@ -485,7 +465,7 @@ TEST_F(CgiTest, AStallingServerTimesOutAfterTenSeconds)
     server->SetFaults(R"([{"match": "tarvel.ini", "action": "stall", "ms": 14000}])");
     TCGIFileIo cgi;
     const auto start = Clock::now();
-    EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/tarvel/tarvel.ini"), ENetTimeout);
+    EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/tarvel/tarvel.ini", TextReplyLimit), ENetTimeout);
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(9900));
     EXPECT_LT(waited, std::chrono::milliseconds(13500));
@@ -525,7 +505,7 @@ TEST_F(CgiTest, TheSampleDataSetIsConsistent)
                     continue;
                 const bool direct = location.starts_with("http");
                 const std::string bytes =
-                    direct ? cgi.GetText(location)
+                    direct ? cgi.GetText(location, TextReplyLimit)
                            : ReadFileBytes(SampleDataDir() + "/prg" + location);
                 ASSERT_FALSE(bytes.empty()) << location;
                 const std::string size = ini->ReadString(section.Text, "size" + suffix, "");

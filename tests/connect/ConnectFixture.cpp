@@ -1,5 +1,6 @@
 #include "ConnectFixture.h"
 
+#include "client/DownloadReports.h"
 #include "client/MainFile.h"
 #include "client/ServerSettings.h"
 #include "platform/CommandLine.h"
@@ -152,8 +153,8 @@ void ConnectTest::ExpectCustomerConnected() const
     }
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
-    EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
-    EXPECT_EQ(form->HTTP.ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest().ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest().ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
@@ -171,8 +172,8 @@ void ConnectTest::ExpectDemoConnected() const
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->FSerial, nullptr);
     // The reports of a demonstration download may not wait for ever either.
-    EXPECT_EQ(form->HTTP.ReadTimeout, 20000);
-    EXPECT_EQ(form->HTTP.ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest().ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest().ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 

@@ -139,8 +139,6 @@ void DownloadTest::SetUp()
         servers.FtpPasswords[static_cast<std::size_t>(i)] = "ftpclave" + number;
     }
     SetServerSettings(servers);
-    reportHttp.ConnectTimeout = 5000;
-    reportHttp.ReadTimeout = 5000;
     // Window tests let Qt deliver its events wherever the code pumps them.
     ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
 }

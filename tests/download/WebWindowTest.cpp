@@ -1,5 +1,6 @@
 #include "DownloadFixture.h"
 
+#include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/ServerSettings.h"
 #include "client/UCGIFileIo.h"
@@ -293,15 +294,14 @@ namespace {
 
 TEST_F(WebWindowTest, ReportsNeverWaitWithoutATimeOut)
 {
-    reportHttp.ConnectTimeout = 0;
-    reportHttp.ReadTimeout = 0;
+    // The time-outs go with every report, not with the client that sends it.
     WebProgram(VisorLines());
     TFWebDownload window(nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Reports().size(), 2u);
-    EXPECT_EQ(reportHttp.ConnectTimeout, 20000);
-    EXPECT_EQ(reportHttp.ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest().ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest().ReadTimeout, 20000);
 }
 
 } // namespace

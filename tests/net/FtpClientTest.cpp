@@ -308,12 +308,14 @@ TEST(SampleServers, TheGroupFilesNameTheFtpServersPort)
 {
     SampleServers servers;
     HttpClient http;
-    http.Request.BasicAuthentication = true;
-    http.Request.Username = MakerServer::kFileUser;
-    http.Request.Password = MakerServer::kFilePassword;
-    http.Request.AuthServer = servers.maker.BaseUrl();
+    HttpRequest request;
+    request.Fields.BasicAuthentication = true;
+    request.Fields.Username = MakerServer::kFileUser;
+    request.Fields.Password = MakerServer::kFilePassword;
+    request.Fields.AuthServer = servers.maker.BaseUrl();
     const std::string text = http.Get(servers.maker.BaseUrl() + "/php/tarvel/getfilecnf.php?FILE=demos.ini&SID=" +
-                                      Md5String("DSCRGAdemos.ini"));
+                                          Md5String("DSCRGAdemos.ini"),
+                                      request);
     EXPECT_NE(text.find("port=" + std::to_string(servers.ftp.Port()) + "\n"), std::string::npos) << text;
 
     FtpClient ftp;

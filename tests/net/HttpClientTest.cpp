@@ -41,9 +41,10 @@ TEST_F(HttpClientTest, GetsTheBodyAsTextIntoAStreamAndPieceByPiece)
 TEST_F(HttpClientTest, SendsTheRequestFields)
 {
     HttpClient http;
-    http.Request.ContentType = "text/html";
-    http.Request.CustomHeaders = {"X-Prueba: uno", "X-Malo: a\r\nX-Inyectado: b"};
-    http.Get(Url("/tarvel/tarvel.ini"));
+    HttpRequest request;
+    request.Fields.ContentType = "text/html";
+    request.Fields.CustomHeaders = {"X-Prueba: uno", "X-Malo: a\r\nX-Inyectado: b"};
+    http.Get(Url("/tarvel/tarvel.ini"), request);
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Get("accept"), "text/html, */*");
@@ -75,11 +76,12 @@ TEST_F(HttpClientTest, CredentialsGoOnlyToTheAccountsOwnServer)
         SCOPED_TRACE(c.authServer + " " + c.user);
         server->ClearLog();
         HttpClient http;
-        http.Request.BasicAuthentication = true;
-        http.Request.Username = c.user;
-        http.Request.Password = c.password;
-        http.Request.AuthServer = c.authServer;
-        http.Get(Url("/tarvel/tarvel.ini"));
+        HttpRequest request;
+        request.Fields.BasicAuthentication = true;
+        request.Fields.Username = c.user;
+        request.Fields.Password = c.password;
+        request.Fields.AuthServer = c.authServer;
+        http.Get(Url("/tarvel/tarvel.ini"), request);
         const auto requests = server->Requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].Get("authorization"), c.sent ? "true" : "false");
@@ -101,9 +103,12 @@ TEST_F(HttpClientTest, RedirectsAreAnErrorUnlessFollowed)
         EXPECT_EQ(std::string(error.what()).find("secreta"), std::string::npos);
     }
     EXPECT_EQ(http.EffectiveUrl(), Url("/viejo?CLAVE=secreta"));
-    http.HandleRedirects = true;
-    EXPECT_NE(http.Get(Url("/viejo")).find("[ZEPLO]"), std::string::npos);
+    HttpRequest follow;
+    follow.HandleRedirects = true;
+    EXPECT_NE(http.Get(Url("/viejo"), follow).find("[ZEPLO]"), std::string::npos);
     EXPECT_EQ(http.EffectiveUrl(), Url("/tarvel/tarvel.ini"));
+    // Nothing of a request stays for the next one.
+    EXPECT_THROW(http.Get(Url("/viejo")), EHttpError);
 }
 
 TEST_F(HttpClientTest, RedirectsLeadOnlyToHttpAndHttps)
@@ -111,13 +116,14 @@ TEST_F(HttpClientTest, RedirectsLeadOnlyToHttpAndHttps)
     server->SetFaults(R"([{"match": "/a-ftp", "action": "redirect", "location": "ftp://127.0.0.1/x"},
                           {"match": "/a-fichero", "action": "redirect", "location": "file:///etc/passwd"}])");
     HttpClient http;
-    http.HandleRedirects = true;
+    HttpRequest follow;
+    follow.HandleRedirects = true;
     for (const std::string path : {"/a-ftp", "/a-fichero"}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(http.Get(Url(path)), ENetError);
+        EXPECT_THROW(http.Get(Url(path), follow), ENetError);
     }
-    EXPECT_THROW(http.Get("file:///etc/passwd"), ENetError);
-    EXPECT_THROW(http.Get("ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/x"), ENetError);
+    EXPECT_THROW(http.Get("file:///etc/passwd", follow), ENetError);
+    EXPECT_THROW(http.Get("ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", follow), ENetError);
 }
 
 TEST_F(HttpClientTest, ARedirectToAnotherServerCarriesNoCredentials)
@@ -126,12 +132,13 @@ TEST_F(HttpClientTest, ARedirectToAnotherServerCarriesNoCredentials)
     server->SetFaults(R"([{"match": "/fuera", "action": "redirect", "location": ")" + other.BaseUrl() +
                       R"(/tarvel/tarvel.ini"}])");
     HttpClient http;
-    http.HandleRedirects = true;
-    http.Request.BasicAuthentication = true;
-    http.Request.Username = "usuario";
-    http.Request.Password = "secreta";
-    http.Request.AuthServer = server->BaseUrl();
-    http.Get(Url("/fuera"));
+    HttpRequest request;
+    request.HandleRedirects = true;
+    request.Fields.BasicAuthentication = true;
+    request.Fields.Username = "usuario";
+    request.Fields.Password = "secreta";
+    request.Fields.AuthServer = server->BaseUrl();
+    http.Get(Url("/fuera"), request);
     ASSERT_EQ(server->Requests().size(), 1u);
     EXPECT_EQ(server->Requests()[0].Get("authorization"), "true");
     ASSERT_EQ(other.Requests().size(), 1u);
@@ -162,14 +169,15 @@ TEST_F(HttpClientTest, FailuresRaiseReadableErrorsWithoutQueryOrAccount)
         SCOPED_TRACE(c.url + " " + c.faults);
         server->SetFaults(c.faults);
         HttpClient http;
-        http.Request.BasicAuthentication = true;
-        http.Request.Username = "usuario";
-        http.Request.Password = "contrasena-secreta";
-        http.Request.AuthServer = server->BaseUrl();
+        HttpRequest request;
+        request.Fields.BasicAuthentication = true;
+        request.Fields.Username = "usuario";
+        request.Fields.Password = "contrasena-secreta";
+        request.Fields.AuthServer = server->BaseUrl();
         const std::string url = c.url + (c.url.find('?') == std::string::npos ? "?SID=firma-secreta" : "");
         try {
             std::ostringstream sink;
-            http.Get(url, sink);
+            http.Get(url, sink, request);
             ADD_FAILURE() << "no error";
         } catch (const EHttpError& error) {
             EXPECT_EQ(error.ResponseCode(), c.code);
@@ -199,9 +207,10 @@ TEST_F(HttpClientTest, ReadTimeOutEndsAStalledRequest)
         SCOPED_TRACE(c.path);
         server->SetFaults(c.faults);
         HttpClient http;
-        http.ReadTimeout = 300;
+        HttpRequest request;
+        request.ReadTimeout = 300;
         const auto start = Clock::now();
-        EXPECT_THROW(http.Get(Url(c.path)), ENetTimeout);
+        EXPECT_THROW(http.Get(Url(c.path), request), ENetTimeout);
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
         EXPECT_FALSE(http.Connected());
     }
@@ -213,24 +222,26 @@ TEST_F(HttpClientTest, TimeSpentInAnEventIsNotTheServersSilence)
     // spent in the first work event do not count.
     server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 600}])");
     HttpClient http;
-    http.ReadTimeout = 400;
+    HttpRequest request;
+    request.ReadTimeout = 400;
     bool first = true;
     http.OnWork = [&](TWorkMode, std::int64_t) {
         if (first) // a question on screen for longer than the time-out
             std::this_thread::sleep_for(std::chrono::milliseconds(350));
         first = false;
     };
-    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+    EXPECT_EQ(http.Get(Url(kVisor), request), VisorBytes());
 }
 
 TEST_F(HttpClientTest, AServerThatAcceptsButNeverAnswersTimesOut)
 {
     SilentListener silent;
     HttpClient http;
-    http.ReadTimeout = 300;
-    http.ConnectTimeout = 300;
+    HttpRequest request;
+    request.ReadTimeout = 300;
+    request.ConnectTimeout = 300;
     const auto start = Clock::now();
-    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/"), ENetTimeout);
+    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/", request), ENetTimeout);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
 }
 
@@ -289,7 +300,7 @@ TEST_F(HttpClientTest, DisconnectFromAWorkEventEndsTheTransferAtOnce)
     EXPECT_THROW(http.Get(Url(kVisor)), ENetClosed);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(http.Connected());
-    ASSERT_GE(log.events.size(), 2u);
+    ASSERT_GE(log.events.size(), 3u);
     EXPECT_EQ(log.events[log.events.size() - 3], "disconnecting");
     EXPECT_EQ(log.events[log.events.size() - 2], "disconnected");
     EXPECT_EQ(log.events.back(), "end");
@@ -326,13 +337,15 @@ TEST_F(HttpClientTest, AnEventThatThrowsStopsTheTransferAndLeavesTheClientUsable
 TEST_F(HttpClientTest, CookiesOfTheServerGoBackToIt)
 {
     HttpClient http;
-    http.Request.BasicAuthentication = true;
-    http.Request.Username = MakerServer::kDownloadUser;
-    http.Request.Password = MakerServer::kDownloadPassword;
-    http.Request.AuthServer = server->BaseUrl();
+    HttpRequest request;
+    request.Fields.BasicAuthentication = true;
+    request.Fields.Username = MakerServer::kDownloadUser;
+    request.Fields.Password = MakerServer::kDownloadPassword;
+    request.Fields.AuthServer = server->BaseUrl();
     const std::string sid = Md5String(std::string("DSCRGA") + MakerServer::kEmail + MakerServer::kPassword);
     EXPECT_EQ(http.Get(Url("/php/tarvel/checkDownload.php?ACTION=1&EMAIL=" + percentEncode(MakerServer::kEmail) +
-                           "&PASS=" + MakerServer::kPassword + "&SID=" + sid)),
+                           "&PASS=" + MakerServer::kPassword + "&SID=" + sid),
+                       request),
               "1042");
     http.Get(Url("/tarvel/tarvel.ini"));
     const auto requests = server->Requests();

@@ -1,0 +1,191 @@
+#include "platform/ui/SessionEnd.h"
+#include "platform/ui/QtUi.h"
+#include "platform/ui/WorkDialog.h"
+#include "support_qt/AppQuit.h"
+#include "support_qt/ModalDriver.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Counts the boxes and folder pickers that were shown.
+class ShowCounter : public QObject {
+public:
+    ShowCounter() { qApp->installEventFilter(this); }
+    ~ShowCounter() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && (qobject_cast<QMessageBox*>(watched) || qobject_cast<QFileDialog*>(watched)))
+            ++shown;
+        return false;
+    }
+};
+
+class SessionEndTest : public ::testing::Test {
+protected:
+    SessionEndTest() { SetUi(&ui); }
+    ~SessionEndTest() override
+    {
+        SessionEnd::Reset();
+        SetUi(nullptr);
+    }
+    QtUi ui;
+};
+
+struct AnswerCase {
+    unsigned buttons;
+    ModalResult answer;
+};
+
+class SessionEndAnswerTest : public SessionEndTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SessionEndAnswerTest, OpenBoxClosesWithItsNoOrCancelAnswerAndTheLoopEnds)
+{
+    const AnswerCase& c = GetParam();
+    ModalDriver driver;
+    driver.When<QMessageBox>("end the session", [](QMessageBox&) { SessionEnd::Begin(nullptr); });
+    ModalResult answer = ModalResult::None;
+    EXPECT_TRUE(EndsApplication([&] { answer = ui.MessageDlg("¿ Seguro ?", MsgType::Confirmation, c.buttons); }));
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Asked afterwards: the same answer, nothing shown.
+    ShowCounter counter;
+    EXPECT_EQ(ui.MessageDlg("¿ Seguro ?", MsgType::Confirmation, c.buttons), c.answer);
+    EXPECT_EQ(counter.shown, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SessionEndAnswerTest,
+                         ::testing::Values(AnswerCase{mbOK | mbCancel, ModalResult::Cancel},
+                                           AnswerCase{mbYes | mbNo, ModalResult::No},
+                                           AnswerCase{mbAbort | mbRetry | mbIgnore, ModalResult::Abort},
+                                           AnswerCase{mbRetry | mbCancel, ModalResult::Cancel},
+                                           AnswerCase{mbOK, ModalResult::OK}));
+
+TEST_F(SessionEndTest, SignalBeforeTheLoopRunsEndsItOnceItDoes)
+{
+    ShowCounter counter;
+    SessionEnd::Begin(nullptr);
+    EXPECT_EQ(ui.MessageDlg("¿ Seguro ?", MsgType::Confirmation, mbYes | mbNo), ModalResult::No);
+    ui.ShowMessage("Aviso");
+    EXPECT_EQ(ui.BrowseForDirectory("Carpeta", "/"), "");
+    EXPECT_EQ(counter.shown, 0);
+    EXPECT_TRUE(EndsApplication([] {}));
+}
+
+TEST_F(SessionEndTest, OpenFolderPickerGivesNoFolder)
+{
+    ModalDriver driver;
+    driver.When<QFileDialog>("end the session", [](QFileDialog&) { SessionEnd::Begin(nullptr); });
+    std::string folder = "sin respuesta";
+    EXPECT_TRUE(EndsApplication([&] { folder = ui.BrowseForDirectory("Carpeta", "/"); }));
+    EXPECT_EQ(folder, "");
+}
+
+// A work window whose work pumps messages until it is cancelled and asks a
+// question on the way, as a download run does.
+class CancellableWork : public WorkDialog {
+public:
+    explicit CancellableWork(QWidget* owner, std::vector<std::string>& trace) : WorkDialog(owner), trace_(trace) {}
+
+    void Run()
+    {
+        {
+            RunScope scope(*this);
+            trace_.push_back("run started");
+            while (!cancelled) {
+                QCoreApplication::processEvents();
+                if (!asked) {
+                    asked = true;
+                    answer = GetUi().MessageDlg("Error en la descarga", MsgType::Confirmation,
+                                                mbAbort | mbRetry | mbIgnore);
+                    trace_.push_back("box answered");
+                }
+            }
+            trace_.push_back("run returned");
+        }
+        close();
+    }
+
+    void EndSession() override
+    {
+        trace_.push_back(IsRunning() ? "cancelled while running" : "ended while idle");
+        if (IsRunning())
+            cancelled = true;
+        else
+            WorkDialog::EndSession();
+    }
+
+    bool cancelled = false;
+    bool asked = false;
+    ModalResult answer = ModalResult::None;
+
+protected:
+    bool CloseQuery() override
+    {
+        trace_.push_back("close query");
+        return true;
+    }
+
+private:
+    std::vector<std::string>& trace_;
+};
+
+TEST_F(SessionEndTest, BoxInsideARunInsideAModalWindowUnwindsAndTheMainWindowCloses)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    std::vector<std::string> trace;
+    ModalDriver driver;
+    driver.When<QMessageBox>("end the session", [&](QMessageBox&) { SessionEnd::Begin(&mainWindow); });
+
+    ModalResult answer = ModalResult::None;
+    EXPECT_TRUE(EndsApplication([&] {
+        // The handler of the main window: a modal work window running work.
+        CancellableWork window(&mainWindow, trace);
+        QTimer::singleShot(0, &window, [&] { window.Run(); });
+        window.exec();
+        answer = window.answer;
+        trace.push_back("window returned");
+        // What the handler does next never waits: the loops have ended.
+        WaitUntil([&] { return !mainWindow.isVisible(); }, 10000, "the main window to close");
+        QDialog late(&mainWindow);
+        late.exec();
+        trace.push_back("late window returned");
+        trace.push_back("handler returned");
+    }));
+    EXPECT_FALSE(driver.Watchdog().Fired());
+    EXPECT_EQ(answer, ModalResult::Abort);
+    EXPECT_EQ(trace, (std::vector<std::string>{"run started", "cancelled while running", "box answered",
+                                               "run returned", "close query", "window returned",
+                                               "late window returned", "handler returned"}));
+    EXPECT_FALSE(mainWindow.isVisible());
+}
+
+TEST_F(SessionEndTest, IdleWorkWindowClosesThroughItsCloseQuery)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    std::vector<std::string> trace;
+    ModalDriver driver;
+    driver.When<CancellableWork>("end the session", [&](CancellableWork&) { SessionEnd::Begin(&mainWindow); });
+    EXPECT_TRUE(EndsApplication([&] {
+        CancellableWork window(&mainWindow, trace);
+        window.exec();
+        trace.push_back("window returned");
+    }));
+    EXPECT_EQ(trace, (std::vector<std::string>{"ended while idle", "close query", "window returned"}));
+    EXPECT_FALSE(mainWindow.isVisible());
+}
+
+} // namespace
