@@ -335,7 +335,7 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
         CloseConnection(); // half a transfer leaves the connection unusable
     // An attempt that closed before it was connected (refused, log-in
     // refused, never greeted) ends like any closed connection.
-    if (connectingQueued_ && !connectedQueued_ && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
+    if (request_.connectingQueued && !request_.connectedQueued && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
         Queue(TIdStatus::hsDisconnected);
     RaiseQueued();
     if (withWork && request_.workBegun) {
