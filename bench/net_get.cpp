@@ -1,15 +1,17 @@
-// Downloads one file through HttpClient or FtpClient into a file, as the
-// download windows do, with a work handler attached: the figure to compare
-// with curl fetching the same file from the same server.
+// Downloads one file through HttpClient or FtpClient into a DownloadWriter,
+// as the download windows do, with a work handler attached, and prints the
+// digest taken while writing: the figure to compare with curl fetching the
+// same file from the same server followed by md5sum.
 //
-//   net_get http URL OUTPUT
-//   net_get ftp HOST PORT USER PASSWORD FOLDER NAME OUTPUT
+//   net_get [-b BLOCK_KIB] http URL OUTPUT
+//   net_get [-b BLOCK_KIB] ftp HOST PORT USER PASSWORD FOLDER NAME OUTPUT
+#include "platform/DownloadWriter.h"
 #include "platform/FtpClient.h"
 #include "platform/HttpClient.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -24,16 +26,25 @@ template <class Client> void Watch(Client& client, std::int64_t& last)
 
 int main(int argc, char** argv)
 {
+    DownloadWriter::Options options;
+    if (argc > 2 && std::strcmp(argv[1], "-b") == 0) {
+        options.BlockSize = static_cast<std::size_t>(std::atoi(argv[2])) * 1024;
+        argc -= 2;
+        argv += 2;
+    }
     const std::string kind = argc > 1 ? argv[1] : "";
     std::int64_t last = 0;
+    std::string digest;
     try {
         if (kind == "http" && argc == 4) {
-            std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+            DownloadWriter out(argv[3], options);
             HttpClient http;
             Watch(http, last);
-            http.Get(argv[2], out);
+            http.Get(argv[2], out.Sink());
+            out.Commit();
+            digest = out.StreamMd5();
         } else if (kind == "ftp" && argc == 9) {
-            std::ofstream out(argv[8], std::ios::binary | std::ios::trunc);
+            DownloadWriter out(argv[8], options);
             FtpClient ftp;
             Watch(ftp, last);
             ftp.Host = argv[2];
@@ -42,16 +53,19 @@ int main(int argc, char** argv)
             ftp.Password = argv[5];
             ftp.Connect();
             ftp.ChangeDir(argv[6]);
-            ftp.Get(argv[7], out);
+            ftp.Get(argv[7], out.Sink());
             ftp.Disconnect();
+            out.Commit();
+            digest = out.StreamMd5();
         } else {
-            std::fprintf(stderr, "usage: net_get http URL OUTPUT | ftp HOST PORT USER PASSWORD FOLDER NAME OUTPUT\n");
+            std::fprintf(stderr, "usage: net_get [-b BLOCK_KIB] http URL OUTPUT | ftp HOST PORT USER PASSWORD "
+                                 "FOLDER NAME OUTPUT\n");
             return 2;
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "net_get: %s\n", error.what());
         return 1;
     }
-    std::printf("%lld\n", static_cast<long long>(last));
+    std::printf("%s %lld\n", digest.c_str(), static_cast<long long>(last));
     return 0;
 }

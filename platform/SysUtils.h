@@ -38,6 +38,9 @@ bool DeleteFile(const std::string& path);
 // Writes every byte to the descriptor, going on after short or interrupted
 // writes; false with errno set when the descriptor refuses.
 bool WriteAll(int fd, const char* data, std::size_t size);
+// A Spanish text for an errno value of a file operation, for messages that
+// the user reads ("No queda espacio en el dispositivo").
+std::string ErrorText(int code);
 
 std::string IntToStr(std::int64_t value);
 

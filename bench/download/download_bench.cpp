@@ -4,9 +4,12 @@
 //
 //   download_bench ftp HOST PORT USER PASSWORD LOCATION SIZE MD5 FOLDER REPORTS [CANCEL_MS]
 //   download_bench web URL SIZE MD5 FOLDER REPORTS [CANCEL_MS]
+//   download_bench script LOCATION SIZE MD5 FOLDER SERVER
 //   download_bench events COUNT
 //
-// REPORTS is the download server's base URL (account "descargas"). With
+// REPORTS is the download server's base URL (account "descargas"). "script"
+// fetches LOCATION through the file-server script of SERVER (the sample maker
+// server: the account "ficheros", reports to the same server). With
 // CANCEL_MS the cancel button is pressed that long after the start and the
 // line tells how long after that the window had closed. "events" times COUNT
 // progress events, 50 ms apart, on a shown window with their message processing.
@@ -187,6 +190,17 @@ int main(int argc, char** argv)
                                     "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
         TFWebDownload window(nullptr);
         result = RunWindow(window, *program, a[4], a.size() == 7 ? std::atoi(a[6].c_str()) : 0, ui);
+    } else if (kind == "script" && a.size() == 6) {
+        UseReportServer(a[5]);
+        ServerSettings servers = CurrentServerSettings();
+        servers.FileUrl = a[5];
+        servers.FileUser = "ficheros";
+        servers.FilePassword = "F1cheros-demo";
+        SetServerSettings(servers);
+        auto program = MakeProgram({"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
+                                    "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
+        TFWebDownload window(nullptr);
+        result = RunWindow(window, *program, a[4], 0, ui);
     } else if (kind == "events" && a.size() == 2) {
         result = TimeEvents(std::atoi(a[1].c_str()), ui);
     } else {

@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 // The digests of RFC 1321's test suite.
@@ -39,6 +47,62 @@ TEST_F(SandboxedTest, Md5FileOfAMissingFileOrAFolderRaises)
 {
     EXPECT_THROW(Md5File(sandbox.File("no-existe")), EMd5Error);
     EXPECT_THROW(Md5File(sandbox.Path().string()), EMd5Error);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SandboxedTest, Md5FileGivesTheSameDigestWithAnyReadSize)
+{
+    std::string bytes(5 * 65536 + 13, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7919 >> 3);
+    sandbox.Write("f", bytes);
+    for (std::size_t size : {509u, 4096u, 65535u, 65536u, 1u << 20})
+        EXPECT_EQ(Md5File(sandbox.File("f"), {}, size), Md5String(bytes)) << size;
+}
+
+// A file that grows slowly (a pipe fed a byte at a time until the hashing
+// has called its handler): the handler runs while the file is still read.
+TEST_F(SandboxedTest, Md5FileCallsItsHandlerWhileAFileIsRead)
+{
+    const std::string fifo = sandbox.File("tubo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<int> calls{0};
+    std::string sent;
+    std::thread feeder([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        for (int i = 0; i < 10000 && calls == 0; ++i) {
+            const char byte = static_cast<char>('a' + i % 26);
+            if (::write(fd, &byte, 1) == 1)
+                sent += byte;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(fd);
+    });
+    const std::string digest = Md5File(fifo, [&] { ++calls; });
+    feeder.join();
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(digest, Md5String(sent));
+}
+
+TEST_F(SandboxedTest, AnExceptionFromTheHandlerStopsTheHashing)
+{
+    const std::string fifo = sandbox.File("tubo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> stopped{false};
+    const auto previous = std::signal(SIGPIPE, SIG_IGN); // the reader goes away first
+    std::thread feeder([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        while (!stopped && ::write(fd, "x", 1) == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(fd);
+    });
+    EXPECT_THROW(Md5File(fifo, [] { throw EMd5Error("cancelado"); }), EMd5Error);
+    stopped = true;
+    feeder.join();
+    std::signal(SIGPIPE, previous);
 }
 
 } // namespace
