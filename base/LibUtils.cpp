@@ -88,12 +88,12 @@ bool IsWebAddress(const std::string& url)
 
 } // namespace
 
-void RunCommand(const std::string& CommandLine)
+void RunCommand(Ui& ui, const std::string& CommandLine)
 {
     WriteLog(1, "Ejecuta comando: cpsw " + CommandLine);
     int code = StartProcess(SplitCommandLine(CommandLine));
     if (code != 0)
-        GetUi().ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
+        ui.ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
 }
 
 std::string RegReadClassesRoot(const std::string& Key)
@@ -149,11 +149,11 @@ std::string BrowserCommandLine(const std::string& Browser, const std::string& Ur
     return line;
 }
 
-void OpenInBrowser(const std::string& Url)
+void OpenInBrowser(Ui& ui, const std::string& Url)
 {
     if (!IsWebAddress(Url)) {
-        GetUi().MessageDlg("Sólo se pueden abrir en el explorador direcciones web (http o https): " + Url,
-                           MsgType::Error, mbOK);
+        ui.MessageDlg("Sólo se pueden abrir en el explorador direcciones web (http o https): " + Url, MsgType::Error,
+                     mbOK);
         return;
     }
     std::string browser = RegReadCurrentUser("Software\\classes\\http\\shell\\open\\command");
@@ -162,25 +162,25 @@ void OpenInBrowser(const std::string& Url)
     if (browser.empty())
         browser = RegReadClassesRoot("htmlfile\\shell\\open\\command");
     if (browser.empty()) {
-        GetUi().ShowMessage("No posee explorador de HTML predeterminado");
+        ui.ShowMessage("No posee explorador de HTML predeterminado");
         return;
     }
-    RunCommand(BrowserCommandLine(browser, Url));
+    RunCommand(ui, BrowserCommandLine(browser, Url));
 }
 
-void OpenWithAssociation(const std::string& FileName, const std::string& Params)
+void OpenWithAssociation(Ui& ui, const std::string& FileName, const std::string& Params)
 {
     if (FileName.empty())
         return;
     if (!FileExists(FileName)) {
-        GetUi().MessageDlg("El fichero especificado no existe", MsgType::Error, mbCancel);
+        ui.MessageDlg("El fichero especificado no existe", MsgType::Error, mbCancel);
         return;
     }
     int result = ShellOpen(FileName, Params);
     if (result == NoAssociation)
-        GetUi().MessageDlg("No hay ningún programa asociado para abrir este fichero", MsgType::Error, mbCancel);
+        ui.MessageDlg("No hay ningún programa asociado para abrir este fichero", MsgType::Error, mbCancel);
     else if (result != ShellOk)
-        GetUi().MessageDlg("Error al abrir el fichero " + IntToStr(result), MsgType::Error, mbCancel);
+        ui.MessageDlg("Error al abrir el fichero " + IntToStr(result), MsgType::Error, mbCancel);
 }
 
 std::string GetWorkDirectory(const std::string& SubDir)
@@ -196,17 +196,17 @@ std::string GetWorkDirectory(const std::string& SubDir)
     return dir.empty() ? SubDir : dir;
 }
 
-bool BrowseForDirectory(std::string& Dir, const void* Owner, const std::string& Title)
+bool BrowseForDirectory(Ui& ui, std::string& Dir, const void* Owner, const std::string& Title)
 {
     bool result = false;
     try {
-        std::string chosen = GetUi().BrowseForDirectory(Title.empty() ? "Seleccione el directorio" : Title, "");
+        std::string chosen = ui.BrowseForDirectory(Title.empty() ? "Seleccione el directorio" : Title, "");
         if (!chosen.empty()) {
             Dir = chosen;
             result = true;
         }
     } catch (const std::exception& e) {
-        GetUi().MessageDlg(std::string("Error en la selección del directorio ") + e.what(), MsgType::Error,
+        ui.MessageDlg(std::string("Error en la selección del directorio ") + e.what(), MsgType::Error,
                            mbCancel);
     }
     return result;

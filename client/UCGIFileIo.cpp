@@ -1,6 +1,5 @@
 #include "client/UCGIFileIo.h"
 
-#include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringList.h"
@@ -15,7 +14,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
 constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
 
 // The local file the body goes into; closed on every path.
@@ -55,7 +53,8 @@ long long SizeOf(const std::string& path)
 
 } // namespace
 
-TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowErrors)
+TCGIFileIo::TCGIFileIo(ClientContext& Context, HttpClient* AHTTP, bool AShowErrors)
+    : ShowErrors(AShowErrors), context_(Context)
 {
     if (!AHTTP) {
         ownConnection_ = std::make_unique<HttpClient>();
@@ -63,7 +62,7 @@ TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowEr
         OwnsConnection = true;
     }
     Connection = AHTTP;
-    const ServerSettings& settings = CurrentServerSettings();
+    const ServerSettings& settings = context_.Servers;
     BaseURL = settings.FileUrl;
     UserName = settings.FileUser;
     Password = settings.FilePassword;
@@ -71,9 +70,14 @@ TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowEr
 
 TCGIFileIo::~TCGIFileIo() = default;
 
-std::string TCGIFileIo::MakeSID(const std::string& Text)
+std::string MakeSID(const ServerSettings& Servers, const std::string& Text)
 {
-    return Md5String(CurrentServerSettings().SignatureId + Text);
+    return Md5String(Servers.SignatureId + Text);
+}
+
+std::string TCGIFileIo::MakeSID(const std::string& Text) const
+{
+    return ::MakeSID(context_.Servers, Text);
 }
 
 HttpRequest TCGIFileIo::PrepareRequest() const
@@ -84,8 +88,8 @@ HttpRequest TCGIFileIo::PrepareRequest() const
     request.Fields.Password = Password;
     // The account is the server's of BaseURL: no other host receives it.
     request.Fields.AuthServer = BaseURL;
-    request.ReadTimeout = kTimeoutMs;
-    request.ConnectTimeout = kTimeoutMs;
+    request.ReadTimeout = context_.Timeouts.Script;
+    request.ConnectTimeout = context_.Timeouts.Script;
     return request;
 }
 
@@ -115,7 +119,7 @@ std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
         const std::string text = kConnectionError + error.Message();
         if (!ShowErrors)
             throw Exception(text);
-        GetUi().MessageDlg(text, MsgType::Error, mbCancel);
+        context_.ui.MessageDlg(text, MsgType::Error, mbCancel);
         return nullptr;
     }
     try {

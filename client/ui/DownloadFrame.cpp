@@ -58,7 +58,7 @@ public:
 
 } // namespace
 
-TDownloadFrame::TDownloadFrame(QWidget* owner) : WorkDialog(owner) {}
+TDownloadFrame::TDownloadFrame(ClientContext& context, QWidget* owner) : WorkDialog(owner), Context(context) {}
 
 TDownloadFrame::~TDownloadFrame() = default;
 
@@ -66,7 +66,7 @@ void TDownloadFrame::FormCreate(const TDownloadControls& controls)
 {
     ui = controls;
 
-    const ServerSettings& settings = CurrentServerSettings();
+    const ServerSettings& settings = Context.Servers;
     for (int i = 0; i < FtpAccountCount; ++i) {
         FAccounts.Add(settings.FtpUsers[static_cast<std::size_t>(i)]);
         FPasswords.Add(settings.FtpPasswords[static_cast<std::size_t>(i)]);
@@ -185,7 +185,7 @@ void TDownloadFrame::BitBtnCancelarClick()
 {
     if (FTag == 0) {
         if (!DirectoryExists(GetDirectory())) {
-            GetUi().MessageDlg(rsDirectorioNoExiste, MsgType::Error, mbCancel);
+            Context.ui.MessageDlg(rsDirectorioNoExiste, MsgType::Error, mbCancel);
             return;
         }
         SetStartButton(false);
@@ -198,7 +198,7 @@ void TDownloadFrame::BitBtnCancelarClick()
         close();
         return;
     }
-    if (FCancelled || GetUi().MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) !=
+    if (FCancelled || Context.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) !=
                           ModalResult::OK)
         return;
     CancelRun();
@@ -215,7 +215,7 @@ void TDownloadFrame::CancelRun()
 void TDownloadFrame::edDirectoryDblClick()
 {
     std::string folder = GetDirectory();
-    if (BrowseForDirectory(folder, this, "Seleccione el directorio donde se descargarán los ficheros"))
+    if (BrowseForDirectory(Context.ui, folder, this, "Seleccione el directorio donde se descargarán los ficheros"))
         SetDirectory(folder);
 }
 
@@ -250,7 +250,7 @@ void TDownloadFrame::DownloadAll()
                 ++i;
         } else if (!FCancelled) {
             const auto* item = static_cast<const TFileItem*>(FFiles->Objects(i));
-            answer = GetUi().MessageDlg(FormatText(rsErrorDescargaFichero, {DisplayText(item->FileName)}),
+            answer = Context.ui.MessageDlg(FormatText(rsErrorDescargaFichero, {DisplayText(item->FileName)}),
                                         MsgType::Confirmation, mbAbort | mbRetry | mbIgnore);
             if (answer == ModalResult::Ignore)
                 ++i;
@@ -275,7 +275,7 @@ void TDownloadFrame::VerifyFile(const std::string& path, TFileItem* item, std::s
         return;
     }
     SetStatusText("Verificando firma digital del fichero, un momento ...");
-    ProcessMessages();
+    Context.ui.ProcessMessages();
     std::string digest;
     try {
         digest = Md5File(path);
@@ -305,7 +305,7 @@ std::string TDownloadFrame::Destination(const TFileItem& item)
 {
     const std::string name = DisplayText(item.FileName);
     if (!IsSafeLocalName(name)) {
-        GetUi().MessageDlg(FormatText("El nombre del fichero en el servidor no es válido: \"%s\"", {name}),
+        Context.ui.MessageDlg(FormatText("El nombre del fichero en el servidor no es válido: \"%s\"", {name}),
                            MsgType::Error, mbOK);
         return {};
     }
@@ -362,7 +362,7 @@ void TDownloadFrame::RegisterDownloadStart(TFileItem* item, std::string& code)
     TStartReport report{FSerialNumber, clock.Date,     clock.Time,   ReportHost(),
                         item->Path,    item->FileName, ReportVersion(FProgram ? FProgram->Version : "")};
     try {
-        code = Trim(SendDownloadReport(*FReportHttp, StartReportQuery(report)));
+        code = Trim(SendDownloadReport(Context, *FReportHttp, StartReportQuery(Context.Servers, report)));
     } catch (const std::exception&) {
         code.clear(); // reports never stop a download
     }
@@ -376,7 +376,7 @@ void TDownloadFrame::RegisterDownloadEnd(TFileItem* item, std::int32_t bytes, co
     const TReportClock clock = ReportClockNow();
     TEndReport report{code, clock.Date, clock.Time, item->Size, bytes, resultText};
     try {
-        SendDownloadReport(*FReportHttp, EndReportQuery(report));
+        SendDownloadReport(Context, *FReportHttp, EndReportQuery(Context.Servers, report));
     } catch (const std::exception&) {
         // reports never stop a download
     }
@@ -414,7 +414,7 @@ void TDownloadFrame::IdFTPWork(std::int64_t count)
         ShowWork();
     else
         FWorkPending = true;
-    ProcessMessages();
+    Context.ui.ProcessMessages();
 }
 
 void TDownloadFrame::ShowWork()

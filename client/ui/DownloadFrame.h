@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ClientContext.h"
 #include "platform/NetTransfer.h"
 #include "platform/StringList.h"
 #include "platform/ui/WorkDialog.h"
@@ -93,7 +94,7 @@ public:
     const TStringList& Passwords() const { return FPasswords; }
 
 protected:
-    explicit TDownloadFrame(QWidget* owner);
+    TDownloadFrame(ClientContext& context, QWidget* owner);
 
     // Builds the account table and places the controls; the window calls it
     // right after setting up its form.
@@ -135,6 +136,8 @@ protected:
 
     void SetStatusText(const std::string& text);
 
+    // The main window's services: boxes, servers, time-outs, clock.
+    ClientContext& Context;
     TStringList* FFiles = nullptr;
     TStringList FAccounts{true};
     TStringList FPasswords{true};

@@ -1,6 +1,5 @@
 #include "client/ui/Main.h"
 
-#include "client/ServerSettings.h"
 #include "platform/Protect.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
@@ -22,8 +21,8 @@ const char* const sectionData = "DATOSDEF";
 
 } // namespace
 
-TMainForm::TMainForm(std::string settingsFile, QWidget* parent)
-    : QWidget(parent), FSettingsFile(std::move(settingsFile))
+TMainForm::TMainForm(ClientContext& context, std::string settingsFile, QWidget* parent)
+    : QWidget(parent), Context(context), FSettingsFile(std::move(settingsFile))
 {
     SetupControls();
     FormCreate();
@@ -47,7 +46,7 @@ std::string TMainForm::DefaultSettingsFile()
 
 void TMainForm::FormCreate()
 {
-    FCgi = std::make_unique<TCGIFileIo>(nullptr, true);
+    FCgi = std::make_unique<TCGIFileIo>(Context, nullptr, true);
     LoadSettings();
     // Its server and account are settings, known only now.
     SetupServerClients();
@@ -85,7 +84,7 @@ void TMainForm::LoadSettings()
         const std::string serial = GetParamValue("SN");
         edNumSerie->setText(ToQString(!serial.empty() ? serial : FSettings->ReadString(sectionData, "NUMSERIE", "")));
     }
-    SetServerSettings(std::move(servers));
+    Context.Servers = std::move(servers);
     FAutoFile = GetParamValue("FICHERO");
 }
 
@@ -102,8 +101,8 @@ void TMainForm::SaveSettings()
         FSettings->WriteString(sectionData, "HTTPPROTOCOL", FUseHttp ? "S" : "");
         FSettings->UpdateFile();
     } catch (const std::exception& e) {
-        GetUi().MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),
-                           MsgType::Error, mbOK);
+        Context.ui.MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),
+                              MsgType::Error, mbOK);
     }
 }
 
@@ -123,8 +122,8 @@ void TMainForm::btnSalirClick()
     if (FBusy)
         return;
     if (FConnected
-        && GetUi().MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
-                              mbOK | mbCancel)
+        && Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
+                                 mbOK | mbCancel)
                != ModalResult::OK)
         return;
     close();

@@ -2,10 +2,13 @@
 
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
+#include "client/ClientContext.h"
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
+
+#include "ui_Main.h"
 
 #include <QIcon>
 #include <QList>
@@ -14,15 +17,6 @@
 #include <memory>
 #include <string>
 
-class QCheckBox;
-class QCloseEvent;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QToolButton;
 
 // The program's main window: login fields, the list of available downloads,
 // the detail of the selected program and the buttons that connect, list the
@@ -32,15 +26,14 @@ class QToolButton;
 // Its handlers live in several sources: the window, its settings and its
 // end in Main.cpp, its controls in MainLayout.cpp, and the connect, list and
 // download handlers in sources of their own.
-//
-// The form's generated layout (ui_Main.h) is included by MainLayout.cpp
-// alone: it declares a namespace Ui, which cannot live beside the Ui service
-// class of platform/Ui.h in one source.
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public Forms::Ui_MainForm {
     Q_OBJECT
 public:
-    // settingsFile: where nxinicio.ini lives; tests give a folder of their own.
-    explicit TMainForm(std::string settingsFile = DefaultSettingsFile(), QWidget* parent = nullptr);
+    // context: the services of this window and of every window it opens; it
+    // must outlive the window. settingsFile: where nxinicio.ini lives; tests
+    // give a folder of their own.
+    explicit TMainForm(ClientContext& context, std::string settingsFile = DefaultSettingsFile(),
+                       QWidget* parent = nullptr);
     // Destroy: FormDestroy, then SaveSettings, then the connection's objects.
     ~TMainForm() override;
 
@@ -79,41 +72,12 @@ public:
     // the request fields of HTTP.
     void SetupServerClients();
 
-    // Controls, named as the form names them.
-    QFrame* Panel1 = nullptr;
-    QFrame* pnhead = nullptr;
-    QGroupBox* gbUser = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* edNumSerie = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* edUsername = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* edPassword = nullptr;
-    QToolButton* btnConect = nullptr;
-    QToolButton* btnDemos = nullptr;
-    QToolButton* btnSalir = nullptr;
-    QFrame* pnfilesbase = nullptr;
-    QFrame* pnfiles = nullptr;
-    QGroupBox* gbficheros = nullptr;
-    QListWidget* lbProg = nullptr;
-    QFrame* pninfofile = nullptr;
-    QGroupBox* gbinfofile = nullptr;
-    QLabel* lbtitfile = nullptr;
-    QLineEdit* ednombrefile = nullptr;
-    QLabel* Label9 = nullptr;
-    QLineEdit* edsizefile = nullptr;
-    QLabel* lbversionfile = nullptr;
-    QLineEdit* edverfile = nullptr;
-    QLabel* lbfechafile = nullptr;
-    QLineEdit* edfechafile = nullptr;
-    QToolButton* btmasinfo = nullptr;
-    QToolButton* btcambios = nullptr;
-    QToolButton* btnDownload = nullptr;
-    QCheckBox* cbhttp = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QPlainTextEdit* mmConex = nullptr;
+    // Controls: the generated form's members, named as the form names them.
     // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
     QList<QIcon> imglist;
+
+    // The services handed to every window this one opens.
+    ClientContext& Context;
 
     // The client handed to the download windows for their reports.
     HttpClient HTTP;

@@ -44,21 +44,21 @@ private:
     bool& flag_;
 };
 
-void showNoDownloads(const std::string& which)
+void showNoDownloads(Ui& ui, const std::string& which)
 {
-    GetUi().MessageDlg(FormatText(rsNoDescargasPrograma, {which}), MsgType::Error, mbCancel);
+    ui.MessageDlg(FormatText(rsNoDescargasPrograma, {which}), MsgType::Error, mbCancel);
 }
 
-std::string versionFileUrl()
+std::string versionFileUrl(const ServerSettings& servers)
 {
-    return CurrentServerSettings().VersionUrl + "/tarvel/tarvel.ini";
+    return servers.VersionUrl + "/tarvel/tarvel.ini";
 }
 
 } // namespace
 
 void TMainForm::SetupServerClients()
 {
-    const ServerSettings& servers = CurrentServerSettings();
+    const ServerSettings& servers = Context.Servers;
     FCgi->BaseURL = servers.FileUrl;
     FCgi->UserName = servers.FileUser;
     FCgi->Password = servers.FilePassword;
@@ -87,32 +87,32 @@ void TMainForm::btnConectClick()
         edPassword->setEnabled(enabled);
     };
     enableEdits(false);
-    CursorGuard cursor;
-    ProcessMessages();
+    CursorGuard cursor(Context.ui);
+    Context.ui.ProcessMessages();
 
-    if (!CheckProgramVersion(versionFileUrl(), kProgramVersion, kVersionSection, true, true)
+    if (!CheckProgramVersion(Context, versionFileUrl(Context.Servers), kProgramVersion, kVersionSection, true, true)
         || !LoadDownloadConfig(false)) {
         enableEdits(true);
         return;
     }
-    ProcessMessages();
+    Context.ui.ProcessMessages();
     if (!Login()) {
-        GetUi().MessageDlg("La clave del usuario no es correcta, consulte a su proveedor.", MsgType::Information,
-                           mbOK);
+        Context.ui.MessageDlg("La clave del usuario no es correcta, consulte a su proveedor.", MsgType::Information,
+                              mbOK);
         enableEdits(true);
         return;
     }
-    ProcessMessages();
+    Context.ui.ProcessMessages();
 
     btnDemos->setEnabled(false);
     FConnected = true;
     SetConnectButton(false);
-    ProcessMessages();
+    Context.ui.ProcessMessages();
 
     BuildHandlerList();
-    GetUi().SetScreenCursor(ScreenCursorShape::Default);
+    Context.ui.SetScreenCursor(ScreenCursorShape::Default);
     FillProgramList();
-    ProcessMessages();
+    Context.ui.ProcessMessages();
     AutoDownload();
 }
 
@@ -129,7 +129,7 @@ bool TMainForm::CheckUserData()
     bool complete = true;
     for (const auto& field : fields) {
         if (field.edit->text().isEmpty()) {
-            GetUi().MessageDlg(FormatText(rsDebeIntroducir, {field.what}), MsgType::Error, mbOK);
+            Context.ui.MessageDlg(FormatText(rsDebeIntroducir, {field.what}), MsgType::Error, mbOK);
             complete = false;
         }
     }
@@ -141,11 +141,11 @@ bool TMainForm::CheckUserData()
 
 bool TMainForm::LoadDownloadConfig(bool Demo)
 {
-    ProcessMessages();
+    Context.ui.ProcessMessages();
     if (!FServerConfig)
         FServerConfig = FCgi->GetConfig("conf.ini");
     if (!FServerConfig) {
-        showNoDownloads("0");
+        showNoDownloads(Context.ui, "0");
         return false;
     }
     FGroupFiles = std::make_unique<TStringList>(true);
@@ -158,16 +158,16 @@ bool TMainForm::LoadDownloadConfig(bool Demo)
         FSerial.reset();
         const std::string config = FServerConfig->ReadString("DEMOS", "CONFIG", "");
         if (!config.empty()) {
-            ProcessMessages();
+            Context.ui.ProcessMessages();
             if (const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config))
                 return LoadProgramFiles(*list);
         }
         const std::string url = FServerConfig->ReadString("DEMOS", "URL", "");
         if (url.empty()) {
-            showNoDownloads("Versiones de demostración");
+            showNoDownloads(Context.ui, "Versiones de demostración");
             return false;
         }
-        ProcessMessages();
+        Context.ui.ProcessMessages();
         std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url);
         if (!group)
             return false;
@@ -179,17 +179,17 @@ bool TMainForm::LoadDownloadConfig(bool Demo)
     const std::string product = FSerial ? FSerial->Group1 : std::string();
     const std::string config = FServerConfig->ReadString(product, "config", "");
     if (!config.empty()) {
-        ProcessMessages();
+        Context.ui.ProcessMessages();
         const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config);
         if (list && list->SectionExists("main"))
             return LoadProgramFiles(*list);
     }
     const std::string url = FServerConfig->ReadString(product, "URL", "");
     if (url.empty()) {
-        showNoDownloads("1");
+        showNoDownloads(Context.ui, "1");
         return false;
     }
-    ProcessMessages();
+    Context.ui.ProcessMessages();
     bool loaded = false;
     if (std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url)) {
         const std::string common = group->ReadString("comun", "fichero", "");
@@ -203,7 +203,7 @@ bool TMainForm::LoadDownloadConfig(bool Demo)
         }
     }
     if (!loaded)
-        showNoDownloads("2");
+        showNoDownloads(Context.ui, "2");
     return loaded;
 }
 
@@ -216,14 +216,14 @@ bool TMainForm::LoadProgramFiles(const TIniFileRes& Ini)
             const std::string caption = Ini.ReadString(section.Text, "descripcion", "");
             const std::string file = Ini.ReadString(section.Text, "fichero", "");
             std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(file);
-            ProcessMessages();
+            Context.ui.ProcessMessages();
             if (group)
                 FGroupFiles->AddObject(file, new TMainFile(file, caption, std::move(group)));
         }
         return FGroupFiles->Count() > 0;
     } catch (const std::exception& e) {
-        GetUi().MessageDlg(std::string("Error en la lectura de la configuración ") + e.what(), MsgType::Error,
-                           mbCancel);
+        Context.ui.MessageDlg(std::string("Error en la lectura de la configuración ") + e.what(), MsgType::Error,
+                              mbCancel);
         return false;
     }
 }
@@ -231,8 +231,8 @@ bool TMainForm::LoadProgramFiles(const TIniFileRes& Ini)
 bool TMainForm::Login()
 {
     try {
-        const ServerSettings& servers = CurrentServerSettings();
-        TCGIFileIo login(nullptr, true);
+        const ServerSettings& servers = Context.Servers;
+        TCGIFileIo login(Context, nullptr, true);
         login.BaseURL = servers.DownloadUrl;
         login.ConfigScript = DownloadCheckScript;
         login.UserName = servers.DownloadUser;
@@ -240,12 +240,12 @@ bool TMainForm::Login()
         const std::string email = ToStdString(edUsername->text());
         const std::string password = ToStdString(edPassword->text());
         const std::string reply = login.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}},
-                                              TCGIFileIo::MakeSID(email + password));
+                                              login.MakeSID(email + password));
         std::int32_t customer = 0;
         return TryStrToInt(Trim(reply), customer);
     } catch (const std::exception&) {
-        GetUi().MessageDlg("No se ha encontrado el registro del usuario, consulte a su proveedor.",
-                           MsgType::Information, mbOK);
+        Context.ui.MessageDlg("No se ha encontrado el registro del usuario, consulte a su proveedor.",
+                              MsgType::Information, mbOK);
         return false;
     }
 }
@@ -283,8 +283,8 @@ void TMainForm::btnDemosClick()
     }
 
     BusyScope busy(FBusy);
-    CursorGuard cursor;
-    if (!CheckProgramVersion(versionFileUrl(), kProgramVersion, kVersionSection, true, false))
+    CursorGuard cursor(Context.ui);
+    if (!CheckProgramVersion(Context, versionFileUrl(Context.Servers), kProgramVersion, kVersionSection, true, false))
         return;
     FSerial.reset();
     if (!LoadDownloadConfig(true))
@@ -294,7 +294,7 @@ void TMainForm::btnDemosClick()
     btnDemos->setText(kDisconnectCaption);
     FConnected = true;
     BuildHandlerList();
-    GetUi().SetScreenCursor(ScreenCursorShape::Default);
+    Context.ui.SetScreenCursor(ScreenCursorShape::Default);
     FillProgramList();
     btnConect->setEnabled(false);
 }

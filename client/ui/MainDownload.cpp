@@ -118,9 +118,9 @@ void TMainForm::btnDownloadClick()
 
     std::unique_ptr<TDownloadFrame> window;
     if (useHttp)
-        window = std::make_unique<TFWebDownload>(this);
+        window = std::make_unique<TFWebDownload>(Context, this);
     else
-        window = std::make_unique<TFDownload>(this);
+        window = std::make_unique<TFDownload>(Context, this);
     window->FUserName = program->CodigoN;
     window->SetDirectory(destination);
     window->SetFiles(&files);
@@ -143,13 +143,13 @@ void TMainForm::btnDownloadClick()
     const std::string question = "La descarga del fichero " + DisplayText(last->FileName) +
                                  " se ha realizado con éxito\r\n" +
                                  "¿ Desea abrir este archivo ahora mismo ?" + "\r\n";
-    if (GetUi().MessageDlg(question, MsgType::Confirmation, mbYes | mbNo) != ModalResult::Yes)
+    if (Context.ui.MessageDlg(question, MsgType::Confirmation, mbYes | mbNo) != ModalResult::Yes)
         return;
     std::string parameter;
     if (LowerCase(last->FileName).find(".exe") != std::string::npos && !launchBase.empty())
         parameter = LaunchParameter(launchBase);
     FDownloadDir = ExtractFilePath(path);
-    OpenWithAssociation(path, parameter);
+    OpenWithAssociation(Context.ui, path, parameter);
 }
 
 void TMainForm::AutoDownload()

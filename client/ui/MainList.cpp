@@ -35,7 +35,7 @@ void TMainForm::BuildHandlerList()
     FHandlers.reset();
     // Built aside and put in place whole: while the missing digests are asked
     // for, messages are pumped, and no row may meet a half-built catalogue.
-    auto handlers = std::make_unique<THandlerList>();
+    auto handlers = std::make_unique<THandlerList>(Context);
     if (FGroupFiles) {
         for (int i = 0; i < FGroupFiles->Count(); ++i) {
             const auto* group = dynamic_cast<const TMainFile*>(FGroupFiles->Objects(i));
@@ -48,9 +48,9 @@ void TMainForm::BuildHandlerList()
 
 void TMainForm::FillProgramList()
 {
-    CursorGuard cursor;
+    CursorGuard cursor(Context.ui);
     if (!FHandlers)
-        FHandlers = std::make_unique<THandlerList>();
+        FHandlers = std::make_unique<THandlerList>(Context);
     TStringList& items = FHandlers->Items;
     for (int i = items.Count() - 1; i >= 0; --i) {
         if (!items[i].empty())
@@ -64,14 +64,14 @@ void TMainForm::FillProgramList()
     // keeps the catalogue alive meanwhile, and should it still be replaced,
     // filling stops rather than read what is gone.
     const THandlerList* filling = FHandlers.get();
-    ProcessMessages();
+    Context.ui.ProcessMessages();
     if (FHandlers.get() != filling)
         return;
     lbProg->clear();
     for (int i = 0; i < items.Count(); ++i) {
         const TItemIni* item = FHandlers->Program(i);
         lbProg->addItem(serverText(item ? kProgramIndent + item->Titulo : items[i]));
-        ProcessMessages();
+        Context.ui.ProcessMessages();
         if (FHandlers.get() != filling)
             return;
     }
@@ -126,11 +126,11 @@ void TMainForm::lbProgClick()
 void TMainForm::btmasinfoClick()
 {
     if (const TItemIni* item = SelectedProgram(); item && !item->UrlMain.empty())
-        OpenInBrowser(item->UrlMain);
+        OpenInBrowser(Context.ui, item->UrlMain);
 }
 
 void TMainForm::btcambiosClick()
 {
     if (const TItemIni* item = SelectedProgram(); item && !item->UrlCambios.empty())
-        OpenInBrowser(item->UrlCambios);
+        OpenInBrowser(Context.ui, item->UrlCambios);
 }

@@ -18,7 +18,8 @@ struct FileCloser {
 
 } // namespace
 
-TFDownload::TFDownload(QWidget* owner) : TDownloadFrame(owner), form_(std::make_unique<Forms::Ui_FDownload>())
+TFDownload::TFDownload(ClientContext& context, QWidget* owner)
+    : TDownloadFrame(context, owner), form_(std::make_unique<Forms::Ui_FDownload>())
 {
     form_->setupUi(this);
     IdFTP.ReadTimeout = 0;
@@ -40,7 +41,7 @@ bool TFDownload::FormCloseQuery()
 {
     if (!IdFTP.Connected())
         return true;
-    if (GetUi().MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+    if (Context.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
         return false;
     // The user confirmed leaving: the run stops like after the cancel button.
     if (Running())
@@ -63,13 +64,15 @@ bool TFDownload::OpenServer(const TFileItem& item)
     IdFTP.Username = FUserName.empty() ? FAccounts[account] : FUserName;
     IdFTP.Password = FPasswords[account];
     IdFTP.Port = FProgram->FtpPort;
-    IdFTP.ConnectTimeout = FServerTimeout;
-    IdFTP.ReadTimeout = FServerTimeout;
+    // The connect, the log-in and the change of folder wait at most the
+    // server time-out; the transfer itself has none: it stays cancellable.
+    IdFTP.ConnectTimeout = Context.Timeouts.Server;
+    IdFTP.ReadTimeout = Context.Timeouts.Server;
     try {
         IdFTP.Connect();
     } catch (const std::exception& error) {
         if (!FCancelled)
-            GetUi().MessageDlg(FormatText(rsErrorConexionServidor, {IdFTP.Host + ": " + error.what()}),
+            Context.ui.MessageDlg(FormatText(rsErrorConexionServidor, {IdFTP.Host + ": " + error.what()}),
                                MsgType::Error, mbOK);
         return false;
     }
@@ -78,7 +81,7 @@ bool TFDownload::OpenServer(const TFileItem& item)
             IdFTP.ChangeDir(item.Path);
         } catch (const std::exception&) {
             if (!FCancelled)
-                GetUi().MessageDlg(FormatText(rsErrorConexionServidor, {". No se encuentra el directorio"}),
+                Context.ui.MessageDlg(FormatText(rsErrorConexionServidor, {". No se encuentra el directorio"}),
                                    MsgType::Error, mbOK);
             return false;
         }
@@ -123,7 +126,7 @@ bool TFDownload::DownloadFile(TFileItem* item)
         try {
             std::string code;
             {
-                CursorGuard hourGlass;
+                CursorGuard hourGlass(Context.ui);
                 DeleteFile(dest);
                 IdFTPWorkBegin(item->Size);
                 SelectCurrentRow();
@@ -132,15 +135,15 @@ bool TFDownload::DownloadFile(TFileItem* item)
                 if (FCancelled) {
                     result = true;
                 } else {
-                    GetUi().SetScreenCursor(ScreenCursorShape::HourGlass);
-                    ProcessMessages();
+                    Context.ui.SetScreenCursor(ScreenCursorShape::HourGlass);
+                    Context.ui.ProcessMessages();
                     const std::string resultText = VerifyTransfer(dest, item, transferred);
                     verified = result = UpperCase(resultText) == "OK";
                     RegisterDownloadEnd(item, static_cast<std::int32_t>(GetFileSize64(dest)), code, resultText);
                 }
             }
         } catch (const std::exception&) {
-            GetUi().MessageDlg(FormatText(rsNoEliminarFichero, {dest}), MsgType::Error, mbOK);
+            Context.ui.MessageDlg(FormatText(rsNoEliminarFichero, {dest}), MsgType::Error, mbOK);
         }
     }
     IdFTP.Disconnect();

@@ -18,16 +18,13 @@ class TFDownload : public TDownloadFrame {
     Q_OBJECT
 
 public:
-    explicit TFDownload(QWidget* owner);
+    TFDownload(ClientContext& context, QWidget* owner);
     ~TFDownload() override;
 
     bool FormCloseQuery() override;
 
     // The FTP component; its events run the frame's progress handlers.
     FtpClient IdFTP;
-    // Time-out of the connect, the log-in and the change of folder. The
-    // transfer itself has none: it stays cancellable instead.
-    int FServerTimeout = 20000;
 
 protected:
     bool DownloadFile(TFileItem* item) override;

@@ -9,8 +9,8 @@
 
 #include "ui_FWebDownload.h"
 
-TFWebDownload::TFWebDownload(QWidget* owner)
-    : TDownloadFrame(owner), form_(std::make_unique<Forms::Ui_FWebDownload>())
+TFWebDownload::TFWebDownload(ClientContext& context, QWidget* owner)
+    : TDownloadFrame(context, owner), form_(std::make_unique<Forms::Ui_FWebDownload>())
 {
     form_->setupUi(this);
     FormCreate(DownloadControlsOf(*form_));
@@ -27,7 +27,7 @@ void TFWebDownload::StopTransfer()
 
 void TFWebDownload::ReadCompanionDigest(TFileItem& item)
 {
-    FIo = std::make_unique<TCGIFileIo>(nullptr, true);
+    FIo = std::make_unique<TCGIFileIo>(Context, nullptr, true);
     try {
         const std::string text = FIo->GetText(IncludeSlash(item.Path) + item.FileName + ".md5", DigestReplyLimit);
         if (text.size() == 32)
@@ -57,14 +57,14 @@ bool TFWebDownload::DownloadFile(TFileItem* item)
     bool verified = false;
     bool failed = false;
     std::string failure;
-    FIo = std::make_unique<TCGIFileIo>(nullptr, true);
+    FIo = std::make_unique<TCGIFileIo>(Context, nullptr, true);
     HttpClient& http = *FIo->Connection;
     http.OnStatus = [this](TIdStatus status, const std::string& text) { IdFTPStatus(status, text); };
     http.OnWorkBegin = [this](TWorkMode, std::int64_t countMax) { IdFTPWorkBegin(countMax); };
     http.OnWork = [this](TWorkMode, std::int64_t count) { IdFTPWork(count); };
     http.OnWorkEnd = [this](TWorkMode) { IdFTPWorkEnd(); };
     {
-        CursorGuard hourGlass;
+        CursorGuard hourGlass(Context.ui);
         try {
             IdFTPWorkBegin(item->Size);
             SelectCurrentRow();
@@ -78,7 +78,7 @@ bool TFWebDownload::DownloadFile(TFileItem* item)
             if (FCancelled) {
                 result = true;
             } else {
-                ProcessMessages();
+                Context.ui.ProcessMessages();
                 const std::string resultText = VerifyTransfer(dest, item, true);
                 verified = result = UpperCase(resultText) == "OK";
                 RegisterDownloadEnd(item, static_cast<std::int32_t>(GetFileSize64(dest)), code, resultText);
@@ -90,7 +90,7 @@ bool TFWebDownload::DownloadFile(TFileItem* item)
     }
     FIo.reset();
     if (failed)
-        GetUi().MessageDlg("Error en la descarga del fichero " + failure, MsgType::Error, mbOK);
+        Context.ui.MessageDlg("Error en la descarga del fichero " + failure, MsgType::Error, mbOK);
     MarkRow(*item, verified);
     return result;
 }

@@ -19,7 +19,7 @@ class TFWebDownload : public TDownloadFrame {
     Q_OBJECT
 
 public:
-    explicit TFWebDownload(QWidget* owner);
+    TFWebDownload(ClientContext& context, QWidget* owner);
     ~TFWebDownload() override;
 
     // Closing is always allowed; during a run the window closes when the run ends.

@@ -4,7 +4,6 @@
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
-#include "client/ServerSettings.h"
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
@@ -29,8 +28,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int UpdateTimeoutMs = 20000;
 
 namespace {
 
@@ -77,25 +74,26 @@ void makeExecutable(const std::string& path)
         ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR);
 }
 
-void showInformation(const std::string& text)
+void showInformation(Ui& ui, const std::string& text)
 {
-    GetUi().MessageDlg(text, MsgType::Information, mbOK);
+    ui.MessageDlg(text, MsgType::Information, mbOK);
 }
 
 } // namespace
 
-bool CheckProgramVersion(const std::string& VersionURL, const std::string& CurrentVersion,
+bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
                          const std::string& Section, bool AutoInstall, bool UseTempDir)
 {
-    const ServerSettings& servers = CurrentServerSettings();
+    const ServerSettings& servers = Context.Servers;
+    Ui& ui = Context.ui;
     try {
         std::string reply;
         {
             // A plain GET: no account, no redirects, and a bound on the wait.
             HttpClient http;
             HttpRequest request;
-            request.ConnectTimeout = UpdateTimeoutMs;
-            request.ReadTimeout = UpdateTimeoutMs;
+            request.ConnectTimeout = Context.Timeouts.Server;
+            request.ReadTimeout = Context.Timeouts.Server;
             request.MaxBody = TextReplyLimit;
             reply = http.Get(VersionURL, request);
         }
@@ -112,18 +110,18 @@ bool CheckProgramVersion(const std::string& VersionURL, const std::string& Curre
             return true;
         if (url.empty()) {
             if (!message.empty())
-                showInformation(message);
+                showInformation(ui, message);
             return false;
         }
         const std::string offer = FormatText(
             "La versión de este programa %s es obsoleta deberá actualizarla a: %s. ¿ Desea hacerlo ahora ?",
             {CurrentVersion, version});
-        if (GetUi().MessageDlg(offer, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+        if (ui.MessageDlg(offer, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
             return false;
         if (!message.empty())
-            showInformation(message);
+            showInformation(ui, message);
         if (!AutoInstall) {
-            OpenInBrowser(url);
+            OpenInBrowser(ui, url);
             return false;
         }
         InstallerTrust trust;
@@ -131,17 +129,19 @@ bool CheckProgramVersion(const std::string& VersionURL, const std::string& Curre
         trust.Signature = Trim(ini.ReadString(Section, "FIRMA", ""));
         trust.VersionSite = servers.VersionUrl;
         trust.VersionFileUrl = VersionURL;
-        RunProgramUpdate(url, UseTempDir ? GetWorkDirectory("") : std::string(), trust);
+        RunProgramUpdate(Context, url, UseTempDir ? GetWorkDirectory("") : std::string(), trust);
         return false;
     } catch (const std::exception& e) {
-        showInformation(std::string("Error en el control de versiones del programa: ") + e.what());
+        showInformation(ui, std::string("Error en el control de versiones del programa: ") + e.what());
         return false;
     }
 }
 
-void RunProgramUpdate(const std::string& URL, const std::string& Dir, const InstallerTrust& trust)
+void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir,
+                      const InstallerTrust& trust)
 {
-    TfudptoolsIo window;
+    Ui& ui = Context.ui;
+    TfudptoolsIo window(Context);
     if (!window.DownloadUpdate(URL, Dir))
         return;
 
@@ -155,22 +155,22 @@ void RunProgramUpdate(const std::string& URL, const std::string& Dir, const Inst
     window.hide();
     if (!refusal.empty()) {
         DeleteFile(path);
-        GetUi().MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
-                               "\r\nSe abrirá la página de la actualización en el navegador.",
-                           MsgType::Error, mbOK);
-        OpenInBrowser(URL);
+        ui.MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
+                          "\r\nSe abrirá la página de la actualización en el navegador.",
+                      MsgType::Error, mbOK);
+        OpenInBrowser(ui, URL);
         return;
     }
     makeExecutable(path);
-    showInformation("El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
-    RunCommand("\"" + path + "\"");
+    showInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
+    RunCommand(ui, "\"" + path + "\"");
     // Ends the message loop once the handler that checked the version has
     // returned, so the program ends as at every end.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-TfudptoolsIo::TfudptoolsIo(QWidget* owner)
-    : WorkDialog(owner), form_(std::make_unique<Forms::Ui_fudptoolsIo>())
+TfudptoolsIo::TfudptoolsIo(ClientContext& Context, QWidget* owner)
+    : WorkDialog(owner), context_(Context), form_(std::make_unique<Forms::Ui_fudptoolsIo>())
 {
     form_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -202,7 +202,7 @@ std::string TfudptoolsIo::ChooseTargetFolder(const std::string& Dir)
         QDir::setCurrent(ToQString(folder));
     if (!Dir.empty() && DirectoryExists(folder))
         return folder;
-    if (!BrowseForDirectory(folder, this, ""))
+    if (!BrowseForDirectory(context_.ui, folder, this, ""))
         return {};
     return folder;
 }
@@ -222,7 +222,7 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         SaveInto(URL);
         return FileExists(FTargetPath);
     } catch (const std::exception& e) {
-        showInformation(std::string("Error en la actualización del programa: ") + e.what());
+        showInformation(context_.ui, std::string("Error en la actualización del programa: ") + e.what());
         return false;
     }
 }
@@ -244,8 +244,8 @@ void TfudptoolsIo::SaveInto(const std::string& URL)
     request.HandleRedirects = true;
     request.Fields.ContentType = "text/html";
     request.Fields.BasicAuthentication = true; // with no account: nothing is sent
-    request.ConnectTimeout = UpdateTimeoutMs;
-    request.ReadTimeout = UpdateTimeoutMs;
+    request.ConnectTimeout = context_.Timeouts.Server;
+    request.ReadTimeout = context_.Timeouts.Server;
     HTTP.Get(
         URL,
         [&](const char* data, std::size_t size) {
@@ -261,7 +261,7 @@ void TfudptoolsIo::HTTPWorkBegin(TWorkMode, std::int64_t WorkCountMax)
 {
     pbzeplo->setMaximum(progressValue(WorkCountMax));
     lbzeplot->setText(ToQString(byteText(WorkCountMax)));
-    ProcessMessages();
+    context_.ui.ProcessMessages();
 }
 
 void TfudptoolsIo::HTTPWork(TWorkMode, std::int64_t WorkCount)
@@ -269,5 +269,5 @@ void TfudptoolsIo::HTTPWork(TWorkMode, std::int64_t WorkCount)
     if (pbzeplo->maximum() > 0)
         pbzeplo->setValue(std::min(progressValue(WorkCount), pbzeplo->maximum()));
     lbzeplod->setText(ToQString(byteText(WorkCount)));
-    ProcessMessages();
+    context_.ui.ProcessMessages();
 }

@@ -2,8 +2,6 @@
 
 #include "client/DownloadReports.h"
 #include "client/MainFile.h"
-#include "client/ServerSettings.h"
-#include "platform/CommandLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,33 +11,17 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-#include <fstream>
 
 void ConnectTest::SetUp()
 {
     SuiteSite::Reset();
-    configHome_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", sandbox.File("config"));
-    SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-    ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
-
-    const std::string base = Site().BaseUrl();
-    std::ofstream(sandbox.File("nxinicio.ini"))
-        << "[CONFIGURACION]\r\nURLINI=" << base << "\r\n[SERVIDORES]\r\nURLVERSION=" << base
-        << "\r\nURLDESCARGAS=" << base << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
-        << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
-        << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword
-        << "\r\n";
-}
-
-void ConnectTest::TearDown()
-{
-    form.reset();
-    SetServerSettings(ServerSettings());
+    WriteServerSettings(Site().BaseUrl());
 }
 
 TMainForm& ConnectTest::Create()
 {
-    form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+    // The program's arguments are the test's own, set before.
+    form = std::make_unique<TMainForm>(context, SettingsPath());
     form->show();
     return *form;
 }
@@ -153,8 +135,8 @@ void ConnectTest::ExpectCustomerConnected() const
     }
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
-    EXPECT_EQ(DownloadReportRequest().ReadTimeout, 20000);
-    EXPECT_EQ(DownloadReportRequest().ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
@@ -172,8 +154,8 @@ void ConnectTest::ExpectDemoConnected() const
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->FSerial, nullptr);
     // The reports of a demonstration download may not wait for ever either.
-    EXPECT_EQ(DownloadReportRequest().ReadTimeout, 20000);
-    EXPECT_EQ(DownloadReportRequest().ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 

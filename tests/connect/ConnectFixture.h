@@ -1,9 +1,7 @@
 #pragma once
 
-#include "client/ui/Main.h"
 #include "support/MakerSite.h"
-#include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +12,11 @@
 // The real main window on a settings file of the test's own, whose server
 // settings point at one sample maker site shared by the suite; the scripted
 // Ui answers the boxes and pumps Qt's events at every message point.
-class ConnectTest : public SandboxedTest {
+class ConnectTest : public MainWindowTest {
 protected:
     static void SetUpTestSuite() { SuiteSite::Start(); }
     static void TearDownTestSuite() { SuiteSite::Stop(); }
     void SetUp() override;
-    void TearDown() override;
 
     static const MakerSite& Site() { return SuiteSite::Get(); }
     // Shows a window on the test's settings file.
@@ -47,12 +44,6 @@ protected:
     void ExpectNotConnected() const;
     void ExpectCustomerConnected() const;
     void ExpectDemoConnected() const;
-
-    ScriptedUi ui;
-    std::unique_ptr<TMainForm> form;
-
-private:
-    std::unique_ptr<ScopedEnv> configHome_;
 };
 
 // The no-downloads message with the given text for "%s".

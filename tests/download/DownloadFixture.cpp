@@ -132,20 +132,15 @@ void DownloadTest::SetUp()
 {
     maker->ClearFaults();
     maker->ClearLog();
-    ServerSettings servers = SampleServerSettings(*maker);
+    ServerSettings& servers = context.Servers;
+    servers = SampleServerSettings(*maker);
     for (int i = 1; i < FtpAccountCount; ++i) {
         const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
         servers.FtpUsers[static_cast<std::size_t>(i)] = "norvex" + number;
         servers.FtpPasswords[static_cast<std::size_t>(i)] = "ftpclave" + number;
     }
-    SetServerSettings(servers);
     // Window tests let Qt deliver its events wherever the code pumps them.
     ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
-}
-
-void DownloadTest::TearDown()
-{
-    SetServerSettings(ServerSettings());
 }
 
 TItemIni& DownloadTest::MakeProgram(const std::vector<std::string>& lines)
@@ -153,7 +148,7 @@ TItemIni& DownloadTest::MakeProgram(const std::vector<std::string>& lines)
     TStringList values;
     for (const std::string& line : lines)
         values.Add(line);
-    program = std::make_unique<TItemIni>(values);
+    program = std::make_unique<TItemIni>(context, values);
     files.Clear();
     for (int i = 0; i < program->Files.Count(); ++i)
         files.AddObject(program->File(i)->Title, program->File(i));

@@ -39,7 +39,6 @@ protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
-    void TearDown() override;
 
     static MakerServer& Maker() { return *maker; }
     static int FtpPort() { return ftp->Port(); }
@@ -79,6 +78,7 @@ protected:
     void ExpectCancelQuestion(ModalResult answer);
 
     ScriptedUi ui;
+    ClientContext context{ui};
     HttpClient reportHttp;
     std::unique_ptr<TItemIni> program;
     TStringList files;

@@ -57,7 +57,7 @@ protected:
             << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
             << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword
             << "\r\nFTPUSUARIO1=" << FtpServer::kUser << "\r\nFTPCLAVE1=" << FtpServer::kPassword << "\r\n";
-        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        form = std::make_unique<TMainForm>(context, sandbox.File("nxinicio.ini"));
         form->show();
     }
     void TearDown() override
@@ -120,6 +120,7 @@ protected:
     std::unique_ptr<ScopedEnv> config;
     std::unique_ptr<ScopedEnv> temp;
     ScriptedUi ui;
+    ClientContext context{ui};
     std::unique_ptr<TMainForm> form;
 };
 

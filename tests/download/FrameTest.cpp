@@ -48,9 +48,10 @@ protected:
     QLineEdit& Directory() { return *window.findChild<QLineEdit*>("edDirectory"); }
 
     ScriptedUi ui;
+    ClientContext context{ui};
     std::vector<std::unique_ptr<TFileItem>> items;
     TStringList files;
-    ProbeWindow window{nullptr};
+    ProbeWindow window{context, nullptr};
 };
 
 TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
@@ -74,12 +75,12 @@ TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
     ASSERT_EQ(window.Passwords().Count(), 14);
     EXPECT_EQ(window.Accounts()[0], "anonymous");
     // No FTP connect, log-in or change of folder waits for ever.
-    EXPECT_EQ(window.FServerTimeout, 20000);
+    EXPECT_EQ(context.Timeouts.Server, 20000);
 }
 
 TEST_F(FrameTest, WebWindowIsTheTwinWithItsOwnWidths)
 {
-    TFWebDownload web(nullptr);
+    TFWebDownload web(context, nullptr);
     EXPECT_EQ(web.windowTitle().toStdString(), "Descarga de ficheros");
     EXPECT_EQ(web.findChild<QLineEdit*>("edDirectory")->width(), 251);
     EXPECT_EQ(web.findChild<QToolButton*>("sbdir")->width(), 21);

@@ -64,7 +64,7 @@ protected:
         setenv("GD_RECORD", record.c_str(), 1);
         unsetenv("TEMP");
         unsetenv("TMPDIR");
-        main = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        main = std::make_unique<TMainForm>(context, sandbox.File("nxinicio.ini"));
         main->cbhttp->setChecked(false);
     }
     void TearDown() override
@@ -95,7 +95,7 @@ protected:
                          const std::string& extra = "")
     {
         if (!main->FHandlers)
-            main->FHandlers = std::make_unique<THandlerList>();
+            main->FHandlers = std::make_unique<THandlerList>(context);
         // The first line of a key counts, so the extra line goes first.
         TStringList values;
         if (!extra.empty())
@@ -107,7 +107,7 @@ protected:
         for (const std::string& line : fileLines)
             values.Add(line);
         main->FHandlers->Items.Add("Grupo de " + title);
-        main->FHandlers->AddItem(std::make_unique<TItemIni>(values));
+        main->FHandlers->AddItem(std::make_unique<TItemIni>(context, values));
         main->FillProgramList();
         return main->FHandlers->Program(main->FHandlers->Items.Count() - 1);
     }
@@ -170,6 +170,7 @@ protected:
     std::string mountInfo;
     std::string record;
     ScriptedUi ui;
+    ClientContext context{ui};
     std::unique_ptr<TMainForm> main;
 };
 

@@ -5,15 +5,34 @@
 
 #include "base/UIniFileRes.h"
 #include "client/HandlerIni.h"
-#include "client/ServerSettings.h"
+#include "client/ClientContext.h"
+#include "platform/Ui.h"
+
+namespace {
+
+// Answers nothing and shows nothing: no program here asks a question.
+class SilentUi final : public Ui {
+public:
+    ModalResult MessageDlg(const std::string&, MsgType, unsigned) override { return ModalResult::Cancel; }
+    void ShowMessage(const std::string&) override {}
+    std::string BrowseForDirectory(const std::string&, const std::string&) override { return {}; }
+    void ShowInfoWindow(const std::string&) override {}
+    void HideInfoWindow() override {}
+    void ProcessMessages() override {}
+    void SetScreenCursor(ScreenCursorShape) override {}
+    ScreenCursorShape GetScreenCursor() const override { return ScreenCursorShape::Default; }
+};
+
+SilentUi silent;
+ClientContext context(silent);
+
+} // namespace
 
 GD_FUZZ_INIT
 {
     // No program names the file server: asking it for digests and sizes is
     // network work (the server replies have a target of their own).
-    ServerSettings servers;
-    servers.FileUrl = "\n";
-    SetServerSettings(servers);
+    context.Servers.FileUrl = "\n";
     return 0;
 }
 
@@ -27,7 +46,7 @@ GD_FUZZ_ENTRY
     lines.SetText(input.ConsumeRemainingBytesAsString());
     const TIniFileRes ini(lines);
 
-    THandlerList list;
+    THandlerList list(context);
     list.AddGroup("Grupo", ini);
     list.LoadSections(prefix, mask, ini);
     for (int i = -1; i <= list.Items.Count(); ++i) {

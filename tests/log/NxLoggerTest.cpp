@@ -42,7 +42,8 @@ TEST_F(ProgramLogTest, LowerCaseSwitchLogsFirstLineCommandAndLastLineBesideThePr
     ASSERT_EQ(::stat(TempLogName.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    RunCommand("/bin/true \"un argumento\"");
+    ScriptedUi ui;
+    RunCommand(ui, "/bin/true \"un argumento\"");
     EndLog();
 
     EXPECT_FALSE(LogEnabled);
@@ -75,7 +76,7 @@ TEST_F(ProgramLogTest, FailedCommandIsLoggedBeforeTheErrorShows)
         loggedBeforeTheBox = SplitCrLf(ReadFile(TempLogName)).back();
     };
     ui.Expect(box);
-    RunCommand("gd-no-such-program --x");
+    RunCommand(ui, "gd-no-such-program --x");
     EXPECT_TRUE(Matches(loggedBeforeTheBox,
                         std::string("INFO - Ejecuta comando: cpsw gd-no-such-program --x ") + StampPattern))
         << loggedBeforeTheBox;
@@ -176,7 +177,8 @@ TEST_F(ProgramLogTest, RunWithoutSwitchTouchesNoFile)
     sandbox.Write("prog/.log", "antes\r\n");
     InitLog();
     WriteLog(4, "nada");
-    RunCommand("/bin/true");
+    ScriptedUi ui;
+    RunCommand(ui, "/bin/true");
     EndLog();
     DoneLog();
     EXPECT_FALSE(LogEnabled);

@@ -1,11 +1,8 @@
 #include "ListWindow.h"
 
-#include "client/ServerSettings.h"
-#include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "support/MakerSite.h"
-#include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +27,7 @@ constexpr const char* kCompletingText =
 
 // The real window connecting to the sample maker site, whose configuration
 // and group files give the catalogue.
-class ConnectedList : public SandboxedTest {
+class ConnectedList : public MainWindowTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -50,27 +47,8 @@ protected:
         FormatSettings() = TFormatSettings();
         site_->Server().ClearFaults();
         site_->Server().ClearLog();
-        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-        ui.SetProcessMessagesHook([this] {
-            QCoreApplication::processEvents();
-            if (onPump)
-                onPump();
-        });
-        const std::string base = site_->BaseUrl();
-        std::ofstream(sandbox.File("nxinicio.ini"))
-            << "[SERVIDORES]\r\nURLVERSION=" << base << "\r\nURLDESCARGAS=" << base
-            << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
-            << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
-            << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser
-            << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword << "\r\n";
-        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
-        form->show();
-    }
-    void TearDown() override
-    {
-        onPump = nullptr;
-        form.reset();
-        SetServerSettings(ServerSettings());
+        WriteServerSettings(site_->BaseUrl());
+        Create().show();
     }
 
     void connectCustomer(const std::string& serial)
@@ -95,10 +73,6 @@ protected:
 
     static MakerSite* site_;
     static Sandbox* siteFolder_;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
-    ScriptedUi ui;
-    std::function<void()> onPump;
-    std::unique_ptr<TMainForm> form;
 };
 
 MakerSite* ConnectedList::site_ = nullptr;

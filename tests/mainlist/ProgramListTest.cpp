@@ -1,12 +1,9 @@
 #include "ListWindow.h"
 
 #include "client/MainFile.h"
-#include "client/ServerSettings.h"
-#include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "support/MakerSite.h"
-#include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,19 +30,13 @@ std::unique_ptr<TIniFileRes> iniFrom(const std::string& content)
 
 // The main window in a folder of its own, with groups loaded by hand as a
 // connect would have loaded them.
-class ProgramList : public SandboxedTest {
+class ProgramList : public MainWindowTest {
 protected:
     ProgramList()
     {
         FormatSettings() = TFormatSettings();
-        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        Create();
         form->FGroupFiles = std::make_unique<TStringList>(true);
-    }
-    ~ProgramList() override
-    {
-        form.reset();
-        SetServerSettings(ServerSettings());
     }
 
     void addGroup(const std::string& caption, const std::string& content)
@@ -59,11 +50,6 @@ protected:
         form->BuildHandlerList();
         form->FillProgramList();
     }
-
-    // The stored password's protection key goes to the test's own folder.
-    ScopedEnv configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
-    ScriptedUi ui;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)

@@ -85,7 +85,7 @@ class OpenInBrowserTest : public ShellTest {};
 TEST_F(OpenInBrowserTest, BrowserListWithPlaceholderGetsOptionAndAddress)
 {
     setenv("BROWSER", (SuiteDesktop().Recorder() + " -url \"%s\":/bin/false").c_str(), 1);
-    OpenInBrowser("http://example.test/a b\"c");
+    OpenInBrowser(ui, "http://example.test/a b\"c");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record), (Args{"-url", "http://example.test/a b%22c"}));
 }
@@ -93,7 +93,7 @@ TEST_F(OpenInBrowserTest, BrowserListWithPlaceholderGetsOptionAndAddress)
 TEST_F(OpenInBrowserTest, BrowserWithoutPlaceholderGetsTheAddressLast)
 {
     setenv("BROWSER", (":" + SuiteDesktop().Recorder() + " --new-tab").c_str(), 1);
-    OpenInBrowser("HTTPS://example.test/path?x=1&y='2' z");
+    OpenInBrowser(ui, "HTTPS://example.test/path?x=1&y='2' z");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record), (Args{"--new-tab", "HTTPS://example.test/path?x=1&y='2' z"}));
 }
@@ -108,7 +108,7 @@ TEST_F(OpenInBrowserTest, OtherSchemesAreRefusedAndStartNothing)
     for (const std::string& url : refused)
         ui.Expect(MsgType::Error, prefix + url, ModalResult::OK, mbOK);
     for (const std::string& url : refused)
-        OpenInBrowser(url);
+        OpenInBrowser(ui, url);
     // A started browser would have written its record by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(record));
@@ -117,7 +117,7 @@ TEST_F(OpenInBrowserTest, OtherSchemesAreRefusedAndStartNothing)
 TEST_F(OpenInBrowserTest, NoBrowserAnywhereShowsItsMessage)
 {
     ui.ExpectMessage("No posee explorador de HTML predeterminado");
-    OpenInBrowser("http://example.test/");
+    OpenInBrowser(ui, "http://example.test/");
 }
 
 TEST_F(OpenInBrowserTest, DesktopHandlerOfHttpIsUsedWithoutBrowserList)
