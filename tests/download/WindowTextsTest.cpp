@@ -22,11 +22,11 @@ const QChar ellipsis(0x2026);
 class DownloadWindowTextsTest : public DownloadTest, public ::testing::WithParamInterface<bool> {
 protected:
     bool Ftp() const { return GetParam(); }
-    std::unique_ptr<TDownloadFrame> MakeWindow() const
+    std::unique_ptr<TDownloadFrame> MakeWindow()
     {
         if (Ftp())
-            return std::make_unique<TFDownload>(nullptr);
-        return std::make_unique<TFWebDownload>(nullptr);
+            return std::make_unique<TFDownload>(context, nullptr);
+        return std::make_unique<TFWebDownload>(context, nullptr);
     }
 
     // A catalogue with the longest titles and sizes it gives.
@@ -97,7 +97,7 @@ TEST_P(DownloadWindowTextsTest, RunningWindowShowsEveryTextWhole)
 // A window whose status panel the test writes through the window's own path.
 template <class Window> class StatusProbe : public Window {
 public:
-    StatusProbe() : Window(nullptr) {}
+    explicit StatusProbe(ClientContext& context) : Window(context, nullptr) {}
     using TDownloadFrame::SetStatusText;
 };
 
@@ -108,11 +108,11 @@ TEST_P(DownloadWindowTextsTest, TheLongestStatusFitsOrIsElidedWithItsWholeTextAs
     std::unique_ptr<TDownloadFrame> window;
     std::function<void(const std::string&)> setStatus;
     if (Ftp()) {
-        auto probe = std::make_unique<StatusProbe<TFDownload>>();
+        auto probe = std::make_unique<StatusProbe<TFDownload>>(context);
         setStatus = [w = probe.get()](const std::string& text) { w->SetStatusText(text); };
         window = std::move(probe);
     } else {
-        auto probe = std::make_unique<StatusProbe<TFWebDownload>>();
+        auto probe = std::make_unique<StatusProbe<TFWebDownload>>(context);
         setStatus = [w = probe.get()](const std::string& text) { w->SetStatusText(text); };
         window = std::move(probe);
     }
@@ -148,7 +148,7 @@ namespace {
 TEST_F(DownloadTest, DISABLED_Screenshot)
 {
     FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
-    TFDownload window(nullptr);
+    TFDownload window(context, nullptr);
     Prepare(window, sandbox.Path().string());
     bool saved = false;
     RunAndCancel(window, "picture during the transfer", [&saved](TDownloadFrame& w) {

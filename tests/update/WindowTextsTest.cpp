@@ -1,3 +1,4 @@
+#include "client/ClientContext.h"
 #include "client/ui/fudptools.h"
 #include "support/ScriptedUi.h"
 #include "support_qt/TextFit.h"
@@ -22,7 +23,8 @@ struct PathRow {
 TEST(UpdateWindowTexts, EveryTextFitsAndALongPathKeepsItsEnds)
 {
     ScriptedUi ui;
-    TfudptoolsIo window;
+    ClientContext context{ui};
+    TfudptoolsIo window(context);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.windowTitle(), "Actualizando programa");
