@@ -257,6 +257,14 @@ void TfudptoolsIo::SaveInto(const std::string& URL)
         throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
 }
 
+void TfudptoolsIo::EndSession()
+{
+    if (IsRunning())
+        HTTP.Disconnect();
+    else
+        WorkDialog::EndSession();
+}
+
 void TfudptoolsIo::HTTPWorkBegin(TWorkMode, std::int64_t WorkCountMax)
 {
     pbzeplo->setMaximum(progressValue(WorkCountMax));

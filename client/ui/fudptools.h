@@ -39,8 +39,8 @@ bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, 
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
 
 // The self-update window: shows the installer's path and the download's
-// progress. It has no button; nothing cancels the download, and the window
-// cannot be closed while it runs.
+// progress. It has no button; nothing but the session's end cancels the
+// download, and the window cannot be closed while it runs.
 class TfudptoolsIo : public WorkDialog {
     Q_OBJECT
 public:
@@ -59,6 +59,10 @@ public:
     const std::string& TargetPath() const { return FTargetPath; }
     // Shows the installer's path in the file line.
     void ShowFile(const std::string& path);
+
+    // Only the session's end stops the download: it fails as a broken
+    // connection does.
+    void EndSession() override;
 
     HttpClient HTTP;
     QLabel* lbFile = nullptr;
