@@ -22,7 +22,8 @@ const char* const sectionData = "DATOSDEF";
 } // namespace
 
 TMainForm::TMainForm(ClientContext& context, std::string settingsFile, QWidget* parent)
-    : QWidget(parent), Context(context), FSettingsFile(std::move(settingsFile))
+    : QWidget(parent), Context(context), Session(context, UpdateRunner(context)),
+      FSettingsFile(std::move(settingsFile))
 {
     SetupControls();
     FormCreate();
@@ -32,11 +33,7 @@ TMainForm::~TMainForm()
 {
     FormDestroy();
     SaveSettings();
-    FServerConfig.reset();
     FSettings.reset();
-    FSerial.reset();
-    FHandlers.reset();
-    FGroupFiles.reset();
 }
 
 std::string TMainForm::DefaultSettingsFile()
@@ -46,16 +43,15 @@ std::string TMainForm::DefaultSettingsFile()
 
 void TMainForm::FormCreate()
 {
-    FCgi = std::make_unique<TCGIFileIo>(Context, nullptr, true);
     LoadSettings();
-    // Its server and account are settings, known only now.
-    SetupServerClients();
+    // The file server and its account are settings, known only now.
+    Session.SetupServerClients();
     setWindowTitle(windowTitle() + " " + ToQString(GetProgramVersionText()));
 }
 
 void TMainForm::FormDestroy()
 {
-    FCgi.reset();
+    Session.FCgi.reset();
 }
 
 void TMainForm::LoadSettings()
@@ -119,9 +115,9 @@ void TMainForm::cbhttpClick()
 
 void TMainForm::btnSalirClick()
 {
-    if (FBusy)
+    if (Session.FBusy)
         return;
-    if (FConnected
+    if (Session.FConnected
         && Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
                                  mbOK | mbCancel)
                != ModalResult::OK)

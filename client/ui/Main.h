@@ -4,7 +4,7 @@
 #include "base/aplicacion.h"
 #include "client/ClientContext.h"
 #include "client/HandlerIni.h"
-#include "client/UCGIFileIo.h"
+#include "client/MainSession.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 
@@ -54,23 +54,20 @@ public:
     // One entry "mount point: source" per network mount; gives the count.
     int GetNetworkDrives(TStringList& List);
 
-    // The list steps that end a connect: the catalogue from FGroupFiles, then
-    // lbProg from the catalogue with row 0 selected.
-    void BuildHandlerList();
+    // The list step that ends a connect: lbProg from the session's catalogue
+    // with row 0 selected.
     void FillProgramList();
     // The program of the selected row; nullptr for a caption or no selection.
     TItemIni* SelectedProgram() const;
 
-    // The connect sequence: the login fields, the server configuration and
-    // its download groups, the login, and the way back.
+    // The login fields as they stand.
+    TLoginFields LoginFields() const;
+    // The session's check of the login fields.
     bool CheckUserData();
-    bool LoadDownloadConfig(bool Demo);
-    bool LoadProgramFiles(const TIniFileRes& Ini);
-    bool Login();
+    // The session's way back, and the controls of the not-connected state.
     void Disconnect();
-    // The file-server client's address and account from the settings, and
-    // the request fields of HTTP.
-    void SetupServerClients();
+    // The self-update as the version check starts it: the update window.
+    static TUpdateRunner UpdateRunner(ClientContext& context);
 
     // Controls: the generated form's members, named as the form names them.
     // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
@@ -78,27 +75,17 @@ public:
 
     // The services handed to every window this one opens.
     ClientContext& Context;
-
-    // The client handed to the download windows for their reports.
-    HttpClient HTTP;
+    // The connection: servers' clients, configuration, groups, catalogue,
+    // login and its state (connected, demonstration, busy).
+    TMainSession Session;
 
     // The window's state. The handlers of every source use it, and tests
     // set it, so it is public.
     std::string FSettingsFile;
     std::unique_ptr<TIniFile> FSettings;          // the open settings file; empty when there is none
-    std::unique_ptr<TIniFileRes> FServerConfig;   // "conf.ini" of the current connection
-    std::unique_ptr<TStringList> FGroupFiles;     // the connection's download groups (owned)
-    std::unique_ptr<THandlerList> FHandlers;      // the catalogue shown in lbProg, row i = entry i
-    std::unique_ptr<TSerial> FSerial;
-    bool FConnected = false;
-    bool FDemoMode = false;
     bool FUseHttp = true;
     std::string FAutoFile;
     std::string FDownloadDir;
-    std::unique_ptr<TCGIFileIo> FCgi;             // the window's file-server client, from FormCreate to FormDestroy
-    // A connect or demonstration sequence is at work: the buttons that would
-    // start, end or repeat one are ignored, so nothing it uses is freed under it.
-    bool FBusy = false;
 
 public slots:
     void FormCreate();

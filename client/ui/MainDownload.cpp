@@ -125,8 +125,8 @@ void TMainForm::btnDownloadClick()
     window->SetDirectory(destination);
     window->SetFiles(&files);
     window->FProgram = program;
-    window->FReportHttp = &HTTP;
-    window->FSerialNumber = FDemoMode ? std::string() : ToStdString(edNumSerie->text());
+    window->FReportHttp = &Session.HTTP;
+    window->FSerialNumber = Session.FDemoMode ? std::string() : ToStdString(edNumSerie->text());
     window->exec();
     const std::string folder = window->GetDirectory();
     const bool completed = window->GetCompleted();
@@ -154,21 +154,10 @@ void TMainForm::btnDownloadClick()
 
 void TMainForm::AutoDownload()
 {
-    if (FAutoFile.empty() || !FHandlers)
+    const int row = Session.FindProgramRow(FAutoFile);
+    if (row < 0)
         return;
-    const TStringList& items = FHandlers->Items;
-    for (int i = 0; i < items.Count(); ++i) {
-        const TItemIni* program = FHandlers->Program(i);
-        if (!program)
-            continue;
-        for (int f = 0; f < program->Files.Count(); ++f) {
-            const TFileItem* file = program->File(f);
-            if (file->Path + "/" + file->FileName != FAutoFile)
-                continue;
-            lbProg->setCurrentRow(i);
-            lbProgClick();
-            btnDownloadClick();
-            return;
-        }
-    }
+    lbProg->setCurrentRow(row);
+    lbProgClick();
+    btnDownloadClick();
 }

@@ -84,57 +84,10 @@ void showInformation(Ui& ui, const std::string& text)
 bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
                          const std::string& Section, bool AutoInstall, bool UseTempDir)
 {
-    const ServerSettings& servers = Context.Servers;
-    Ui& ui = Context.ui;
-    try {
-        std::string reply;
-        {
-            // A plain GET: no account, no redirects, and a bound on the wait.
-            HttpClient http;
-            HttpRequest request;
-            request.ConnectTimeout = Context.Timeouts.Server;
-            request.ReadTimeout = Context.Timeouts.Server;
-            request.MaxBody = TextReplyLimit;
-            reply = http.Get(VersionURL, request);
-        }
-        if (reply.empty())
-            return false;
-        TStringList lines;
-        lines.SetText(reply);
-        const TIniFileRes ini(lines);
-        const std::string version = Trim(ini.ReadString(Section, "VERSION", ""));
-        const std::string url = Trim(ini.ReadString(Section, "URLUPDATE", servers.VersionUrl));
-        const std::string message = ini.ReadString(Section, "MENSAJE", "");
-
-        if (version.empty() || !IsNewerVersion(version, CurrentVersion))
-            return true;
-        if (url.empty()) {
-            if (!message.empty())
-                showInformation(ui, message);
-            return false;
-        }
-        const std::string offer = FormatText(
-            "La versión de este programa %s es obsoleta deberá actualizarla a: %s. ¿ Desea hacerlo ahora ?",
-            {CurrentVersion, version});
-        if (ui.MessageDlg(offer, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
-            return false;
-        if (!message.empty())
-            showInformation(ui, message);
-        if (!AutoInstall) {
-            OpenInBrowser(ui, url);
-            return false;
-        }
-        InstallerTrust trust;
-        trust.PublicKey = servers.PublicKey;
-        trust.Signature = Trim(ini.ReadString(Section, "FIRMA", ""));
-        trust.VersionSite = servers.VersionUrl;
-        trust.VersionFileUrl = VersionURL;
-        RunProgramUpdate(Context, url, UseTempDir ? GetWorkDirectory("") : std::string(), trust);
-        return false;
-    } catch (const std::exception& e) {
-        showInformation(ui, std::string("Error en el control de versiones del programa: ") + e.what());
-        return false;
-    }
+    const TUpdateRunner run = [&Context](const std::string& URL, const std::string& Dir, const InstallerTrust& trust) {
+        RunProgramUpdate(Context, URL, Dir, trust);
+    };
+    return CheckProgramVersion(Context, run, VersionURL, CurrentVersion, Section, AutoInstall, UseTempDir);
 }
 
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir,

@@ -17,18 +17,11 @@ namespace Forms {
 class Ui_fudptoolsIo;
 }
 
-// The version text built into the program, compared with the version file's.
-inline constexpr const char* kProgramVersion = "2.2";
+// The installer download waits at most the context's server time-out; boxes
+// go to its Ui service.
 
-// The version request and the installer download wait at most the context's
-// server time-out; boxes go to its Ui service.
-
-// Reads the version file at VersionURL and compares its VERSION (section
-// Section) with CurrentVersion. True: up to date, the caller may go on.
-// False: it must not connect; the user may have been told, the update page
-// opened or the installer started (the program then ends). AutoInstall
-// downloads and starts the installer instead of opening the page; UseTempDir
-// saves it in the user's work folder instead of asking for one.
+// The core's version check with this window as the update: the installer is
+// downloaded and started here (the program then ends).
 bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
                          const std::string& Section, bool AutoInstall, bool UseTempDir);
 

@@ -29,10 +29,8 @@ protected:
     // A reply of the configuration script for the file name.
     static std::string ReplyFor(const std::string& file, const std::string& body);
 
-    // The FILE values (configuration script) and ACTION values (download
-    // check) of the logged requests, in order: "tarvel.ini", "conf.ini",
-    // "ACTION=1", ...
-    std::vector<std::string> RequestTrail() const;
+    // The site's request trail (see MakerSite::RequestTrail).
+    static std::vector<std::string> RequestTrail() { return Site().RequestTrail(); }
     int CountRequests(const std::string& entry) const;
 
     // The rows of lbProg; the names and captions of the loaded groups.

@@ -73,7 +73,7 @@ protected:
         form->edUsername->setText(MakerServer::kEmail);
         form->edPassword->setText(MakerServer::kPassword);
         form->btnConectClick();
-        ASSERT_TRUE(form->FConnected);
+        ASSERT_TRUE(form->Session.FConnected);
     }
     void SelectRow(const std::string& title)
     {
@@ -179,7 +179,7 @@ TEST_F(EndToEndTest, DemonstrationDownloadReportsNoSerialNumber)
 {
     form->edNumSerie->setText("CONTA-0001-0002-0003");
     form->btnDemosClick();
-    ASSERT_TRUE(form->FDemoMode);
+    ASSERT_TRUE(form->Session.FDemoMode);
     SelectRow("Contabilidad (demostración)");
     ExpectOpenQuestion("conta_demo.exe");
     EXPECT_EQ(Download(), "ftp");

@@ -81,7 +81,7 @@ Sandbox* ConnectedList::siteFolder_ = nullptr;
 TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
 {
     connectCustomer("CONTA-1234-5678-9ABC");
-    ASSERT_TRUE(form->FConnected);
+    ASSERT_TRUE(form->Session.FConnected);
     ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Contabilidad NORVEX", "       Contabilidad 2024",
                                                      "       Contabilidad 2024 (FTP)", "Utilidades",
                                                      "       Visor de informes (descarga directa)"}));
@@ -121,7 +121,7 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
                                "5 /conta/2024/conta_setup.exe",
                                "6 /conta/2024/conta_setup.exe",
                            }));
-    EXPECT_EQ(form->FHandlers->Program(1)->File(0)->MD5, kSetupMd5);
+    EXPECT_EQ(form->Session.FHandlers->Program(1)->File(0)->MD5, kSetupMd5);
     EXPECT_EQ(ui.InfoWindows(), std::vector<std::string>{kCompletingText});
     EXPECT_FALSE(ui.InfoWindowVisible());
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
@@ -181,9 +181,9 @@ TEST_F(ConnectedList, ClicksWhileCompletingAndFillingFreeNothing)
     onPump = nullptr;
     EXPECT_GT(clicksWhileCompleting, 0);
     EXPECT_EQ(shownWhileFilling, "conta_datos.zip");
-    EXPECT_TRUE(form->FConnected);
+    EXPECT_TRUE(form->Session.FConnected);
     EXPECT_EQ(Rows(*form).size(), 5u);
-    EXPECT_EQ(form->FHandlers->Items.Count(), 5);
+    EXPECT_EQ(form->Session.FHandlers->Items.Count(), 5);
     form->lbProg->setCurrentRow(4);
     EXPECT_EQ(ShownDetails(*form).name, "visor_manual.pdf");
 }
@@ -203,9 +203,9 @@ TEST_F(ConnectedList, DisconnectEmptiesTheListAndTheDetailButtons)
     form->lbProg->setCurrentRow(1);
     ASSERT_TRUE(form->btmasinfo->isEnabled());
     form->btnConect->click();
-    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->Session.FConnected);
     EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_EQ(form->FHandlers, nullptr);
+    EXPECT_EQ(form->Session.FHandlers, nullptr);
     EXPECT_FALSE(form->btmasinfo->isEnabled());
     EXPECT_FALSE(form->btcambios->isEnabled());
 }

@@ -68,6 +68,20 @@ std::vector<std::string> MakerSite::RequestedPaths() const
     return paths;
 }
 
+std::vector<std::string> MakerSite::RequestTrail() const
+{
+    std::vector<std::string> trail;
+    for (const LoggedRequest& request : server_->Requests()) {
+        if (request.Has("param.FILE"))
+            trail.push_back(request.Param("FILE"));
+        else if (request.Has("param.ACTION"))
+            trail.push_back("ACTION=" + request.Param("ACTION"));
+        else
+            trail.push_back(request.Get("path").substr(request.Get("path").rfind('/') + 1));
+    }
+    return trail;
+}
+
 namespace {
 
 std::unique_ptr<Sandbox> suiteFolder;

@@ -41,6 +41,10 @@ public:
 
     // Paths of the logged requests, in order.
     std::vector<std::string> RequestedPaths() const;
+    // The FILE values (configuration script), ACTION values (download check)
+    // and other files' names of the logged requests, in order: "tarvel.ini",
+    // "conf.ini", "ACTION=1", ...
+    std::vector<std::string> RequestTrail() const;
 
 private:
     std::filesystem::path data_;
