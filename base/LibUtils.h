@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Base64.h"
+
 #include <string>
 
 class Ui;
@@ -44,8 +46,8 @@ std::string GetWorkDirectory(const std::string& SubDir);
 // otherwise. Owner is the asking window, if any.
 bool BrowseForDirectory(Ui& ui, std::string& Dir, const void* Owner, const std::string& Title);
 
-// Base64 of the bytes of Text (standard alphabet, "=" padding, no breaks).
-std::string Base64Encode(const std::string& Text);
+// Base64Encode(Text): the platform's one Base64 (standard alphabet, "="
+// padding, no breaks), declared in platform/Base64.h.
 
 // A new empty file (mode 0600) in the user's temporary folder, named from
 // the first three characters of Prefix (of "nxtemp" when empty) and ending in

@@ -12,17 +12,15 @@
 #include "platform/Ui.h"
 #include "platform/NetTransfer.h"
 #include "platform/Signature.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 bool sameHost(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+    return SameText(a, b);
 }
 
 void ShowInformation(Ui& ui, const std::string& text)

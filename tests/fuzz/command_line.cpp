@@ -24,28 +24,11 @@ void RoundTrip(FuzzedDataProvider& input)
     FUZZ_CHECK(split == arguments);
 }
 
-// The whole command is the program's name and its quote never closes.
-bool ProgramQuoteOpen(const std::string& browser)
-{
-    bool quoted = false;
-    for (const char c : browser.substr(browser.find_first_not_of(" \t"))) {
-        if (!quoted && (c == ' ' || c == '\t'))
-            return false;
-        if (c == '"')
-            quoted = !quoted;
-    }
-    return quoted;
-}
-
 void Browser(FuzzedDataProvider& input)
 {
     const std::string browser = input.ConsumeRandomLengthString(60);
     const std::string url = input.ConsumeRemainingBytesAsString();
     if (browser.find_first_not_of(" \t") == std::string::npos || url.empty())
-        return;
-    // A known fault still open: there the address is split. Left out so the
-    // search goes on past it; drop this once such a command closes the quote.
-    if (browser.find("%1") == std::string::npos && ProgramQuoteOpen(browser))
         return;
     const std::vector<std::string> plain = SplitCommandLine(BrowserCommandLine(browser, "x"));
     const std::string line = BrowserCommandLine(browser, url);

@@ -13,6 +13,18 @@ TEST_F(OpenWithAssociationTest, EmptyNameDoesNothing)
 {
     OpenWithAssociation(ui, "", "");
     OpenWithAssociation(ui, "", "-x");
+    EXPECT_TRUE(ui.Boxes().empty());
+    // A program started for the empty name would have been started before
+    // this one, which records to a file of its own.
+    sandbox.Write("notes.txt", "plain text\n");
+    const std::string after = sandbox.File("after");
+    {
+        EnvGuard recordTo("GD_RECORD", after);
+        OpenWithAssociation(ui, sandbox.File("notes.txt"), "");
+    }
+    ASSERT_TRUE(WaitForFile(after));
+    EXPECT_EQ(ReadRecordedArguments(after), (Args{sandbox.File("notes.txt")}));
+    EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 TEST_F(OpenWithAssociationTest, MissingFileOrFolderIsReported)

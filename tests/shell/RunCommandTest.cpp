@@ -92,7 +92,7 @@ TEST_F(RunCommandTest, FinishedChildrenAreReaped)
 {
     for (int i = 0; i < 3; ++i) {
         std::string file = sandbox.File("record" + std::to_string(i));
-        setenv("GD_RECORD", file.c_str(), 1);
+        EnvGuard recordTo("GD_RECORD", file);
         RunCommand(ui, SuiteDesktop().Recorder() + " x");
         ASSERT_TRUE(WaitForFile(file));
     }

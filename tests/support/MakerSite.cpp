@@ -17,27 +17,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
-std::optional<std::string> currentValue(const std::string& name)
-{
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
 } // namespace
-
-ScopedEnv::ScopedEnv(std::string name, const std::string& value)
-    : name_(std::move(name)), previous_(currentValue(name_))
-{
-    setenv(name_.c_str(), value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (previous_)
-        setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
 
 MakerSite::MakerSite(const std::filesystem::path& folder, int ftpPort) : data_(folder / "maker")
 {
