@@ -25,8 +25,8 @@ protected:
     std::unique_ptr<TDownloadFrame> MakeWindow()
     {
         if (Ftp())
-            return std::make_unique<TFDownload>(context, nullptr);
-        return std::make_unique<TFWebDownload>(context, nullptr);
+            return std::make_unique<TFDownload>(ctx, nullptr);
+        return std::make_unique<TFWebDownload>(ctx, nullptr);
     }
 
     // A catalogue with the longest titles and sizes it gives.
@@ -108,11 +108,11 @@ TEST_P(DownloadWindowTextsTest, TheLongestStatusFitsOrIsElidedWithItsWholeTextAs
     std::unique_ptr<TDownloadFrame> window;
     std::function<void(const std::string&)> setStatus;
     if (Ftp()) {
-        auto probe = std::make_unique<StatusProbe<TFDownload>>(context);
+        auto probe = std::make_unique<StatusProbe<TFDownload>>(ctx);
         setStatus = [w = probe.get()](const std::string& text) { w->SetStatusText(text); };
         window = std::move(probe);
     } else {
-        auto probe = std::make_unique<StatusProbe<TFWebDownload>>(context);
+        auto probe = std::make_unique<StatusProbe<TFWebDownload>>(ctx);
         setStatus = [w = probe.get()](const std::string& text) { w->SetStatusText(text); };
         window = std::move(probe);
     }
@@ -148,7 +148,7 @@ namespace {
 TEST_F(DownloadTest, DISABLED_Screenshot)
 {
     FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, sandbox.Path().string());
     bool saved = false;
     RunAndCancel(window, "picture during the transfer", [&saved](TDownloadFrame& w) {
