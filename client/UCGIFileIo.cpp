@@ -1,5 +1,6 @@
 #include "client/UCGIFileIo.h"
 
+#include "client/DownloadSink.h"
 #include "platform/Md5.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringList.h"
@@ -15,35 +16,6 @@
 namespace {
 
 constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
-
-// The local file the body goes into; closed on every path.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& path)
-    {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            throw EFCreateError("No se puede crear el fichero " + path + ": " + std::strerror(errno));
-    }
-    ~OutputFile() { Close(); }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    void Write(const char* data, std::size_t size, const std::string& path)
-    {
-        if (!WriteAll(fd_, data, size))
-            throw EInOutError("Error al escribir el fichero " + path + ": " + std::strerror(errno));
-    }
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 long long SizeOf(const std::string& path)
 {
@@ -132,20 +104,19 @@ std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
     }
 }
 
-std::string TCGIFileIo::Download(const std::string& url, const std::string& FileName)
+std::string TCGIFileIo::Download(const std::string& url, TDownloadSink& file)
 {
+    const std::string& FileName = file.Path();
     const HttpRequest request = PrepareRequest();
     std::string reply;
     std::exception_ptr failure;
-    {
-        OutputFile file(FileName);
-        try {
-            Connection->Get(
-                url, [&](const char* data, std::size_t size) { file.Write(data, size, FileName); }, request);
-        } catch (const Exception&) {
-            failure = std::current_exception();
-        }
+    file.Open();
+    try {
+        Connection->Get(url, file.Writer(), request);
+    } catch (const Exception&) {
+        failure = std::current_exception();
     }
+    file.Close();
     const long long size = SizeOf(FileName);
     if (size == 0) {
         DeleteFile(FileName);
@@ -171,12 +142,24 @@ std::string TCGIFileIo::Download(const std::string& url, const std::string& File
 
 std::string TCGIFileIo::DownloadUrl(const std::string& URL, const std::string& FileName)
 {
-    return Download(escapeUrl(URL), FileName);
+    TDownloadSink file(FileName);
+    return DownloadUrl(URL, file);
+}
+
+std::string TCGIFileIo::DownloadUrl(const std::string& URL, TDownloadSink& File)
+{
+    return Download(escapeUrl(URL), File);
 }
 
 std::string TCGIFileIo::DownloadProgram(const std::string& Name, const std::string& FileName)
 {
-    return Download(BaseURL + ProgramScript + UrlQuery{{"FILE", Name}, {"SID", MakeSID(Name)}}.Text(), FileName);
+    TDownloadSink file(FileName);
+    return DownloadProgram(Name, file);
+}
+
+std::string TCGIFileIo::DownloadProgram(const std::string& Name, TDownloadSink& File)
+{
+    return Download(BaseURL + ProgramScript + UrlQuery{{"FILE", Name}, {"SID", MakeSID(Name)}}.Text(), File);
 }
 
 std::string TCGIFileIo::QueryEx(const std::string& Host, const std::string& Script, const UrlQuery& Query,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class TDownloadSink;
+
 // Most bytes of a reply read into memory: a ".md5" companion (32 digits and
 // perhaps a line end) and the scripts' replies, configuration and catalogue files.
 constexpr std::size_t DigestReplyLimit = 512;
@@ -60,6 +62,9 @@ public:
     std::string DownloadUrl(const std::string& URL, const std::string& FileName);
     // As DownloadUrl, for Name through the program script.
     std::string DownloadProgram(const std::string& Name, const std::string& FileName);
+    // The same, writing into a file the caller made (not yet opened).
+    std::string DownloadUrl(const std::string& URL, TDownloadSink& File);
+    std::string DownloadProgram(const std::string& Name, TDownloadSink& File);
     // GET of (Host or BaseURL) + Script + Query [+ "&SID=" + SID]; the SID is
     // computed by the caller over the raw values. A non-empty User or
     // Password replaces the account for this request only. The reply, checked
@@ -71,7 +76,7 @@ public:
 
 private:
     // Sends URL and writes the body into FileName; the size rules follow.
-    std::string Download(const std::string& url, const std::string& FileName);
+    std::string Download(const std::string& url, TDownloadSink& file);
 
     ClientContext& context_;
     std::unique_ptr<HttpClient> ownConnection_;

@@ -105,12 +105,13 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
     TStringList files;
     files.AddObject(program.File(0)->Title, program.File(0));
     HttpClient reports;
-    window.FUserName = program.CodigoN;
+    TDownloadRun& run = window.DownloadRun();
+    run.FUserName = program.CodigoN;
     window.SetDirectory(folder);
     window.SetFiles(&files);
-    window.FProgram = &program;
-    window.FReportHttp = &reports;
-    window.FSerialNumber = "BENCH-0001-0002-0003";
+    run.FProgram = &program;
+    run.FReportHttp = &reports;
+    run.FSerialNumber = "BENCH-0001-0002-0003";
 
     ui.window = &window;
     auto* start = window.findChild<QAbstractButton*>("btnIniStop");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ClientContext.h"
+#include "client/DownloadRun.h"
 #include "platform/NetTransfer.h"
 #include "platform/StringList.h"
 #include "platform/ui/WorkDialog.h"
@@ -8,20 +9,15 @@
 #include <QIcon>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-class HttpClient;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QStatusBar;
 class QTableWidget;
 class QToolButton;
-class TFileItem;
-class TItemIni;
 
 // The controls that both download forms carry under the same names.
 struct TDownloadControls {
@@ -40,37 +36,28 @@ TDownloadControls DownloadControlsOf(Form& form)
 }
 
 // What the FTP and HTTP download windows share: the folder and the file grid,
-// the start/stop button and the keys, the download loop with its
-// Abort/Retry/Ignore question, the verification, the progress and status
-// texts, and the two reports to the download server. A window keeps only the
-// transfer of one file, the stop of a transfer and its close query.
+// the start/stop button and the keys, the status bar. The run itself (the
+// download loop, the file step, the verification, the progress texts and the
+// reports) is the core's TDownloadRun, which shows itself through this
+// window as its view; each window makes the run of its kind.
 //
-// The run is blocking work on the window's thread; window messages are
-// processed only in the progress event, before a verification and before a
-// digest. While the run is on the stack nothing closes the window; it closes
-// when the run returns. The window borrows the files, the program and the
-// report client; it owns its account table.
-class TDownloadFrame : public WorkDialog {
+// While the run is on the stack nothing closes the window; it closes when
+// the run returns.
+class TDownloadFrame : public WorkDialog, protected TDownloadView {
     Q_OBJECT
 
 public:
     ~TDownloadFrame() override;
 
-    // What the main window uses, in this order.
+    // What the main window uses, in this order: the folder, the files, then
+    // the run's inputs (user name, program, report client, serial number).
     void SetDirectory(const std::string& folder);
     void SetFiles(TStringList* files);
     std::string GetDirectory() const;
-    // The run went through the whole list without a cancel or an abort.
-    bool GetCompleted() const { return FCompleted; }
-    // The list's last file verified "OK" in this run.
-    bool GetLastFileVerified() const;
-
-    // FTP user name that replaces the account table's (the program's CodigoN).
-    std::string FUserName;
-    TItemIni* FProgram = nullptr;
-    // The main window's client for the two reports; not owned.
-    HttpClient* FReportHttp = nullptr;
-    std::string FSerialNumber;
+    TDownloadRun& DownloadRun() { return *FRun; }
+    const TDownloadRun& DownloadRun() const { return *FRun; }
+    bool GetCompleted() const { return FRun->GetCompleted(); }
+    bool GetLastFileVerified() const { return FRun->GetLastFileVerified(); }
 
     // Handlers.
     void BitBtnCancelarClick();
@@ -78,73 +65,38 @@ public:
     // Esc and Enter by run state; other keys do nothing. True when handled.
     bool FormKeyPress(int key);
     // Whether the window may close now.
-    virtual bool FormCloseQuery() = 0;
-    void IdFTPStatus(TIdStatus status, const std::string& text);
-    void IdFTPWorkBegin(std::int64_t maximum);
-    void IdFTPWork(std::int64_t count);
-    void IdFTPWorkEnd();
+    bool FormCloseQuery() { return FRun->CloseQuery(); }
+    void IdFTPStatus(TIdStatus status, const std::string& text) { FRun->IdFTPStatus(status, text); }
+    void IdFTPWorkBegin(std::int64_t maximum) { FRun->IdFTPWorkBegin(maximum); }
+    void IdFTPWork(std::int64_t count) { FRun->IdFTPWork(count); }
+    void IdFTPWorkEnd() { FRun->IdFTPWorkEnd(); }
 
     // State that tests and the benchmark look at.
     bool Running() const { return IsRunning(); }
-    bool Cancelled() const { return FCancelled; }
-    int RunTag() const { return FTag; }
-    int Current() const { return FCurrent; }
+    bool Cancelled() const { return FRun->Cancelled(); }
+    int RunTag() const { return FRun->RunTag(); }
+    int Current() const { return FRun->Current(); }
     std::string StatusText() const;
-    const TStringList& Accounts() const { return FAccounts; }
-    const TStringList& Passwords() const { return FPasswords; }
 
 protected:
     TDownloadFrame(ClientContext& context, QWidget* owner);
 
-    // Builds the account table and places the controls; the window calls it
+    // Places the controls and takes the window's run; the window calls it
     // right after setting up its form.
-    void FormCreate(const TDownloadControls& controls);
-
-    // The transfer of one file: true when it is done (verified, or
-    // cancelled), false when it failed and the question follows.
-    virtual bool DownloadFile(TFileItem* item) = 0;
-    // Stops the transfer in progress after a confirmed cancel.
-    virtual void StopTransfer() = 0;
-    // The FTP host reported with a start (empty from the HTTP window).
-    virtual std::string ReportHost() const = 0;
-    // The confirmed cancel: the run stops at its next check.
-    void CancelRun();
-
-    // Result text: "OK", "Error, descarga incompleta", "Error, MD5 fallido".
-    void VerifyFile(const std::string& path, TFileItem* item, std::string& resultText);
-    // The verification after a transfer: a transfer that failed or left no
-    // file never verifies, whatever the catalogue gives.
-    std::string VerifyTransfer(const std::string& path, TFileItem* item, bool transferred);
-    void RegisterDownloadStart(TFileItem* item, std::string& code);
-    void RegisterDownloadEnd(TFileItem* item, std::int32_t bytes, const std::string& code,
-                             const std::string& resultText);
-
-    // The program's account index is not in the table.
-    bool AccountMissing() const;
-    // Local path of the item in the destination folder; empty (after an
-    // error box) when the server's file name could leave the folder.
-    std::string Destination(const TFileItem& item);
-    // A present copy that verifies needs no transfer, and after a cancel
-    // nothing more is fetched: true when the file's step ends here, its row
-    // marked.
-    bool EndsBeforeTransfer(const std::string& dest, TFileItem* item);
-    void SelectCurrentRow();
-    // Marks the current row: its size and "CORRECTO" when verified, else "ERROR".
-    void MarkRow(const TFileItem& item, bool verified);
-    // The current file verified "OK" (its row then reads "CORRECTO").
-    void SetVerified(bool verified);
-
-    void SetStatusText(const std::string& text);
+    void FormCreate(const TDownloadControls& controls, TDownloadRun& run);
 
     // The main window's services: boxes, servers, time-outs, clock.
     ClientContext& Context;
-    TStringList* FFiles = nullptr;
-    TStringList FAccounts{true};
-    TStringList FPasswords{true};
-    int FCurrent = -1;
-    bool FCancelled = false;
-    bool FCompleted = false;
     TDownloadControls ui;
+
+    // The view of the run.
+    void SetCell(int row, int column, const std::string& text) override;
+    void SelectRow(int row) override;
+    void SetStatusText(const std::string& text) override;
+    void SetProgressMax(int maximum) override;
+    void SetProgress(int position) override;
+    void SetStartButton(bool idle) override;
+    std::string Directory() const override { return GetDirectory(); }
 
     // Qt's own Esc, Enter and close handling give way to the key table and
     // the close query.
@@ -154,18 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetStartButton(bool idle);
-    void DownloadAll();
-    void SetCell(int row, int column, const std::string& text);
-    // Puts the last count into the status text, the bar and the grid.
-    void ShowWork();
-
-    int FTag = 0; // the start/stop button's state: 0 idle, 1 running
-    std::int64_t FProgressMax = 100;
-    std::int64_t FWorkCount = 0;
-    std::chrono::steady_clock::time_point FWorkShown;
-    bool FWorkPending = false;
-    std::vector<bool> FVerified;
+    TDownloadRun* FRun = nullptr;
     QLabel* FStatusPanel = nullptr;
     std::array<QIcon, 2> imglist; // 0 the stop image, 1 the start image
 };

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "client/DownloadRun.h"
 #include "client/ui/DownloadFrame.h"
-#include "client/DownloadTexts.h"
-#include "platform/FtpClient.h"
 
 #include <memory>
 
@@ -18,24 +17,14 @@ class TFDownload : public TDownloadFrame {
     Q_OBJECT
 
 public:
-    TFDownload(ClientContext& context, QWidget* owner);
+    TFDownload(ClientContext& ctx, QWidget* owner);
     ~TFDownload() override;
 
-    bool FormCloseQuery() override;
-
-    // The FTP component; its events run the frame's progress handlers.
-    FtpClient IdFTP;
-
-protected:
-    bool DownloadFile(TFileItem* item) override;
-    void StopTransfer() override;
-    std::string ReportHost() const override;
-
 private:
-    // Connects, logs in and enters the file's folder; false after an error box.
-    bool OpenServer(const TFileItem& item);
-    // Retrieves the file into dest, created new; false when it failed.
-    bool Retrieve(const TFileItem& item, const std::string& dest);
-
+    TFtpDownloadRun FRunFtp;
     std::unique_ptr<Forms::Ui_FDownload> form_;
+
+public:
+    // The run's FTP component; its events run the progress handlers.
+    FtpClient& IdFTP = FRunFtp.IdFTP;
 };

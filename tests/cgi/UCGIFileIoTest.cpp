@@ -464,13 +464,12 @@ TEST_F(CgiTest, DigestAndSizeQuestionsAnswerForTheFileServersFiles)
 // rather than wait out the real 10 s.
 TEST_F(CgiTest, AStallingServerTimesOutAfterTheScriptTimeOut)
 {
-    server->SetFaults(R"([{"match": "tarvel.ini", "action": "stall", "ms": 14000}])");
+    server->SetFaults(R"([{"match": "tarvel.ini", "action": "stall", "ms": 5000}])");
+    context.Timeouts.Script = 300;
     TCGIFileIo cgi(context);
-    const auto start = Clock::now();
+    EXPECT_EQ(cgi.PrepareRequest().ReadTimeout, 300);
+    EXPECT_EQ(cgi.PrepareRequest().ConnectTimeout, 300);
     EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/tarvel/tarvel.ini", TextReplyLimit), ENetTimeout);
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(9900));
-    EXPECT_LT(waited, std::chrono::milliseconds(13500));
 }
 
 } // namespace

@@ -1,191 +1,24 @@
 #include "DownloadFixture.h"
 
-#include "client/DownloadTexts.h"
-#include "client/ServerSettings.h"
-#include "platform/Md5.h"
-#include "platform/SysUtils.h"
-#include "support/SampleServerSettings.h"
-
 #include <QCoreApplication>
 #include <QTableWidget>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
-
-namespace fs = std::filesystem;
-
-MakerServer* DownloadTest::maker = nullptr;
-FtpServer* DownloadTest::ftp = nullptr;
-FtpServer* DownloadTest::slowFtp = nullptr;
-
-namespace {
-
-void Spill(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Noise(std::size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
-ServedFile Served(const std::string& root, const std::string& location)
-{
-    ServedFile file;
-    file.location = location;
-    file.name = ExtractFileName(location);
-    file.bytes = Slurp(root + "/" + location);
-    file.md5 = Md5String(file.bytes);
-    file.size = static_cast<std::int32_t>(file.bytes.size());
-    return file;
-}
-
-// The sample data set and the files these tests add, copied once into a
-// folder removed when the program ends.
-struct DataSet {
-    DataSet()
-    {
-        folder = fs::temp_directory_path() / ("gddownload-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::copy(SampleDataDir(), folder, fs::copy_options::recursive);
-        const std::string other = Noise(20000, 7);
-        Spill(folder / "www/descargas/otro/otro.bin", other);
-        // A companion with a line end after the digest.
-        Spill(folder / "www/descargas/otro/otro.bin.md5", Md5String(other) + "\r\n");
-        // Long enough to be cancelled while it travels.
-        Spill(folder / "prg/lento/lento.bin", Noise(2 << 20, 11));
-        Spill(folder / "www/descargas/lento/lento.bin", Noise(2 << 20, 13));
-    }
-    ~DataSet()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
-};
-
-const DataSet& Data()
-{
-    static const DataSet data;
-    return data;
-}
-
-} // namespace
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string DownloadDataDir()
-{
-    return Data().folder.string();
-}
-
-ServedFile PrgFile(const std::string& location)
-{
-    return Served(DownloadDataDir() + "/prg", location);
-}
-
-ServedFile WwwFile(const std::string& location)
-{
-    return Served(DownloadDataDir() + "/www", location);
-}
-
-void DownloadTest::SetUpTestSuite()
-{
-    if (!maker) {
-        ftp = new FtpServer(DownloadDataDir());
-        maker = new MakerServer(DownloadDataDir(), ftp->Port());
-    }
-}
-
-void DownloadTest::TearDownTestSuite()
-{
-    delete maker;
-    maker = nullptr;
-    delete ftp;
-    ftp = nullptr;
-    delete slowFtp;
-    slowFtp = nullptr;
-}
-
-int DownloadTest::SlowFtpPort()
-{
-    if (!slowFtp)
-        slowFtp = new FtpServer(DownloadDataDir(), 64 * 1024);
-    return slowFtp->Port();
-}
-
 void DownloadTest::SetUp()
 {
-    maker->ClearFaults();
-    maker->ClearLog();
-    ServerSettings& servers = context.Servers;
-    servers = SampleServerSettings(*maker);
-    for (int i = 1; i < FtpAccountCount; ++i) {
-        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
-        servers.FtpUsers[static_cast<std::size_t>(i)] = "norvex" + number;
-        servers.FtpPasswords[static_cast<std::size_t>(i)] = "ftpclave" + number;
-    }
+    DownloadServerTest::SetUp();
     // Window tests let Qt deliver its events wherever the code pumps them.
     ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
 }
 
-TItemIni& DownloadTest::MakeProgram(const std::vector<std::string>& lines)
-{
-    TStringList values;
-    for (const std::string& line : lines)
-        values.Add(line);
-    program = std::make_unique<TItemIni>(context, values);
-    files.Clear();
-    for (int i = 0; i < program->Files.Count(); ++i)
-        files.AddObject(program->File(i)->Title, program->File(i));
-    return *program;
-}
-
-TItemIni& DownloadTest::FtpProgram(const std::vector<ServedFile>& served, int codigo, int port)
-{
-    std::vector<std::string> lines{"titulo=Programa FTP", "version=2.4.8", "ftpbase=127.0.0.1",
-                                   "port=" + std::to_string(port ? port : ftp->Port()),
-                                   "codigo=" + std::to_string(codigo)};
-    for (std::size_t i = 0; i < served.size(); ++i) {
-        const std::string n = i == 0 ? "" : std::to_string(i);
-        lines.push_back("fichero" + n + "=/" + served[i].location);
-        lines.push_back("size" + n + "=" + std::to_string(served[i].size));
-        lines.push_back("firmaMD5" + n + "=" + served[i].md5);
-        lines.push_back("titfichero" + n + "=Fichero " + std::to_string(i + 1));
-    }
-    return MakeProgram(lines);
-}
-
-TItemIni& DownloadTest::WebProgram(const std::vector<std::string>& fileLines, int codigo)
-{
-    std::vector<std::string> lines{"titulo=Programa web", "version=2.4.8", "ftpbase=ftp.norvex.example",
-                                   "codigo=" + std::to_string(codigo)};
-    lines.insert(lines.end(), fileLines.begin(), fileLines.end());
-    return MakeProgram(lines);
-}
-
 void DownloadTest::Prepare(TDownloadFrame& window, const std::string& folder)
 {
-    window.FUserName = program->CodigoN;
+    TDownloadRun& run = window.DownloadRun();
+    run.FUserName = program->CodigoN;
     window.SetDirectory(folder);
     window.SetFiles(&files);
-    window.FProgram = program.get();
-    window.FReportHttp = &reportHttp;
-    window.FSerialNumber = serial;
+    run.FProgram = program.get();
+    run.FReportHttp = &reportHttp;
+    run.FSerialNumber = serial;
 }
 
 void DownloadTest::Run(TDownloadFrame& window, const std::function<void(ModalDriver&)>& steps)
@@ -228,26 +61,6 @@ void DownloadTest::ExpectCancelledInFirstFile(TDownloadFrame& window)
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
-std::vector<LoggedRequest> DownloadTest::Reports() const
-{
-    std::vector<LoggedRequest> reports;
-    for (LoggedRequest& request : maker->Requests()) {
-        const std::string action = request.Param("ACTION");
-        if (request.Get("path") == "/php/tarvel/checkDownload.php" && (action == "3" || action == "4"))
-            reports.push_back(std::move(request));
-    }
-    return reports;
-}
-
-std::vector<LoggedRequest> DownloadTest::RequestsFor(const std::string& text) const
-{
-    std::vector<LoggedRequest> found;
-    for (LoggedRequest& request : maker->Requests())
-        if ((request.Get("path") + "?" + request.Get("query")).find(text) != std::string::npos)
-            found.push_back(std::move(request));
-    return found;
-}
-
 std::string DownloadTest::Cell(TDownloadFrame& window, int row, int column)
 {
     auto* grid = window.findChild<QTableWidget*>("sgFiles");
@@ -255,18 +68,3 @@ std::string DownloadTest::Cell(TDownloadFrame& window, int row, int column)
     return item ? item->text().toStdString() : std::string("<no cell>");
 }
 
-void DownloadTest::ExpectQuestion(const std::string& fileName, ModalResult answer, std::function<void()> onShow)
-{
-    ScriptedUi::Expected expected;
-    expected.Type = MsgType::Confirmation;
-    expected.Text = FormatText(rsErrorDescargaFichero, {fileName});
-    expected.Answer = answer;
-    expected.Buttons = mbAbort | mbRetry | mbIgnore;
-    expected.OnShow = std::move(onShow);
-    ui.Expect(std::move(expected));
-}
-
-void DownloadTest::ExpectCancelQuestion(ModalResult answer)
-{
-    ui.Expect(MsgType::Confirmation, rsSalirCerrarConexion, answer, mbOK | mbCancel);
-}

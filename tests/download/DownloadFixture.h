@@ -1,55 +1,17 @@
 #pragma once
 
 #include "client/ui/DownloadFrame.h"
-#include "client/HandlerIni.h"
-#include "platform/HttpClient.h"
-#include "support/SampleServers.h"
-#include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_download/DownloadServers.h"
 #include "support_qt/ModalDriver.h"
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-// The data set these tests serve: the sample's, plus a few files of their own.
-struct ServedFile {
-    std::string location; // as a catalogue names it
-    std::string name;     // its file name
-    std::string bytes;
-    std::string md5;
-    std::int32_t size = 0;
-};
-
-// The bytes of a file ("" when it cannot be read).
-std::string Slurp(const std::string& path);
-
-// The folder of that data set (made once per test program).
-std::string DownloadDataDir();
-// Files of the data set, by location in the FTP root (prg/) or the web root (www/).
-ServedFile PrgFile(const std::string& location);
-ServedFile WwwFile(const std::string& location);
-
-// Servers shared by a test suite, the scripted Ui, server settings that name
-// the servers, the report client and the program whose files are downloaded.
-class DownloadTest : public SandboxedTest {
+// The download tests' servers and program, with the windows shown as the
+// main window shows them.
+class DownloadTest : public DownloadServerTest {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
-
-    static MakerServer& Maker() { return *maker; }
-    static int FtpPort() { return ftp->Port(); }
-    // An FTP server that sends every transfer slowly.
-    static int SlowFtpPort();
-
-    // A program made from group-file lines ("key=value").
-    TItemIni& MakeProgram(const std::vector<std::string>& lines);
-    // A program of the sample FTP server with the given files.
-    TItemIni& FtpProgram(const std::vector<ServedFile>& served, int codigo = 1, int port = 0);
-    TItemIni& WebProgram(const std::vector<std::string>& fileLines, int codigo = 0);
 
     // Sets the window up as the main window does.
     void Prepare(TDownloadFrame& window, const std::string& folder);
@@ -64,28 +26,6 @@ protected:
     // What a run cancelled during its first file's transfer leaves.
     void ExpectCancelledInFirstFile(TDownloadFrame& window);
 
-    // The reports the download server received, in order.
-    std::vector<LoggedRequest> Reports() const;
-    // Requests whose path and query contain text.
-    std::vector<LoggedRequest> RequestsFor(const std::string& text) const;
-
     static std::string Cell(TDownloadFrame& window, int row, int column);
     static std::string Verified(TDownloadFrame& window, int row) { return Cell(window, row, 3); }
-
-    // The Abort/Retry/Ignore question for a file.
-    void ExpectQuestion(const std::string& fileName, ModalResult answer,
-                        std::function<void()> onShow = {});
-    void ExpectCancelQuestion(ModalResult answer);
-
-    ScriptedUi ui;
-    ClientContext context{ui};
-    HttpClient reportHttp;
-    std::unique_ptr<TItemIni> program;
-    TStringList files;
-    std::string serial = "AB12-0001-0002-0003";
-
-private:
-    static MakerServer* maker;
-    static FtpServer* ftp;
-    static FtpServer* slowFtp;
 };

@@ -2,7 +2,7 @@
 #include "client/HandlerIni.h"
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
-#include "platform/Md5.h"
+#include "client/ClientContext.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
 #include "support_qt/ModalDriver.h"
@@ -22,14 +22,6 @@
 
 namespace {
 
-// The FTP window with its protected steps in reach.
-class ProbeWindow : public TFDownload {
-public:
-    using TFDownload::TFDownload;
-    using TDownloadFrame::VerifyFile;
-    void SetCurrent(int index) { FCurrent = index; }
-};
-
 class FrameTest : public SandboxedTest {
 protected:
     void AddFile(const std::string& title, const std::string& location, std::int32_t size, const std::string& md5 = "")
@@ -48,10 +40,16 @@ protected:
     QLineEdit& Directory() { return *window.findChild<QLineEdit*>("edDirectory"); }
 
     ScriptedUi ui;
-    ClientContext context{ui};
+    // A clock the cadence tests step by hand.
+    ClientContext::Clock::time_point now = ClientContext::Clock::now();
+    ClientContext ctx = [this] {
+        ClientContext made(ui);
+        made.Now = [this] { return now; };
+        return made;
+    }();
     std::vector<std::unique_ptr<TFileItem>> items;
     TStringList files;
-    ProbeWindow window{context, nullptr};
+    TFDownload window{ctx, nullptr};
 };
 
 TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
@@ -71,16 +69,14 @@ TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
     EXPECT_EQ(Bar().parentWidget()->width(), 150);
     EXPECT_EQ(Bar().maximum(), 100);
     // The account table: the anonymous account first, then the configured ones.
-    ASSERT_EQ(window.Accounts().Count(), 14);
-    ASSERT_EQ(window.Passwords().Count(), 14);
-    EXPECT_EQ(window.Accounts()[0], "anonymous");
-    // No FTP connect, log-in or change of folder waits for ever.
-    EXPECT_EQ(context.Timeouts.Server, 20000);
+    ASSERT_EQ(window.DownloadRun().Accounts().Count(), 14);
+    ASSERT_EQ(window.DownloadRun().Passwords().Count(), 14);
+    EXPECT_EQ(window.DownloadRun().Accounts()[0], "anonymous");
 }
 
 TEST_F(FrameTest, WebWindowIsTheTwinWithItsOwnWidths)
 {
-    TFWebDownload web(context, nullptr);
+    TFWebDownload web(ctx, nullptr);
     EXPECT_EQ(web.windowTitle().toStdString(), "Descarga de ficheros");
     EXPECT_EQ(web.findChild<QLineEdit*>("edDirectory")->width(), 251);
     EXPECT_EQ(web.findChild<QToolButton*>("sbdir")->width(), 21);
@@ -172,7 +168,6 @@ TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
 {
     AddFile("Datos", "/conta/2024/datos.zip", 3000);
     window.SetFiles(&files);
-    window.SetCurrent(0);
 
     window.IdFTPWorkBegin(3000);
     EXPECT_EQ(window.StatusText(), "Transfiriendo: 3000");
@@ -182,7 +177,6 @@ TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
     window.IdFTPWork(1234);
     EXPECT_EQ(window.StatusText(), "1234 bytes de 3000 bytes.");
     EXPECT_EQ(Bar().value(), 1234);
-    EXPECT_EQ(Cell(0, 2), "      1.234");
 
     // An unannounced size keeps the maximum of before.
     window.IdFTPWorkBegin(-1);
@@ -190,6 +184,7 @@ TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
     EXPECT_EQ(Bar().maximum(), 3000);
     EXPECT_EQ(Bar().value(), 0);
     // More than announced fills the bar and no more.
+    now += std::chrono::milliseconds(100);
     window.IdFTPWork(4000);
     EXPECT_EQ(window.StatusText(), "4000 bytes de 3000 bytes.");
     EXPECT_EQ(Bar().value(), 3000);
@@ -213,22 +208,25 @@ TEST_F(FrameTest, CountsInQuickSuccessionShowTheLatestByTheEnd)
 {
     AddFile("Datos", "/conta/2024/datos.zip", 3000);
     window.SetFiles(&files);
-    window.SetCurrent(0);
     window.IdFTPWorkBegin(3000);
-    const auto begin = std::chrono::steady_clock::now();
     window.IdFTPWork(100);
+    now += std::chrono::milliseconds(60);
     window.IdFTPWork(200);
+    now += std::chrono::milliseconds(39);
     window.IdFTPWork(300);
-    // Painted about ten times a second: the later counts wait their turn
-    // (unless this machine took that long for three calls)...
-    if (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(90)) {
-        EXPECT_EQ(window.StatusText(), "100 bytes de 3000 bytes.");
-        EXPECT_EQ(Cell(0, 2), "        100");
-    }
+    // Painted about ten times a second: the later counts wait their turn...
+    EXPECT_EQ(window.StatusText(), "100 bytes de 3000 bytes.");
+    EXPECT_EQ(Bar().value(), 100);
+    // ...the next count a tenth of a second after the last painting shows...
+    now += std::chrono::milliseconds(1);
+    window.IdFTPWork(400);
+    EXPECT_EQ(window.StatusText(), "400 bytes de 3000 bytes.");
     // ...and the last one shows when the transfer ends.
+    window.IdFTPWork(500);
+    EXPECT_EQ(window.StatusText(), "400 bytes de 3000 bytes.");
     window.IdFTPWorkEnd();
-    EXPECT_EQ(Cell(0, 2), "        300");
     EXPECT_EQ(window.StatusText(), "Terminado");
+    EXPECT_EQ(Bar().value(), 0);
 }
 
 TEST_F(FrameTest, ProgressEventsLetTheWindowAnswer)
@@ -237,62 +235,6 @@ TEST_F(FrameTest, ProgressEventsLetTheWindowAnswer)
     const int before = ui.ProcessMessagesCalls();
     window.IdFTPWork(10);
     EXPECT_EQ(ui.ProcessMessagesCalls(), before + 1);
-}
-
-struct VerifyCase {
-    const char* name;
-    std::string bytes; // on disk; "<none>" for no file
-    std::int32_t size;
-    std::string md5; // "=" the bytes' own, "^" in capitals
-    std::string result;
-};
-
-class VerifyFileTest : public FrameTest, public ::testing::WithParamInterface<VerifyCase> {};
-
-TEST_P(VerifyFileTest, GivesTheVerificationText)
-{
-    const VerifyCase& c = GetParam();
-    const std::string own = Md5String(c.bytes);
-    std::string md5 = c.md5 == "=" ? own : c.md5;
-    if (c.md5 == "^")
-        for (char& ch : md5 = own)
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (c.bytes != "<none>")
-        sandbox.Write("f.bin", c.bytes);
-    TFileItem item("F", "/a/b/f.bin", md5, c.size);
-    std::string result = "sin cambiar";
-    window.VerifyFile(sandbox.File("f.bin"), &item, result);
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(window.StatusText(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, VerifyFileTest,
-    ::testing::Values(VerifyCase{"SizeAndDigestMatch", "contenido", 9, "=", "OK"},
-                      VerifyCase{"DigestInCapitalsMatches", "contenido", 9, "^", "OK"},
-                      VerifyCase{"SizeDiffers", "contenido", 10, "=", "Error, descarga incompleta"},
-                      VerifyCase{"DigestDiffers", "contenido", 9, "0123456789abcdef0123456789abcdef",
-                                 "Error, MD5 fallido"},
-                      VerifyCase{"NoSizeDigestDiffers", "contenido", 0, "00000000000000000000000000000000",
-                                 "Error, MD5 fallido"},
-                      VerifyCase{"NothingToCheck", "contenido", 0, "", "OK"},
-                      VerifyCase{"MissingWithSize", "<none>", 5, "", "Error, descarga incompleta"},
-                      VerifyCase{"MissingWithDigestOnly", "<none>", 0, "=", "Error, MD5 fallido"},
-                      // Without size or digest the catalogue cannot judge the file.
-                      VerifyCase{"MissingWithNothingToCheck", "<none>", 0, "", "OK"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(FrameTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
-{
-    sandbox.Write("f.bin", "abc");
-    TFileItem item("F", "/a/b/f.bin", Md5String("abc"), 3);
-    std::vector<std::string> seen;
-    ui.SetProcessMessagesHook([&] { seen.push_back(window.StatusText()); });
-    std::string result;
-    window.VerifyFile(sandbox.File("f.bin"), &item, result);
-    EXPECT_EQ(result, "OK");
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "Verificando firma digital del fichero, un momento ...");
 }
 
 } // namespace

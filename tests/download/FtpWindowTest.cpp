@@ -41,7 +41,7 @@ protected:
 TEST_F(FtpWindowTest, DownloadsVerifiesAndReportsEveryFile)
 {
     FtpProgram({Instalacion(), Datos()});
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -85,7 +85,7 @@ TEST_F(FtpWindowTest, PresentFileThatVerifiesIsNotFetchedAgain)
     // No server listens: a connection attempt would fail the file.
     FtpProgram({Instalacion()}, 1, ClosedPort());
     sandbox.Write("conta_setup.exe", Instalacion().bytes);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -102,7 +102,7 @@ TEST_F(FtpWindowTest, PresentFileWithoutDigestIsReplacedByTheServersCopy)
     file.md5.clear();
     FtpProgram({file});
     sandbox.Write("conta_setup.exe", "una copia antigua");
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -137,7 +137,7 @@ TEST_P(FtpVerifyTest, EndsWithTheVerificationResult)
     const bool ok = c.result == "OK";
     if (!ok)
         ExpectQuestion(file.name, ModalResult::Ignore);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -176,8 +176,9 @@ class FtpServerFaultTest : public FtpWindowTest, public ::testing::WithParamInte
 TEST_P(FtpServerFaultTest, ShowsTheFailureMarksTheRowAndAsks)
 {
     const FtpFault fault = GetParam().fault;
-    ServerSettings& servers = context.Servers;
+    ServerSettings servers = ctx.Servers;
     servers.FtpPasswords[2] = "no-es-la-clave";
+    UseServers(servers);
     SilentListener silent;
     const int port = fault == FtpFault::ConnectionRefused ? ClosedPort()
                      : fault == FtpFault::NeverGreets    ? silent.Port()
@@ -195,8 +196,8 @@ TEST_P(FtpServerFaultTest, ShowsTheFailureMarksTheRowAndAsks)
                                                          servers.FtpPasswords[static_cast<std::size_t>(codigo)])});
     ui.Expect(MsgType::Error, box, ModalResult::OK, mbOK);
     ExpectQuestion(file.name, ModalResult::Abort);
-    TFDownload window(context, nullptr);
-    context.Timeouts.Server = 300;
+    TFDownload window(ctx, nullptr);
+    ctx.Timeouts.Server = 300;
     Prepare(window, Folder());
     Run(window);
 
@@ -206,6 +207,8 @@ TEST_P(FtpServerFaultTest, ShowsTheFailureMarksTheRowAndAsks)
     EXPECT_EQ(Verified(window, 1), "");
     EXPECT_FALSE(window.GetCompleted());
     EXPECT_FALSE(window.IdFTP.Connected());
+    // The status follows the connection to its close, as after a normal end.
+    EXPECT_EQ(window.StatusText(), "Desconectado");
     EXPECT_FALSE(FileExists(Local(file.name)));
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
@@ -225,7 +228,7 @@ TEST_F(FtpWindowTest, ServerThatIsNoPlainHostNameIsRefused)
     ui.Expect(MsgType::Error, "Error en la conexión con el servidor 127.0.0.1/conta;rm: El nombre del servidor FTP no es válido",
               ModalResult::OK, mbOK);
     ExpectQuestion("conta_datos.zip", ModalResult::Abort);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "ERROR");
@@ -235,7 +238,7 @@ TEST_F(FtpWindowTest, ServerThatIsNoPlainHostNameIsRefused)
 TEST_F(FtpWindowTest, CloseButtonWhileIdleClosesWithoutQuestion)
 {
     FtpProgram({Datos()});
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     ModalDriver driver;
     driver.When<TFDownload>("close", [](TFDownload& w) { w.close(); });
@@ -251,7 +254,7 @@ TEST_F(FtpWindowTest, AccountOutsideTheTableFailsEveryFileAtOnce)
     FtpProgram({Instalacion(), Datos()}, 14);
     ExpectQuestion("conta_setup.exe", ModalResult::Ignore);
     ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -264,13 +267,14 @@ TEST_F(FtpWindowTest, AccountOutsideTheTableFailsEveryFileAtOnce)
 
 TEST_F(FtpWindowTest, UserNameOfTheProgramKeepsThePasswordOfTheTable)
 {
-    ServerSettings& servers = context.Servers;
+    ServerSettings servers = ctx.Servers;
     servers.FtpUsers[3] = "nadie";
     servers.FtpPasswords[3] = "ftpclave01";
+    UseServers(servers);
     FtpProgram({Datos()}, 3);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
-    window.FUserName = "norvex01";
+    window.DownloadRun().FUserName = "norvex01";
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
     EXPECT_EQ(window.IdFTP.Username, "norvex01");
@@ -282,7 +286,7 @@ TEST_F(FtpWindowTest, UserNameOfTheProgramKeepsThePasswordOfTheTable)
                          {"127.0.0.1: " + ConnectFailure(FtpPort(), "nadie", "ftpclave01")}),
               ModalResult::OK, mbOK);
     ExpectQuestion("conta_datos.zip", ModalResult::Abort);
-    TFDownload other(context, nullptr);
+    TFDownload other(ctx, nullptr);
     Prepare(other, Folder());
     Run(other);
     EXPECT_EQ(other.IdFTP.Username, "nadie");
@@ -301,7 +305,7 @@ TEST_F(FtpWindowTest, RetrySendsANewStartReportAndGetsANewCode)
         program->File(0)->MD5 = good;
         sandbox.Write("conta_datos.zip", "estropeado");
     });
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -321,7 +325,7 @@ TEST_F(FtpWindowTest, AbortEndsTheRunBeforeTheNextFile)
     broken.size = 5;
     FtpProgram({broken, Instalacion()});
     ExpectQuestion(broken.name, ModalResult::Abort);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -340,7 +344,7 @@ TEST_F(FtpWindowTest, ServerFileNameThatLeavesTheFolderIsRefused)
     FtpProgram({file, Datos()});
     ui.Expect(MsgType::Error, "El nombre del fichero en el servidor no es válido: \"..\"", ModalResult::OK, mbOK);
     ExpectQuestion("..", ModalResult::Ignore);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -352,7 +356,7 @@ TEST_F(FtpWindowTest, ServerFileNameThatLeavesTheFolderIsRefused)
 TEST_F(FtpWindowTest, CancelDuringATransferClosesWithoutQuestion)
 {
     FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     RunAndCancel(window, "cancel while the file travels",
                  [](TDownloadFrame& w) { return w.StatusText().find(" bytes de ") != std::string::npos; });
@@ -372,7 +376,7 @@ TEST_F(FtpWindowTest, EscDuringATransferAsksAndCancelKeepsItGoing)
     FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
     ExpectCancelQuestion(ModalResult::Cancel);
     ExpectCancelQuestion(ModalResult::OK);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     long long asked = -1;
     long long later = -1;
@@ -403,7 +407,7 @@ TEST_F(FtpWindowTest, CloseButtonDuringATransferAsksAndOkStopsTheRun)
 {
     FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
     ExpectCancelQuestion(ModalResult::OK);
-    TFDownload window(context, nullptr);
+    TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window, [](ModalDriver& driver) {
         driver.When(

@@ -300,10 +300,10 @@ TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSerial)
         main->Session.FDemoMode = demo;
         ModalDriver driver;
         driver.When<TDownloadFrame>("look", [&](TDownloadFrame& w) {
-            EXPECT_EQ(w.FProgram, program);
-            EXPECT_EQ(w.FReportHttp, &main->Session.HTTP);
-            EXPECT_EQ(w.FUserName, "usuario7");
-            EXPECT_EQ(w.FSerialNumber, demo ? "" : "AB12-1-2-3");
+            EXPECT_EQ(w.DownloadRun().FProgram, program);
+            EXPECT_EQ(w.DownloadRun().FReportHttp, &main->Session.HTTP);
+            EXPECT_EQ(w.DownloadRun().FUserName, "usuario7");
+            EXPECT_EQ(w.DownloadRun().FSerialNumber, demo ? "" : "AB12-1-2-3");
             EXPECT_EQ(w.parentWidget(), main.get());
             w.close();
         });
@@ -414,7 +414,7 @@ protected:
         QTimer watcher;
         QObject::connect(&watcher, &QTimer::timeout, [&program] {
             if (auto* w = dynamic_cast<TDownloadFrame*>(QApplication::activeModalWidget())) {
-                program = w->FProgram;
+                program = w->DownloadRun().FProgram;
                 w->close();
             }
         });

@@ -35,7 +35,7 @@ protected:
     // What the server-script client itself says to the same request.
     std::string DownloadFailure(const std::string& location, bool direct)
     {
-        TCGIFileIo probe(context, nullptr, true);
+        TCGIFileIo probe(ctx, nullptr, true);
         try {
             if (direct)
                 probe.DownloadUrl(location, sandbox.File("probe.tmp"));
@@ -63,7 +63,7 @@ TEST_F(WebWindowTest, FetchesDirectAndScriptFilesAndReportsWithoutFtpHost)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     WebProgram(Join(FileLines(0, Direct("/descargas/visor/visor_setup.exe"), visor.size, visor.md5),
                     FileLines(1, "/conta/2024/conta_datos.zip", datos.size, datos.md5)));
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -96,7 +96,7 @@ TEST_F(WebWindowTest, PresentFileTakesTheCompanionDigestAndIsNotFetched)
     const ServedFile visor = WwwFile("descargas/visor/visor_setup.exe");
     WebProgram(VisorLines());
     sandbox.Write("visor_setup.exe", visor.bytes);
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -112,7 +112,7 @@ TEST_F(WebWindowTest, CompanionWithALineEndIsNotTakenAndTheFileIsFetched)
     const ServedFile other = WwwFile("descargas/otro/otro.bin");
     WebProgram(FileLines(0, Direct("/descargas/otro/otro.bin"), other.size, ""));
     sandbox.Write("otro.bin", "una copia que no vale");
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -126,7 +126,7 @@ TEST_F(WebWindowTest, NoCompanionForAMissingFileNorForAFileOfTheFileServer)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     WebProgram(Join(VisorLines(0), FileLines(1, "/conta/2024/conta_datos.zip", datos.size, "")));
     sandbox.Write("conta_datos.zip", datos.bytes);
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -167,7 +167,7 @@ TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
     ExpectQuestion(name, ModalResult::Ignore);
     Maker().ClearLog();
     WebProgram(FileLines(0, location, file.size, file.md5));
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
 
@@ -208,7 +208,7 @@ TEST_F(WebWindowTest, CancelDuringAStallClosesWithoutBoxOrQuestion)
     const ServedFile slow = WwwFile("descargas/lento/lento.bin");
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
     WebProgram(Join(FileLines(0, Direct("/descargas/lento/lento.bin"), slow.size, slow.md5), VisorLines(1)));
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
     RunAndCancel(window, "cancel while the server sends nothing",
@@ -222,7 +222,7 @@ TEST_F(WebWindowTest, CloseButtonDuringARunNeverAsksAndTheRunGoesOn)
     const ServedFile slow = WwwFile("descargas/lento/lento.bin");
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 300}])");
     WebProgram(Join(FileLines(0, Direct("/descargas/lento/lento.bin"), slow.size, slow.md5), VisorLines(1)));
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window, [](ModalDriver& driver) {
         driver.When(
@@ -243,7 +243,7 @@ TEST_F(WebWindowTest, AccountGateUsesOnlyTheSizeOfTheTable)
 {
     WebProgram(VisorLines(), 14);
     ExpectQuestion("visor_setup.exe", ModalResult::Ignore);
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_TRUE(window.GetCompleted());
@@ -252,7 +252,7 @@ TEST_F(WebWindowTest, AccountGateUsesOnlyTheSizeOfTheTable)
 
     // A negative account is no index, but the web window needs none.
     WebProgram(VisorLines(), -1);
-    TFWebDownload other(context, nullptr);
+    TFWebDownload other(ctx, nullptr);
     Prepare(other, Folder());
     Run(other);
     EXPECT_EQ(Verified(other, 0), "CORRECTO");
@@ -262,7 +262,7 @@ TEST_F(WebWindowTest, FailedStartReportLeavesTheCodeEmptyAndTheDownloadGoesOn)
 {
     Maker().SetFaults(R"([{"match": "ACTION=3", "action": "status", "code": 500}])");
     WebProgram(VisorLines());
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
@@ -275,11 +275,12 @@ TEST_F(WebWindowTest, FailedStartReportLeavesTheCodeEmptyAndTheDownloadGoesOn)
 
 TEST_F(WebWindowTest, UnreachableDownloadServerStopsNothing)
 {
-    ServerSettings& servers = context.Servers;
+    ServerSettings servers = ctx.Servers;
     servers.DownloadUrl = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    UseServers(servers);
     const ServedFile visor = WwwFile("descargas/visor/visor_setup.exe");
     WebProgram(FileLines(0, Direct("/descargas/visor/visor_setup.exe"), visor.size, visor.md5));
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
@@ -295,12 +296,12 @@ TEST_F(WebWindowTest, ReportsNeverWaitWithoutATimeOut)
 {
     // The time-outs go with every report, not with the client that sends it.
     WebProgram(VisorLines());
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Reports().size(), 2u);
-    EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
-    EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(ctx).ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(ctx).ReadTimeout, 20000);
 }
 
 } // namespace
@@ -314,7 +315,7 @@ TEST_F(WebWindowTest, DirectFilesOnAnotherServerGetNoAccount)
     const std::string other = "http://localhost:" + std::to_string(Maker().Port());
     WebProgram(FileLines(0, other + "/descargas/visor/visor_setup.exe", visor.size, ""));
     sandbox.Write("visor_setup.exe", "copia antigua");
-    TFWebDownload window(context, nullptr);
+    TFWebDownload window(ctx, nullptr);
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");

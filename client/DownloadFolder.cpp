@@ -1,0 +1,106 @@
+#include "client/DownloadFolder.h"
+
+#include "base/aplicacion.h"
+#include "base/cadenas.h"
+#include "client/HandlerIni.h"
+#include "platform/NetworkMounts.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The full path of an existing folder as the system reports it; entering it
+// makes it the process's current folder.
+bool EnterFolder(const std::string& folder, std::string& fullPath)
+{
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (error)
+        return false;
+    fullPath = std::filesystem::current_path(error).string();
+    return !error;
+}
+
+bool UnderFolder(const std::string& path, const std::string& folder)
+{
+    const std::string base = IncludeBackslash(folder);
+    return path == folder || path.starts_with(base);
+}
+
+std::string TempFolder()
+{
+    for (const char* name : {"TEMP", "TMPDIR"})
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return {};
+}
+
+} // namespace
+
+TDownloadFolder DownloadDestination(const std::string& lastFolder)
+{
+    TDownloadFolder folder;
+    std::string& destination = folder.Destination;
+    destination = GetParamValue("DIR");
+    if (!destination.empty()) {
+        folder.LaunchBase = destination;
+    } else if (!lastFolder.empty()) {
+        destination = lastFolder;
+    } else {
+        destination = IncludeBackslash(ProgramDir()) + "../DESCARGAS";
+        folder.LaunchBase = destination;
+        // The folder beside the program only when the program runs from a network mount.
+        bool onNetwork = false;
+        for (const NetworkMount& mount : NetworkMounts())
+            onNetwork = onNetwork || UnderFolder(ProgramDir(), mount.MountPoint);
+        if (!onNetwork)
+            destination.clear();
+    }
+    if (destination.empty())
+        destination = TempFolder();
+    destination = IncludeBackslash(destination);
+    if (DirectoryExists(destination)) {
+        std::string fullPath;
+        if (EnterFolder(destination, fullPath))
+            destination = fullPath;
+    }
+    return folder;
+}
+
+bool UsesWebDownload(const TStringList& files, bool httpTicked)
+{
+    bool useHttp = httpTicked;
+    for (int i = 0; i < files.Count() && !useHttp; ++i) {
+        const auto* item = static_cast<const TFileItem*>(files.Objects(i));
+        useHttp = !item->FileName.empty() && item->IsHttp();
+    }
+    return useHttp;
+}
+
+std::string FileToOffer(const TStringList& files, const std::string& folder, bool completed, bool lastVerified)
+{
+    // Only a last file that verified in this very run is offered.
+    if (!completed || !lastVerified || files.Empty())
+        return {};
+    const auto* last = static_cast<const TFileItem*>(files.Objects(files.Count() - 1));
+    const std::string path = IncludeBackslash(folder) + DisplayText(last->FileName);
+    return FileExists(path) ? path : std::string();
+}
+
+std::string LaunchParameter(const std::string& fileName, const std::string& launchBase)
+{
+    if (LowerCase(fileName).find(".exe") == std::string::npos || launchBase.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path before = std::filesystem::current_path(error);
+    std::string parent;
+    if (!EnterFolder(IncludeBackslash(launchBase) + "..", parent))
+        parent = before.string();
+    std::filesystem::current_path(before, error);
+    return parent;
+}
