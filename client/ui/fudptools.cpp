@@ -9,6 +9,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
+#include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
 
 #include "ui_fudptoolsIo.h"
@@ -170,13 +171,19 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         const std::string name = UpdateFileName(URL);
         FTargetPath = IncludeBackslash(folder) + name;
         DeleteFile(FTargetPath);
-        lbFile->setText(ToQString(FTargetPath));
+        ShowFile(FTargetPath);
         SaveInto(URL);
         return FileExists(FTargetPath);
     } catch (const std::exception& e) {
         showInformation(context_.ui, std::string("Error en la actualización del programa: ") + e.what());
         return false;
     }
+}
+
+void TfudptoolsIo::ShowFile(const std::string& path)
+{
+    // A long path keeps its start and the file's name.
+    SetElidedText(*lbFile, ToQString(path), Qt::ElideMiddle);
 }
 
 void TfudptoolsIo::SaveInto(const std::string& URL)
