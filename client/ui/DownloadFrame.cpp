@@ -4,6 +4,7 @@
 #include "client/ClientContext.h"
 #include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/SessionEnd.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -171,6 +172,20 @@ void TDownloadFrame::BitBtnCancelarClick()
     }
     if (FRun->ConfirmCancel())
         close();
+}
+
+bool TDownloadFrame::FormCloseQuery()
+{
+    return FRun->CloseQuery(SessionEnd::Ending());
+}
+
+void TDownloadFrame::EndSession()
+{
+    // The run's end closes the window, as after the cancel button.
+    if (!IsRunning())
+        close();
+    else if (!FRun->Cancelled())
+        FRun->CancelRun();
 }
 
 void TDownloadFrame::edDirectoryDblClick()
