@@ -19,10 +19,11 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
 
 } // namespace
 
-MakerSite::MakerSite(const std::filesystem::path& folder, int ftpPort) : data_(folder / "maker")
+MakerSite::MakerSite(const std::filesystem::path& folder, int ftpPort, const ServerCertificate* tls)
+    : data_(folder / "maker")
 {
     std::filesystem::copy(SampleDataDir(), data_, std::filesystem::copy_options::recursive);
-    server_ = std::make_unique<MakerServer>(data_.string(), ftpPort);
+    server_ = std::make_unique<MakerServer>(data_.string(), ftpPort, tls);
 }
 
 void MakerSite::WriteWww(const std::string& name, const std::string& bytes) const

@@ -14,10 +14,12 @@
 using ScopedEnv = EnvGuard;
 
 // The sample maker server over a writable copy of the sample data set, so a
-// test can change the version site's files and the configuration files.
+// test can change the version site's files and the configuration files;
+// with a certificate it speaks https only.
 class MakerSite {
 public:
-    explicit MakerSite(const std::filesystem::path& folder, int ftpPort = 21);
+    explicit MakerSite(const std::filesystem::path& folder, int ftpPort = 21,
+                       const ServerCertificate* tls = nullptr);
 
     const MakerServer& Server() const { return *server_; }
     std::string BaseUrl() const { return server_->BaseUrl(); }

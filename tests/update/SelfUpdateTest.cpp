@@ -4,6 +4,7 @@
 #include "client/ui/fudptools.h"
 #include "platform/FormatSettings.h"
 #include "support/FakeDesktop.h"
+#include "support/TlsAuthority.h"
 #include "support_qt/AppQuit.h"
 
 #include <QApplication>
@@ -148,6 +149,88 @@ INSTANTIATE_TEST_SUITE_P(
                     "El fichero de versiones no se ha recibido por una conexión segura (https) desde el "
                     "servidor de versiones."}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Without a key: the version site over https, its certificate verified by
+// an authority of the test's own that also covers "localhost", so an
+// installer named by that other host name arrives just as well and only the
+// host rule can refuse it.
+class HttpsSelfUpdateTest : public SelfUpdateTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        SelfUpdateTest::SetUpTestSuite();
+        authority = new TlsAuthority();
+    }
+    static void TearDownTestSuite()
+    {
+        delete authority;
+        authority = nullptr;
+        SelfUpdateTest::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        SelfUpdateTest::SetUp();
+        certificate = authority->Issue({"IP:127.0.0.1", "DNS:localhost"});
+        trust = std::make_unique<TrustedAuthority>(authority->CaFile());
+        std::filesystem::create_directories(sandbox.File("https"));
+        site = std::make_unique<MakerSite>(sandbox.File("https"), 21, &certificate);
+        context.Servers.VersionUrl = site->BaseUrl();
+    }
+
+    // Publishes the installer and a version file naming it at updateHost.
+    void PublishOverHttps(const std::string& updateHost)
+    {
+        site->WriteWww("descargas/setup.sh", InstallerScript());
+        site->WriteVersionFile("[ZEPLO]\nVERSION=2.3\nURLUPDATE=" + InstallerUrl(updateHost) + "\n");
+    }
+    std::string InstallerUrl(const std::string& host) const
+    {
+        return "https://" + host + ":" + std::to_string(site->Server().Port()) + "/descargas/setup.sh";
+    }
+    bool CheckOverHttpsEnds()
+    {
+        return EndsApplication([&] {
+            result = CheckProgramVersion(context, site->BaseUrl() + "/tarvel/tarvel.ini", "2.2", "ZEPLO", true, true);
+        });
+    }
+
+    static inline TlsAuthority* authority = nullptr;
+    ServerCertificate certificate;
+    std::unique_ptr<TrustedAuthority> trust;
+    std::unique_ptr<MakerSite> site;
+};
+
+TEST_F(HttpsSelfUpdateTest, UnsignedInstallerFromTheVersionSiteRuns)
+{
+    PublishOverHttps("127.0.0.1");
+    ExpectOffer();
+    ui.Expect(MsgType::Information, kEnding, ModalResult::OK, mbOK);
+
+    EXPECT_TRUE(CheckOverHttpsEnds());
+    EXPECT_FALSE(result);
+    ASSERT_TRUE(WaitForFile(Marker()));
+    EXPECT_EQ(readFile(WorkFolder() + "/setup.sh"), InstallerScript());
+    EXPECT_FALSE(browser->Started());
+}
+
+TEST_F(HttpsSelfUpdateTest, UnsignedInstallerFromAnotherHostIsRefused)
+{
+    PublishOverHttps("localhost");
+    ExpectOffer();
+    ui.Expect(MsgType::Error,
+              "No se ha instalado la nueva versión del programa. El instalador no se ha descargado por una "
+              "conexión segura (https) desde el servidor de versiones.\r\nSe abrirá la página de la "
+              "actualización en el navegador.",
+              ModalResult::OK, mbOK);
+
+    EXPECT_FALSE(CheckOverHttpsEnds());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(browser->WaitForUrl(), InstallerUrl("localhost"));
+    // It did arrive, over a verified connection: only the host refused it.
+    EXPECT_EQ(site->RequestedPaths(), (std::vector<std::string>{"/tarvel/tarvel.ini", "/descargas/setup.sh"}));
+    EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/setup.sh"));
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
 
 TEST_F(SelfUpdateTest, DemonstrationPathAlwaysAsksForTheFolder)
 {
