@@ -7,6 +7,7 @@
 #include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
+#include "support/FileSizeLimit.h"
 #include "support_download/DownloadServers.h"
 
 #include <gtest/gtest.h>
@@ -186,26 +187,46 @@ TEST_F(RunTest, MissingFolderIsRefusedBeforeTheRun)
 }
 
 // A destination the run cannot write: a folder where the file should go, or
-// a device that refuses every byte.
+// a device that refuses the bytes (a file-size limit fails the write as a
+// full disk does). The failure is shown and the file never verifies.
 TEST_F(RunTest, FtpFileThatCannotBeWrittenNeverVerifies)
 {
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     ServedFile free = datos;
     free.md5.clear();
     free.size = 0;
-    FtpProgram({free});
-    fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro");
-    ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
-    TFtpDownloadRun run(ctx, view);
-    Prepare(run);
-    run.DownloadAll();
+    const std::string dest = sandbox.File("conta_datos.zip");
+    struct Case {
+        const char* name;
+        bool folder; // else a full device
+        std::string box;
+    } cases[] = {
+        {"a folder in the way", true, "No se puede crear el fichero " + dest + ": Es un directorio"},
+        {"a full device", false, "No se puede escribir el fichero " + dest + ": Fichero demasiado grande"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dest);
+        if (c.folder)
+            fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro");
+        Maker().ClearLog();
+        FtpProgram({free});
+        ui.Expect(MsgType::Error, c.box, ModalResult::OK, mbOK);
+        ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
+        view = FakeView();
+        TFtpDownloadRun run(ctx, view);
+        Prepare(run);
+        {
+            FileSizeLimit limit(c.folder ? RLIM_INFINITY : 1000);
+            run.DownloadAll();
+        }
 
-    EXPECT_EQ(view.Verified(0), "ERROR");
-    EXPECT_FALSE(run.GetLastFileVerified());
-    EXPECT_TRUE(run.GetCompleted());
-    const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+        EXPECT_EQ(view.Verified(0), "ERROR");
+        EXPECT_FALSE(run.GetLastFileVerified());
+        EXPECT_TRUE(run.GetCompleted());
+        // The start report alone: a shown failure sends no end report.
+        EXPECT_EQ(Reports().size(), 1u);
+    }
 }
 
 TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
@@ -218,16 +239,13 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
     } cases[] = {
         {"a folder in the way", [this] { fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro"); },
          "Error en la descarga del fichero No se puede crear el fichero " + dest},
-        {"a full device",
-         [this, dest] {
-             fs::remove_all(dest);
-             fs::create_symlink("/dev/full", dest);
-         },
-         "Error en la descarga del fichero Error al escribir el fichero " + dest},
+        {"a full device", [this, dest] { fs::remove_all(dest); },
+         "Error en la descarga del fichero No se puede escribir el fichero " + dest + ": Fichero demasiado grande"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.spoil();
+        const bool full = std::string(c.name) == "a full device";
         Maker().ClearLog();
         WebProgram({"fichero=/conta/2024/conta_datos.zip"});
         ScriptedUi::Expected box;
@@ -240,7 +258,10 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
         view = FakeView();
         TWebDownloadRun run(ctx, view);
         Prepare(run);
-        run.DownloadAll();
+        {
+            FileSizeLimit limit(full ? 1000 : RLIM_INFINITY);
+            run.DownloadAll();
+        }
 
         EXPECT_EQ(view.Verified(0), "ERROR");
         EXPECT_FALSE(run.GetLastFileVerified());
@@ -276,7 +297,7 @@ TEST_P(VerifyFileTest, GivesTheVerificationText)
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(view.Status(), "");
     // A transfer that failed never verifies, whatever the file and the catalogue.
-    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, false), "Error, descarga incompleta");
+    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, DownloadOutcome{}), "Error, descarga incompleta");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,6 +328,36 @@ TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
     EXPECT_EQ(result, "OK");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "Verificando firma digital del fichero, un momento ...");
+}
+
+// A fresh download is judged by the digest taken while it was written, with
+// no second read; a transfer that put no file in place never verifies.
+TEST_F(RunTest, TransferIsVerifiedByItsStreamDigestAndOnlyWhenCommitted)
+{
+    sandbox.Write("f.bin", "abc");
+    TFileItem item("F", "/a/b/f.bin", UpperCase(Md5String("abc")), 3);
+    TFtpDownloadRun run(ctx, view);
+    struct Case {
+        const char* name;
+        DownloadOutcome outcome;
+        std::string result;
+        bool readsTheFile;
+    };
+    const std::vector<Case> cases = {
+        {"stream digest of the bytes", {true, Md5String("abc"), 3}, "OK", false},
+        // The stream's digest wins over the file's: it is what arrived.
+        {"stream digest of other bytes", {true, Md5String("abd"), 3}, "Error, MD5 fallido", false},
+        {"not in one pass: read from disk", {true, "", 3}, "OK", true},
+        {"not committed", {false, Md5String("abc"), 3}, "Error, descarga incompleta", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> seen;
+        ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
+        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, c.outcome), c.result);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "Verificando firma digital del fichero, un momento ..."),
+                  c.readsTheFile ? 1 : 0);
+    }
 }
 
 } // namespace
