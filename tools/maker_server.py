@@ -3,7 +3,7 @@
 the version site and direct files, in one HTTP server on 127.0.0.1.
 
     maker_server.py --port 0 --data tools/sample [--ftp-port N]
-                    [--log FILE] [--faults FILE]
+                    [--log FILE] [--faults FILE] [--tls-cert FILE --tls-key FILE]
 
 Prints the port it listens on as the first line of its output. The data
 folder holds server.json (accounts, customers, signature word), cnf/ (files
@@ -17,8 +17,13 @@ values percent-encoded, the query's values as param.NAME. --faults names a JSON 
 every request: {"rules": [{"match": "<text in path?query>", "action": ...}]}
 with the actions reply (body), status (code, body), stall (ms), stall_body
 (bytes, ms), truncate (bytes), no_length (no Content-Length: the body ends
-with the connection), drop, redirect (location, code), each
-optionally limited to "times" matches.
+with the connection), drop, redirect (location, code), huge (a body of
+"bytes" bytes streamed as it is sent, its length announced unless "announce"
+is false), drop_reused (a request that is not the first on its connection:
+the connection is closed without a reply), each optionally limited to
+"times" matches.
+
+With --tls-cert and --tls-key (PEM files) the server speaks https only.
 """
 
 import argparse
@@ -26,6 +31,7 @@ import base64
 import hashlib
 import json
 import os
+import ssl
 import sys
 import threading
 import time
@@ -66,6 +72,14 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def setup(self):
+        self.served = 0  # requests on this connection
+        if self.server.tls:
+            # The handshake runs on the connection's own thread; a client that
+            # refuses the certificate only ends this connection.
+            self.request = self.server.tls.wrap_socket(self.request, server_side=True)
+        super().setup()
 
     # -- helpers ---------------------------------------------------------
     @property
@@ -150,6 +164,20 @@ class Handler(BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             self.connection.sendfile(f)
 
+    def send_huge(self, size, announce):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if announce:
+            self.send_header("Content-Length", str(size))
+        else:
+            self.send_header("Connection", "close")
+        self.close_connection = True
+        self.end_headers()
+        block = b"x" * 65536
+        while size > 0:
+            self.wfile.write(block[: min(size, len(block))])
+            size -= len(block)
+
     def unauthorized(self):
         self.send_body(b"Acceso denegado", 401, extra=[("WWW-Authenticate", 'Basic realm="tarvel"')])
 
@@ -184,7 +212,16 @@ class Handler(BaseHTTPRequestHandler):
         """Answers the request itself when the fault decides the answer."""
         fault = self.fault
         action = fault["action"]
+        if action == "drop_reused":
+            if self.served == 1:
+                return False
+            self.write_log()
+            self.close_connection = True
+            return True
         self.write_log()  # seen now, even if the client gives up waiting
+        if action == "huge":
+            self.send_huge(int(fault.get("bytes", 0)), fault.get("announce", True))
+            return True
         if action == "stall":
             time.sleep(int(fault.get("ms", 1000)) / 1000.0)
             return False
@@ -204,6 +241,7 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- request ---------------------------------------------------------
     def do_GET(self):
+        self.served += 1
         self.entry = {"time": time.time(), "method": "GET"}
         path, _, raw = self.path.partition("?")
         pairs = parse_query(raw)
@@ -225,7 +263,7 @@ class Handler(BaseHTTPRequestHandler):
         try:
             if not (self.fault and self.apply_fault()):
                 self.route(path, pairs)
-        except (BrokenPipeError, ConnectionResetError):
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             self.close_connection = True
         finally:
             self.write_log()
@@ -347,6 +385,8 @@ def main():
     parser.add_argument("--ftp-port", type=int, default=21)
     parser.add_argument("--log")
     parser.add_argument("--faults")
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
@@ -356,9 +396,14 @@ def main():
         server.config = json.load(f)
     server.log = args.log
     server.faults = args.faults
+    server.tls = None
+    if args.tls_cert:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(args.tls_cert, args.tls_key)
+    server.handle_error = lambda request, address: None  # refused handshakes, dropped clients
     port = server.server_address[1]
     server.placeholders = {
-        "FILESERVER": "http://127.0.0.1:%d" % port,
+        "FILESERVER": "%s://127.0.0.1:%d" % ("https" if server.tls else "http", port),
         "FTPHOST": "127.0.0.1",
         "FTPPORT": str(args.ftp_port),
     }

@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         TFWebDownload window(ctx, nullptr);
         result = RunWindow(window, *program, a[4], a.size() == 7 ? std::atoi(a[6].c_str()) : 0, ui);
     } else if (kind == "script" && a.size() == 6) {
-        UseReportServer(a[5]);
+        UseReportServer(ctx, a[5]);
         ServerSettings servers = CurrentServerSettings();
         servers.FileUrl = a[5];
         servers.FileUser = "ficheros";
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
         SetServerSettings(servers);
         auto program = MakeProgram({"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
                                     "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
-        TFWebDownload window(nullptr);
+        TFWebDownload window(ctx, nullptr);
         result = RunWindow(window, *program, a[4], 0, ui);
     } else if (kind == "events" && a.size() == 2) {
         result = TimeEvents(ctx, std::atoi(a[1].c_str()));

@@ -1,5 +1,6 @@
 #include "client/UCGIFileIo.h"
 
+#include "client/DownloadReports.h"
 #include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -528,6 +530,95 @@ TEST_F(CgiTest, TheSampleDataSetIsConsistent)
         }
     }
     EXPECT_GE(checked, 8);
+}
+
+} // namespace
+
+namespace {
+
+// Whatever a value holds, the server decodes exactly it, and the signature
+// over the raw values checks.
+TEST_F(CgiTest, ALogInWithQueryCharactersInItsValuesSucceeds)
+{
+    TCGIFileIo cgi;
+    cgi.BaseURL = server->BaseUrl();
+    cgi.UserName = MakerServer::kDownloadUser;
+    cgi.Password = MakerServer::kDownloadPassword;
+    cgi.ConfigScript = kCheckScript;
+    const std::string email = "cliente+pruebas@ejemplo.es";
+    const std::string password = "p&X=y+1 %ñ#";
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}},
+                        TCGIFileIo::MakeSID(email + password)),
+              "1044");
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Param("EMAIL"), email);
+    EXPECT_EQ(requests[0].Param("PASS"), password);
+    EXPECT_FALSE(requests[0].Has("param.X"));
+    EXPECT_EQ(requests[0].Get("sid_ok"), "true");
+}
+
+TEST_F(CgiTest, ACataloguePathHoldingAParameterAddsNone)
+{
+    TCGIFileIo cgi;
+    cgi.ConfigScript = kCheckScript;
+    const std::string path = "/conta&ACTION=1&EMAIL=x/2024";
+    EXPECT_EQ(Message([&] {
+                  cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", path + "/conta_setup.exe"}},
+                            TCGIFileIo::MakeSID("conta_setup.exe"));
+              }),
+              kStatus7);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Param("ACTION"), "6");
+    EXPECT_EQ(requests[0].Param("FICHERO"), path + "/conta_setup.exe");
+    EXPECT_FALSE(requests[0].Has("param.EMAIL"));
+}
+
+TEST_F(CgiTest, ABaseUrlWithoutSchemeSendsTheAccountNowhere)
+{
+    const std::string bare = "127.0.0.1:" + std::to_string(server->Port());
+    TCGIFileIo cgi;
+    cgi.BaseURL = bare;
+    EXPECT_NE(cgi.GetText(bare + "/tarvel/tarvel.ini", TextReplyLimit).find("[ZEPLO]"), std::string::npos);
+    EXPECT_EQ(cgi.GetText(bare + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit).size(), 32u);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const LoggedRequest& request : requests)
+        EXPECT_EQ(request.Get("authorization"), "false");
+}
+
+TEST_F(CgiTest, AHugeDigestCompanionStopsAtItsLimit)
+{
+    server->SetFaults(R"([{"match": ".md5", "action": "huge", "bytes": 268435456, "announce": false}])");
+    TCGIFileIo cgi;
+    EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit), ENetError);
+    // A script reply has a limit of its own.
+    server->SetFaults(R"([{"match": "getfilecnf", "action": "huge", "bytes": 268435456}])");
+    EXPECT_THROW(cgi.GetFileCnf("demos.ini"), ENetError);
+}
+
+// A report that a reused connection would lose is never sent twice.
+TEST_F(CgiTest, EachReportReachesTheServerOnce)
+{
+    server->SetFaults(R"([{"match": "", "action": "drop_reused"}])");
+    HttpClient http;
+    // A request before the reports leaves a connection that the server will drop.
+    http.Get(server->BaseUrl() + "/tarvel/tarvel.ini");
+    const ServerSettings& servers = CurrentServerSettings();
+    const std::string code = Trim(SendDownloadReport(
+        http, servers, ReportTimeoutMs, StartReportQuery({"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
+    SendDownloadReport(http, servers, ReportTimeoutMs, EndReportQuery({code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
+    SendDownloadReport(http, servers, ReportTimeoutMs, StartReportQuery({"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
+    std::map<std::string, int> seen;
+    for (const LoggedRequest& request : Requests()) {
+        if (request.Has("param.ACTION")) {
+            EXPECT_EQ(request.Get("sid_ok"), "true");
+            ++seen[request.Param("ACTION") + " " + request.Param("FICHERO") + request.Param("CODDESC")];
+        }
+    }
+    const std::map<std::string, int> once = {{"3 a.exe", 1}, {"4 " + code, 1}, {"3 b.exe", 1}};
+    EXPECT_EQ(seen, once);
 }
 
 } // namespace

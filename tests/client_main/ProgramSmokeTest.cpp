@@ -1,18 +1,14 @@
 // The built program, started as a user would, in a folder of its own.
+#include "ProgramProcess.h"
 #include "platform/EnvGuard.h" // tests/platform
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
 #include "support/ListTexts.h"
-#include "support/Sandbox.h"
 #include "support_qt/ModalDriver.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -31,59 +27,15 @@ std::vector<std::string> keyNames(const TIniFile& file, const std::string& secti
     return ListTexts(list);
 }
 
-// The program catches SIGTERM once its application object is up.
-bool catchesSigterm(qint64 pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
-    return false;
-}
-
-class ProgramSmokeTest : public SandboxedTest {
+class ProgramSmokeTest : public ProgramTest {
 protected:
-    void Start(const QStringList& arguments)
-    {
-        namespace fs = std::filesystem;
-        fs::create_directories(sandbox.File("programa"));
-        fs::copy_file(GD_PROGRAM, program());
-        fs::create_directories(sandbox.File("runtime"));
-        fs::permissions(sandbox.File("runtime"), fs::perms::owner_all);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.File("config")));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.File("runtime")));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromStdString(program()), arguments);
-        ASSERT_TRUE(process.waitForStarted(10000));
-    }
-
     // SIGTERM closes the window as the user would; the program then ends
     // normally. A signal caught before the window is up closes it once it is.
     void Close()
     {
-        ASSERT_TRUE(WaitUntil([&] { return catchesSigterm(process.processId()); }, 30000, "the program to start"));
-        process.terminate();
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
+        WaitUntilItCatchesSigterm();
+        Terminate(30000);
     }
-
-    std::string program() const { return sandbox.File("programa/gestor-descargas"); }
-    std::string settings() const { return sandbox.File("programa/nxinicio.ini"); }
-
-    ~ProgramSmokeTest() override
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QProcess process;
 };
 
 TEST_F(ProgramSmokeTest, FirstRunCreatesTheSettingsFileAndWritesItWhenClosed)

@@ -2,6 +2,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Md5.h"
 #include "net/EventLog.h"
+#include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 #include "support/SampleServers.h"
 
@@ -46,6 +47,24 @@ protected:
 };
 
 FtpServer* FtpClientTest::server = nullptr;
+
+TEST_F(FtpClientTest, EnvironmentProxySettingsAreNotUsed)
+{
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    std::vector<std::unique_ptr<EnvGuard>> proxies;
+    for (const char* name : {"ftp_proxy", "all_proxy", "http_proxy", "FTP_PROXY", "ALL_PROXY", "HTTP_PROXY"})
+        proxies.push_back(std::make_unique<EnvGuard>(name, closed));
+    for (const bool passive : {false, true}) {
+        FtpClient ftp;
+        Account(ftp);
+        ftp.Passive = passive;
+        ftp.Connect();
+        ftp.ChangeDir(kFolder);
+        std::string bytes;
+        ftp.Get(kFile, [&](const char* data, std::size_t size) { bytes.append(data, size); });
+        EXPECT_EQ(bytes, SampleBytes()) << (passive ? "passive" : "active");
+    }
+}
 
 TEST_F(FtpClientTest, RetrievesAFileInActiveAndPassiveMode)
 {

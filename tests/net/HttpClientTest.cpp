@@ -1,7 +1,9 @@
 #include "platform/HttpClient.h"
 #include "platform/Md5.h"
 #include "net/EventLog.h"
+#include "support/EnvGuard.h"
 #include "support/SampleServers.h"
+#include "support/TlsAuthority.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,15 @@ class HttpClientTest : public MakerServerTest {
 protected:
     static std::string Url(const std::string& path) { return server->BaseUrl() + path; }
     static std::string VisorBytes() { return ReadFileBytes(SampleDataDir() + "/www" + kVisor); }
+    static HttpRequest WithAccount(const std::string& authServer, const std::string& user, const std::string& password)
+    {
+        HttpRequest request;
+        request.Fields.BasicAuthentication = true;
+        request.Fields.Username = user;
+        request.Fields.Password = password;
+        request.Fields.AuthServer = authServer;
+        return request;
+    }
 };
 
 TEST_F(HttpClientTest, GetsTheBodyAsTextIntoAStreamAndPieceByPiece)
@@ -76,18 +87,39 @@ TEST_F(HttpClientTest, CredentialsGoOnlyToTheAccountsOwnServer)
         SCOPED_TRACE(c.authServer + " " + c.user);
         server->ClearLog();
         HttpClient http;
-        HttpRequest request;
-        request.Fields.BasicAuthentication = true;
-        request.Fields.Username = c.user;
-        request.Fields.Password = c.password;
-        request.Fields.AuthServer = c.authServer;
-        http.Get(Url("/tarvel/tarvel.ini"), request);
+        http.Get(Url("/tarvel/tarvel.ini"), WithAccount(c.authServer, c.user, c.password));
         const auto requests = server->Requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].Get("authorization"), c.sent ? "true" : "false");
         if (c.sent) {
             EXPECT_EQ(requests[0].Get("auth_user"), c.user);
         }
+    }
+}
+
+TEST_F(HttpClientTest, AnAddressWithoutSchemeGetsNoCredentials)
+{
+    // libcurl still reaches a scheme-less address (as http), so only the
+    // missing origin keeps the account from it.
+    const std::string bare = "127.0.0.1:" + std::to_string(server->Port());
+    struct Case {
+        std::string authServer;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {bare, bare + "/tarvel/tarvel.ini"},
+        {bare, Url("/tarvel/tarvel.ini")},
+        {server->BaseUrl(), bare + "/tarvel/tarvel.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.authServer + " " + c.url);
+        server->ClearLog();
+        HttpClient http;
+        const HttpRequest request = WithAccount(c.authServer, MakerServer::kFileUser, MakerServer::kFilePassword);
+        EXPECT_NE(http.Get(c.url, request).find("[ZEPLO]"), std::string::npos);
+        const auto requests = server->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].Get("authorization"), "false");
     }
 }
 
@@ -132,12 +164,8 @@ TEST_F(HttpClientTest, ARedirectToAnotherServerCarriesNoCredentials)
     server->SetFaults(R"([{"match": "/fuera", "action": "redirect", "location": ")" + other.BaseUrl() +
                       R"(/tarvel/tarvel.ini"}])");
     HttpClient http;
-    HttpRequest request;
+    HttpRequest request = WithAccount(server->BaseUrl(), "usuario", "secreta");
     request.HandleRedirects = true;
-    request.Fields.BasicAuthentication = true;
-    request.Fields.Username = "usuario";
-    request.Fields.Password = "secreta";
-    request.Fields.AuthServer = server->BaseUrl();
     http.Get(Url("/fuera"), request);
     ASSERT_EQ(server->Requests().size(), 1u);
     EXPECT_EQ(server->Requests()[0].Get("authorization"), "true");
@@ -169,11 +197,7 @@ TEST_F(HttpClientTest, FailuresRaiseReadableErrorsWithoutQueryOrAccount)
         SCOPED_TRACE(c.url + " " + c.faults);
         server->SetFaults(c.faults);
         HttpClient http;
-        HttpRequest request;
-        request.Fields.BasicAuthentication = true;
-        request.Fields.Username = "usuario";
-        request.Fields.Password = "contrasena-secreta";
-        request.Fields.AuthServer = server->BaseUrl();
+        const HttpRequest request = WithAccount(server->BaseUrl(), "usuario", "contrasena-secreta");
         const std::string url = c.url + (c.url.find('?') == std::string::npos ? "?SID=firma-secreta" : "");
         try {
             std::ostringstream sink;
@@ -337,11 +361,8 @@ TEST_F(HttpClientTest, AnEventThatThrowsStopsTheTransferAndLeavesTheClientUsable
 TEST_F(HttpClientTest, CookiesOfTheServerGoBackToIt)
 {
     HttpClient http;
-    HttpRequest request;
-    request.Fields.BasicAuthentication = true;
-    request.Fields.Username = MakerServer::kDownloadUser;
-    request.Fields.Password = MakerServer::kDownloadPassword;
-    request.Fields.AuthServer = server->BaseUrl();
+    const HttpRequest request =
+        WithAccount(server->BaseUrl(), MakerServer::kDownloadUser, MakerServer::kDownloadPassword);
     const std::string sid = Md5String(std::string("DSCRGA") + MakerServer::kEmail + MakerServer::kPassword);
     EXPECT_EQ(http.Get(Url("/php/tarvel/checkDownload.php?ACTION=1&EMAIL=" + percentEncode(MakerServer::kEmail) +
                            "&PASS=" + MakerServer::kPassword + "&SID=" + sid),
@@ -352,6 +373,137 @@ TEST_F(HttpClientTest, CookiesOfTheServerGoBackToIt)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Get("cookie"), "");
     EXPECT_EQ(requests[1].Get("cookie"), "sesion=1042");
+}
+
+// A reply read into memory stops at its limit while it arrives, announced
+// length or not, and the caller gets an error like any failed request.
+TEST_F(HttpClientTest, AReplyOverItsLimitStopsAtTheLimit)
+{
+    const std::uint64_t huge = 256ull << 20;
+    for (const bool announce : {true, false}) {
+        SCOPED_TRACE(announce ? "announced" : "unannounced");
+        server->SetFaults(R"([{"match": ".md5", "action": "huge", "bytes": )" + std::to_string(huge) +
+                          R"(, "announce": )" + (announce ? "true" : "false") + "}]");
+        HttpClient http;
+        HttpRequest request;
+        request.MaxBody = 512;
+        std::uint64_t taken = 0;
+        try {
+            http.Get(Url("/descargas/visor/visor_setup.exe.md5"),
+                     [&](const char*, std::size_t size) { taken += size; }, request);
+            ADD_FAILURE() << "a reply over the limit was taken";
+        } catch (const ENetError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "La respuesta del servidor 127.0.0.1 supera el tamaño máximo admitido (512 bytes)");
+        }
+        EXPECT_LE(taken, 512u);
+        EXPECT_FALSE(http.Connected());
+
+        // The text Get keeps its default limit when the caller names none.
+        EXPECT_THROW(http.Get(Url("/descargas/visor/visor_setup.exe.md5")), ENetError);
+        // The client goes on working afterwards.
+        server->ClearFaults();
+        EXPECT_EQ(http.Get(Url("/descargas/visor/visor_setup.exe.md5"), request).size(), 32u);
+    }
+    // A reply of exactly the limit is whole.
+    HttpClient http;
+    HttpRequest request;
+    request.MaxBody = 32;
+    EXPECT_EQ(http.Get(Url("/descargas/visor/visor_setup.exe.md5"), request).size(), 32u);
+}
+
+// libcurl sends a request again when a reused connection closes without a
+// reply: a request that changes the server's state goes on a fresh one.
+TEST_F(HttpClientTest, AFreshConnectionRequestReachesTheServerOnce)
+{
+    server->SetFaults(R"([{"match": "", "action": "drop_reused"}])");
+    const auto count = [](const std::string& value) {
+        int n = 0;
+        for (const LoggedRequest& logged : server->Requests())
+            n += logged.Param("N") == value;
+        return n;
+    };
+    {
+        // The switch works: on a kept connection the second request is repeated.
+        HttpClient http;
+        http.Get(Url("/tarvel/tarvel.ini?N=1"));
+        http.Get(Url("/tarvel/tarvel.ini?N=2"));
+        EXPECT_EQ(count("2"), 2);
+    }
+    server->ClearLog();
+    HttpClient http;
+    EventLog log;
+    log.Attach(http);
+    HttpRequest fresh;
+    fresh.FreshConnection = true;
+    http.Get(Url("/tarvel/tarvel.ini?N=a"));
+    for (const std::string n : {"b", "c"})
+        EXPECT_NE(http.Get(Url("/tarvel/tarvel.ini?N=" + n), fresh).find("[ZEPLO]"), std::string::npos);
+    for (const std::string n : {"a", "b", "c"})
+        EXPECT_EQ(count(n), 1) << n;
+    EXPECT_FALSE(http.Connected()) << "a fresh connection is not kept";
+}
+
+TEST_F(HttpClientTest, EnvironmentProxySettingsAreNotUsed)
+{
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    std::vector<std::unique_ptr<EnvGuard>> proxies;
+    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "FTP_PROXY", "ALL_PROXY"})
+        proxies.push_back(std::make_unique<EnvGuard>(name, closed));
+    HttpClient http;
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+}
+
+class HttpsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { authority = new TlsAuthority(); }
+    static void TearDownTestSuite()
+    {
+        delete authority;
+        authority = nullptr;
+    }
+    static inline TlsAuthority* authority = nullptr;
+};
+
+TEST_F(HttpsTest, ADownloadWorksWhenTheAuthorityIsTrusted)
+{
+    const ServerCertificate certificate = authority->Issue({"IP:127.0.0.1"});
+    MakerServer secure(SampleDataDir(), 21, &certificate);
+    TrustedAuthority trust(authority->CaFile());
+    HttpClient http;
+    EXPECT_EQ(http.Get(secure.BaseUrl() + kVisor), ReadFileBytes(SampleDataDir() + "/www" + kVisor));
+    ASSERT_EQ(secure.Requests().size(), 1u);
+}
+
+TEST_F(HttpsTest, AnUntrustedOrForeignCertificateIsRefusedNamingTheHost)
+{
+    TlsAuthority stranger;
+    const ServerCertificate foreign = authority->Issue({"DNS:otro.example"});
+    const ServerCertificate untrusted = stranger.Issue({"IP:127.0.0.1"});
+    const ServerCertificate good = authority->Issue({"IP:127.0.0.1"});
+    struct Case {
+        const char* what;
+        const ServerCertificate* certificate;
+        bool trust;
+    };
+    for (const Case& c : {Case{"another host's", &foreign, true}, Case{"untrusted", &untrusted, true},
+                          Case{"not trusted by this program", &good, false}}) {
+        SCOPED_TRACE(c.what);
+        MakerServer secure(SampleDataDir(), 21, c.certificate);
+        std::unique_ptr<TrustedAuthority> trust;
+        if (c.trust)
+            trust = std::make_unique<TrustedAuthority>(authority->CaFile());
+        HttpClient http;
+        try {
+            http.Get(secure.BaseUrl() + kVisor);
+            ADD_FAILURE() << "the certificate was accepted";
+        } catch (const ENetError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "El certificado del servidor 127.0.0.1 no es válido o no es de confianza");
+        }
+        EXPECT_TRUE(secure.Requests().empty()) << "no request may pass a refused certificate";
+    }
 }
 
 TEST(PercentEncode, KeepsUnreservedBytesAndEncodesEveryOther)

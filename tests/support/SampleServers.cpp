@@ -1,5 +1,7 @@
 #include "support/SampleServers.h"
 
+#include "support/TlsAuthority.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -64,10 +66,7 @@ ServerProcess::ServerProcess(const std::string& script, std::vector<std::string>
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe");
     args.insert(args.begin(), {GD_PYTHON, std::string(GD_SOURCE_DIR) + "/tools/" + script});
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -116,16 +115,17 @@ std::string LoggedRequest::Get(const std::string& name) const
     return found == fields.end() ? std::string() : found->second;
 }
 
-MakerServer::MakerServer(const std::string& dataDir, int ftpPort)
+MakerServer::MakerServer(const std::string& dataDir, int ftpPort, const ServerCertificate* tls) : tls_(tls != nullptr)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "gdmaker-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a server folder");
     folder_ = pattern;
-    process_ = std::make_unique<ServerProcess>(
-        "maker_server.py",
-        std::vector<std::string>{"--port", "0", "--data", dataDir, "--ftp-port", std::to_string(ftpPort),
-                                 "--log", folder_ + "/requests.log", "--faults", folder_ + "/faults.json"});
+    std::vector<std::string> args{"--port",  "0", "--data", dataDir, "--ftp-port", std::to_string(ftpPort), "--log",
+                                  folder_ + "/requests.log", "--faults", folder_ + "/faults.json"};
+    if (tls)
+        args.insert(args.end(), {"--tls-cert", tls->CertFile, "--tls-key", tls->KeyFile});
+    process_ = std::make_unique<ServerProcess>("maker_server.py", args);
 }
 
 MakerServer::~MakerServer()
@@ -137,7 +137,7 @@ MakerServer::~MakerServer()
 
 std::string MakerServer::BaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(Port());
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port());
 }
 
 void MakerServer::SetFaults(const std::string& rulesJson) const
@@ -196,6 +196,15 @@ int ClosedPort()
     int port = 0;
     close(BoundSocket(port));
     return port;
+}
+
+std::vector<char*> ArgvOf(std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
 }
 
 std::string ReadFileBytes(const std::string& path)

@@ -37,8 +37,11 @@ struct LoggedRequest {
     std::string Param(const std::string& name) const { return Get("param." + name); }
 };
 
+struct ServerCertificate;
+
 // The sample maker server (tools/maker_server.py) with its fault switches
-// and request log in a temporary folder of its own.
+// and request log in a temporary folder of its own; with a certificate it
+// speaks https only.
 class MakerServer {
 public:
     // The accounts and customer of the sample data set.
@@ -50,11 +53,12 @@ public:
     static constexpr const char* kPassword = "clave2024";
     static constexpr int kCustomerNumber = 1042;
 
-    explicit MakerServer(const std::string& dataDir = SampleDataDir(), int ftpPort = 21);
+    explicit MakerServer(const std::string& dataDir = SampleDataDir(), int ftpPort = 21,
+                         const ServerCertificate* tls = nullptr);
     ~MakerServer();
 
     int Port() const { return process_->Port(); }
-    // "http://127.0.0.1:<port>", without a closing "/".
+    // "http://127.0.0.1:<port>" (https with a certificate), without a closing "/".
     std::string BaseUrl() const;
 
     // The JSON array of fault rules (see tools/maker_server.py); "[]" clears.
@@ -65,6 +69,7 @@ public:
 
 private:
     std::string folder_;
+    bool tls_ = false;
     std::unique_ptr<ServerProcess> process_;
 };
 
@@ -127,6 +132,10 @@ private:
 
 // A 127.0.0.1 port with nothing listening on it.
 int ClosedPort();
+
+// Pointers to args for an exec-style call, ended by a null pointer; args
+// must outlive them.
+std::vector<char*> ArgvOf(std::vector<std::string>& args);
 
 // The bytes of a file ("" when it cannot be read).
 std::string ReadFileBytes(const std::string& path);

@@ -1,0 +1,189 @@
+// SIGTERM (the desktop session ending) in each state of the program, run as
+// a child process against the sample servers: it ends well within the
+// limit, nothing waits on a box, and the settings are saved. Keys reach the
+// program through Qt's VNC platform, as from a user at its screen.
+#include "ProgramProcess.h"
+#include "VncInput.h"
+#include "platform/EnvGuard.h" // tests/platform
+#include "platform/IniFile.h"
+#include "platform/Protect.h"
+#include "support/MakerSite.h"
+#include "support/SampleServers.h"
+#include "support_qt/ModalDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSerial = "NOMIN-1-2-3";
+// A file of the Nóminas program, on the FTP server (150000 bytes).
+const char* const kAutoFile = "FICHERO=/nominas/nominas_setup.exe";
+
+class SessionEndProgramTest : public ProgramTest {
+protected:
+    // The FTP server sends 2000 bytes a second, so a transfer is still
+    // running whenever the session ends.
+    static void SetUpTestSuite() { ftp = new FtpServer(SampleDataDir(), 2000); }
+    static void TearDownTestSuite()
+    {
+        delete ftp;
+        ftp = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fs::create_directories(sandbox.Path() / "servidor");
+        site = std::make_unique<MakerSite>(sandbox.Path() / "servidor", ftp->Port());
+        fs::create_directories(destination());
+        fs::create_directories(sandbox.File("programa"));
+    }
+
+    void WriteSettings(const std::string& password, bool http = false)
+    {
+        const std::string base = site->BaseUrl();
+        std::ofstream(settings()) << "[SERVIDORES]\nURLVERSION=" << base << "\nURLDESCARGAS=" << base
+                                  << "\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
+                                  << "\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword
+                                  << "\nURLFICHEROS=" << base << "\nUSUARIOFICHEROS=" << MakerServer::kFileUser
+                                  << "\nCLAVEFICHEROS=" << MakerServer::kFilePassword
+                                  << "\nFTPCLAVE2=ftpclave02\n[DATOSDEF]\nUSUARIO=" << MakerServer::kEmail
+                                  << "\nCLAVE=" << password << "\nNUMSERIE=" << kSerial
+                                  << "\nHTTPPROTOCOL=" << (http ? "S" : "") << "\n[CONFIGURACION]\nURLINI=" << base
+                                  << "\n";
+        password_ = password;
+        http_ = http;
+    }
+
+    // Starts the program and presses its connect button.
+    void StartAndConnect(QStringList arguments)
+    {
+        const int port = ClosedPort();
+        Start(arguments, port);
+        ASSERT_TRUE(WaitUntil([&] { return input.Connect(port); }, 30000, "the program's screen"));
+        input.Mnemonic('c'); // "&Conectar"
+    }
+
+    QStringList DownloadArguments() const
+    {
+        return {kAutoFile, QString::fromStdString("DIR=" + destination())};
+    }
+
+    bool Requested(const std::function<bool(const LoggedRequest&)>& which) const
+    {
+        const std::vector<LoggedRequest> log = site->Server().Requests();
+        return std::any_of(log.begin(), log.end(), which);
+    }
+    static std::function<bool(const LoggedRequest&)> Action(const std::string& action)
+    {
+        return [action](const LoggedRequest& r) { return r.Param("ACTION") == action; };
+    }
+    static std::function<bool(const LoggedRequest&)> Path(const std::string& end)
+    {
+        return [end](const LoggedRequest& r) { return r.Get("path").ends_with(end); };
+    }
+    // Presses a key now and then until the request arrives: a key typed
+    // before its window has the keyboard goes nowhere.
+    void PressUntilRequest(std::uint32_t key, const std::function<bool(const LoggedRequest&)>& which,
+                           const std::string& what)
+    {
+        int polls = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (polls++ % 40 == 0)
+                    input.Press(key);
+                return Requested(which);
+            },
+            30000, what));
+    }
+    void WaitForRequest(const std::function<bool(const LoggedRequest&)>& which, const std::string& what)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Requested(which); }, 30000, what));
+    }
+
+    // The download launch enters the destination folder right before it
+    // shows the download window, and processes no message in between: from
+    // then on a signal is taken in by the window's own loop.
+    void WaitForDownloadWindow()
+    {
+        const fs::path cwd = "/proc/" + std::to_string(process.processId()) + "/cwd";
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::error_code error;
+                return fs::read_symlink(cwd, error) == fs::canonical(destination());
+            },
+            30000, "the download window"));
+    }
+
+    // SIGTERM; the program must end with its settings written.
+    void EndsWithSettingsSaved(const std::string& state)
+    {
+        const qint64 took = Terminate();
+        std::cout << "[ measured ] SIGTERM " << state << ": ended after " << took << " ms\n";
+        RecordProperty("end_ms", static_cast<int>(took));
+
+        TIniFile ended(settings());
+        EXPECT_EQ(ended.ReadString("DATOSDEF", "USUARIO", ""), MakerServer::kEmail);
+        EXPECT_EQ(ended.ReadString("DATOSDEF", "NUMSERIE", ""), kSerial);
+        EXPECT_EQ(ended.ReadString("DATOSDEF", "HTTPPROTOCOL", "<none>"), http_ ? "S" : "");
+        const std::string clave = ended.ReadString("DATOSDEF", "CLAVE", "");
+        EXPECT_TRUE(IsProtectedText(clave)) << "the settings were not written at the end: " << clave;
+        EnvGuard configHome("XDG_CONFIG_HOME", sandbox.File("config"));
+        EXPECT_EQ(UnprotectText(clave), password_);
+    }
+
+    std::string destination() const { return sandbox.File("destino"); }
+
+    static inline FtpServer* ftp = nullptr;
+    std::unique_ptr<MakerSite> site;
+    VncInput input;
+    std::string password_;
+    bool http_ = false;
+};
+
+TEST_F(SessionEndProgramTest, Idle)
+{
+    WriteSettings(MakerServer::kPassword);
+    Start({});
+    WaitUntilItCatchesSigterm();
+    EndsWithSettingsSaved("idle");
+}
+
+TEST_F(SessionEndProgramTest, Connected)
+{
+    WriteSettings(MakerServer::kPassword);
+    StartAndConnect({});
+    // The catalogue's completion asks the size of the one file without it,
+    // after the log-in: the window is connected from then on.
+    WaitForRequest(Action("6"), "the end of the connect");
+    EndsWithSettingsSaved("connected");
+}
+
+TEST_F(SessionEndProgramTest, ErrorBoxOpen)
+{
+    WriteSettings("no-es-la-clave");
+    StartAndConnect({});
+    // The log-in is refused; nothing processes messages between its reply and
+    // the box, so the signal is taken in by the box's loop.
+    WaitForRequest(Action("1"), "the log-in");
+    EndsWithSettingsSaved("with the wrong-password box open");
+    EXPECT_FALSE(Requested(Action("5")));
+}
+
+TEST_F(SessionEndProgramTest, DownloadWindowIdle)
+{
+    WriteSettings(MakerServer::kPassword);
+    StartAndConnect(DownloadArguments());
+    WaitForDownloadWindow();
+    EndsWithSettingsSaved("with the download window idle");
+    EXPECT_FALSE(Requested(Action("3")));
+}
+
+} // namespace
