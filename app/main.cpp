@@ -7,9 +7,7 @@
 #include "client/ui/Main.h"
 #include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
-#include "platform/Ui.h"
 #include "platform/ui/CrashReporterQt.h"
-#include "platform/ui/QtUi.h"
 #include "platform/ui/SessionEnd.h"
 #include "typedfields/TypedFields.h"
 
@@ -33,15 +31,14 @@ int main(int argc, char** argv)
         CrashApplication app(argc, argv);
         // Qt set the C locale from the environment; no number is read through it.
         std::setlocale(LC_NUMERIC, "C");
-        QtUi ui;
-        SetUi(&ui);
         app.setProperty("helpFile", QStringLiteral("utilidades.chm"));
         QGuiApplication::setApplicationDisplayName(QStringLiteral("GESTOR DE DESCARGAS"));
         // The session's end: boxes answered, work cancelled, the window
         // closed like the user would, so the settings are written.
         OnTermSignal(app, [] { SessionEnd::Begin(MainForm); });
         try {
-            TMainForm form;
+            ClientContext context(app.ui());
+            TMainForm form(context);
             MainForm = &form;
             form.show();
             result = app.exec();
@@ -51,7 +48,6 @@ int main(int argc, char** argv)
             result = EXIT_FAILURE;
             HandleCurrentException("el programa principal");
         }
-        SetUi(nullptr);
     }
 
     // The crash-reporter hooks stay registered until the process ends.

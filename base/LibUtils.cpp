@@ -77,6 +77,26 @@ bool QuoteFollows(const std::string& line, std::size_t pos)
     return pos < line.size() && line[pos] == '"';
 }
 
+// A program name whose opening quote is never closed would take in everything
+// after it, the address too. The quote is closed where the program plainly
+// ends: before the blank that leads to the first "%1", else at the end.
+std::string CloseProgramQuote(const std::string& browser)
+{
+    if (browser.empty())
+        return browser;
+    // The last byte belongs to the program, and leaves its quote open.
+    const QuoteState last = QuoteStates(browser)[browser.size() - 1];
+    const bool quoteChar = browser.back() == '"';
+    if (!(last == QuoteState::ProgramQuoted && !quoteChar) && !(last == QuoteState::ProgramPlain && quoteChar))
+        return browser;
+    std::size_t placeholder = browser.find("%1");
+    std::size_t blank = placeholder == std::string::npos ? std::string::npos
+                                                         : browser.find_last_of(" \t", placeholder);
+    if (blank == std::string::npos || blank < browser.find('"'))
+        return browser + '"';
+    return browser.substr(0, blank) + '"' + browser.substr(blank);
+}
+
 bool IsWebAddress(const std::string& url)
 {
     std::size_t colon = url.find(':');
@@ -88,12 +108,12 @@ bool IsWebAddress(const std::string& url)
 
 } // namespace
 
-void RunCommand(const std::string& CommandLine)
+void RunCommand(Ui& ui, const std::string& CommandLine)
 {
     WriteLog(1, "Ejecuta comando: cpsw " + CommandLine);
     int code = StartProcess(SplitCommandLine(CommandLine));
     if (code != 0)
-        GetUi().ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
+        ui.ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
 }
 
 std::string RegReadClassesRoot(const std::string& Key)
@@ -116,22 +136,23 @@ std::string BrowserCommandLine(const std::string& Browser, const std::string& Ur
         else
             url += c;
     }
-    std::vector<QuoteState> states = QuoteStates(Browser);
+    const std::string browser = CloseProgramQuote(Browser);
+    std::vector<QuoteState> states = QuoteStates(browser);
     std::string line;
-    if (Browser.find("%1") == std::string::npos) {
-        line = Browser;
+    if (browser.find("%1") == std::string::npos) {
+        line = browser;
         if (states.back() == QuoteState::Quoted)
             line = DoubleTrailingBackslashes(line) + '"';
         return line + " \"" + DoubleTrailingBackslashes(url) + '"';
     }
-    for (std::size_t i = 0; i < Browser.size();) {
-        if (Browser.compare(i, 2, "%1") != 0) {
-            line += Browser[i++];
+    for (std::size_t i = 0; i < browser.size();) {
+        if (browser.compare(i, 2, "%1") != 0) {
+            line += browser[i++];
             continue;
         }
         switch (states[i]) {
         case QuoteState::Quoted:
-            line += QuoteFollows(Browser, i + 2) ? DoubleTrailingBackslashes(url) : url;
+            line += QuoteFollows(browser, i + 2) ? DoubleTrailingBackslashes(url) : url;
             break;
         case QuoteState::Plain:
             // Backslashes just before our opening quote must stay plain.
@@ -149,11 +170,11 @@ std::string BrowserCommandLine(const std::string& Browser, const std::string& Ur
     return line;
 }
 
-void OpenInBrowser(const std::string& Url)
+void OpenInBrowser(Ui& ui, const std::string& Url)
 {
     if (!IsWebAddress(Url)) {
-        GetUi().MessageDlg("Sólo se pueden abrir en el explorador direcciones web (http o https): " + Url,
-                           MsgType::Error, mbOK);
+        ui.MessageDlg("Sólo se pueden abrir en el explorador direcciones web (http o https): " + Url, MsgType::Error,
+                     mbOK);
         return;
     }
     std::string browser = RegReadCurrentUser("Software\\classes\\http\\shell\\open\\command");
@@ -162,25 +183,25 @@ void OpenInBrowser(const std::string& Url)
     if (browser.empty())
         browser = RegReadClassesRoot("htmlfile\\shell\\open\\command");
     if (browser.empty()) {
-        GetUi().ShowMessage("No posee explorador de HTML predeterminado");
+        ui.ShowMessage("No posee explorador de HTML predeterminado");
         return;
     }
-    RunCommand(BrowserCommandLine(browser, Url));
+    RunCommand(ui, BrowserCommandLine(browser, Url));
 }
 
-void OpenWithAssociation(const std::string& FileName, const std::string& Params)
+void OpenWithAssociation(Ui& ui, const std::string& FileName, const std::string& Params)
 {
     if (FileName.empty())
         return;
     if (!FileExists(FileName)) {
-        GetUi().MessageDlg("El fichero especificado no existe", MsgType::Error, mbCancel);
+        ui.MessageDlg("El fichero especificado no existe", MsgType::Error, mbCancel);
         return;
     }
     int result = ShellOpen(FileName, Params);
     if (result == NoAssociation)
-        GetUi().MessageDlg("No hay ningún programa asociado para abrir este fichero", MsgType::Error, mbCancel);
+        ui.MessageDlg("No hay ningún programa asociado para abrir este fichero", MsgType::Error, mbCancel);
     else if (result != ShellOk)
-        GetUi().MessageDlg("Error al abrir el fichero " + IntToStr(result), MsgType::Error, mbCancel);
+        ui.MessageDlg("Error al abrir el fichero " + IntToStr(result), MsgType::Error, mbCancel);
 }
 
 std::string GetWorkDirectory(const std::string& SubDir)
@@ -196,47 +217,20 @@ std::string GetWorkDirectory(const std::string& SubDir)
     return dir.empty() ? SubDir : dir;
 }
 
-bool BrowseForDirectory(std::string& Dir, const void* Owner, const std::string& Title)
+bool BrowseForDirectory(Ui& ui, std::string& Dir, const void* Owner, const std::string& Title)
 {
     bool result = false;
     try {
-        std::string chosen = GetUi().BrowseForDirectory(Title.empty() ? "Seleccione el directorio" : Title, "");
+        std::string chosen = ui.BrowseForDirectory(Title.empty() ? "Seleccione el directorio" : Title, "");
         if (!chosen.empty()) {
             Dir = chosen;
             result = true;
         }
     } catch (const std::exception& e) {
-        GetUi().MessageDlg(std::string("Error en la selección del directorio ") + e.what(), MsgType::Error,
+        ui.MessageDlg(std::string("Error en la selección del directorio ") + e.what(), MsgType::Error,
                            mbCancel);
     }
     return result;
-}
-
-std::string Base64Encode(const std::string& Text)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    encoded.reserve((Text.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < Text.size(); i += 3) {
-        unsigned group = static_cast<unsigned char>(Text[i]) << 16 | static_cast<unsigned char>(Text[i + 1]) << 8 |
-                         static_cast<unsigned char>(Text[i + 2]);
-        encoded += alphabet[group >> 18 & 63];
-        encoded += alphabet[group >> 12 & 63];
-        encoded += alphabet[group >> 6 & 63];
-        encoded += alphabet[group & 63];
-    }
-    std::size_t rest = Text.size() - i;
-    if (rest > 0) {
-        unsigned group = static_cast<unsigned char>(Text[i]) << 16;
-        if (rest == 2)
-            group |= static_cast<unsigned char>(Text[i + 1]) << 8;
-        encoded += alphabet[group >> 18 & 63];
-        encoded += alphabet[group >> 12 & 63];
-        encoded += rest == 2 ? alphabet[group >> 6 & 63] : '=';
-        encoded += '=';
-    }
-    return encoded;
 }
 
 std::string MakeTempFileName(const std::string& Prefix)

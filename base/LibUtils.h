@@ -1,17 +1,21 @@
 #pragma once
 
+#include "platform/Base64.h"
+
 #include <string>
+
+class Ui;
 
 // System and shell routines: starting a program, the browser command keys,
 // opening a web address or a file, work folders, the folder picker, Base64,
 // and the two file routines of the program log. They keep no state; those
 // that meet a failure the user must see show their own Spanish message box
-// and return normally.
+// through the Ui service they are given, and return normally.
 
 // Logs the command at INFO and starts it (Windows-style command line, never
 // through a shell) without waiting for it. A failure shows
 // "CreateProcess. Error: <code> <system text>".
-void RunCommand(const std::string& CommandLine);
+void RunCommand(Ui& ui, const std::string& CommandLine);
 
 // Default value of a key below HKEY_CLASSES_ROOT / HKEY_CURRENT_USER, or the
 // empty text.
@@ -26,11 +30,11 @@ std::string BrowserCommandLine(const std::string& Browser, const std::string& Ur
 
 // Opens an http or https address in the user's browser. Any other scheme is
 // refused with an error box and starts nothing.
-void OpenInBrowser(const std::string& Url);
+void OpenInBrowser(Ui& ui, const std::string& Url);
 
 // Opens a file with the desktop's default program for its type; Params, when
 // given, goes to that program as one more argument.
-void OpenWithAssociation(const std::string& FileName, const std::string& Params);
+void OpenWithAssociation(Ui& ui, const std::string& FileName, const std::string& Params);
 
 // A folder to work in: the user's temporary folder followed by SubDir, or the
 // home folder followed by SubDir when the temporary folder is the program's
@@ -40,10 +44,10 @@ std::string GetWorkDirectory(const std::string& SubDir);
 // Asks the user for a folder ("Seleccione el directorio" when Title is
 // empty). True, with Dir set, when the user chose one; Dir keeps its value
 // otherwise. Owner is the asking window, if any.
-bool BrowseForDirectory(std::string& Dir, const void* Owner, const std::string& Title);
+bool BrowseForDirectory(Ui& ui, std::string& Dir, const void* Owner, const std::string& Title);
 
-// Base64 of the bytes of Text (standard alphabet, "=" padding, no breaks).
-std::string Base64Encode(const std::string& Text);
+// Base64Encode(Text): the platform's one Base64 (standard alphabet, "="
+// padding, no breaks), declared in platform/Base64.h.
 
 // A new empty file (mode 0600) in the user's temporary folder, named from
 // the first three characters of Prefix (of "nxtemp" when empty) and ending in

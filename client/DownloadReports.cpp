@@ -1,7 +1,7 @@
 #include "client/DownloadReports.h"
 
 #include "base/cadenas.h"
-#include "client/ServerSettings.h"
+#include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
 #include "platform/DateTime.h"
 #include "platform/HttpClient.h"
@@ -17,7 +17,7 @@ using Field = std::pair<const char*, std::string>;
 
 // "?ACTION=n&K1=v1&K2=v2...&SID=<signature of v1v2...>", every value encoded;
 // the action itself is not signed.
-std::string SignedQuery(const char* action, std::initializer_list<Field> fields)
+std::string SignedQuery(const ServerSettings& servers, const char* action, std::initializer_list<Field> fields)
 {
     UrlQuery query{{"ACTION", action}};
     std::string signedText;
@@ -25,15 +25,15 @@ std::string SignedQuery(const char* action, std::initializer_list<Field> fields)
         query.Add(key, value);
         signedText += value;
     }
-    query.Add("SID", TCGIFileIo::MakeSID(signedText));
+    query.Add("SID", MakeSID(servers, signedText));
     return DownloadCheckScript + query.Text();
 }
 
 } // namespace
 
-std::string StartReportQuery(const TStartReport& report)
+std::string StartReportQuery(const ServerSettings& servers, const TStartReport& report)
 {
-    return SignedQuery("3", {{"NUMSERIE", report.NumSerie},
+    return SignedQuery(servers, "3", {{"NUMSERIE", report.NumSerie},
                         {"FECHA", report.Fecha},
                         {"HORA", report.Hora},
                         {"FTP", report.Ftp},
@@ -42,9 +42,9 @@ std::string StartReportQuery(const TStartReport& report)
                         {"VERSION", report.Version}});
 }
 
-std::string EndReportQuery(const TEndReport& report)
+std::string EndReportQuery(const ServerSettings& servers, const TEndReport& report)
 {
-    return SignedQuery("4", {{"CODDESC", report.CodDesc},
+    return SignedQuery(servers, "4", {{"CODDESC", report.CodDesc},
                         {"FECHAFIN", report.FechaFin},
                         {"HORAFIN", report.HoraFin},
                         {"TBYTES", std::to_string(report.TBytes)},
@@ -71,8 +71,9 @@ TReportClock ReportClockNow()
     return {date, time};
 }
 
-HttpRequest DownloadReportRequest(const ServerSettings& servers, int timeoutMs)
+HttpRequest DownloadReportRequest(const ClientContext& context)
 {
+    const ServerSettings& servers = context.Servers;
     HttpRequest request;
     request.HandleRedirects = true;
     request.Fields.ContentType = "text/html";
@@ -80,15 +81,14 @@ HttpRequest DownloadReportRequest(const ServerSettings& servers, int timeoutMs)
     request.Fields.Username = servers.DownloadUser;
     request.Fields.Password = servers.DownloadPassword;
     request.Fields.AuthServer = servers.DownloadUrl;
-    request.ConnectTimeout = timeoutMs;
-    request.ReadTimeout = timeoutMs;
+    request.ConnectTimeout = context.Timeouts.Server;
+    request.ReadTimeout = context.Timeouts.Server;
     request.MaxBody = TextReplyLimit;
     request.FreshConnection = true;
     return request;
 }
 
-std::string SendDownloadReport(HttpClient& http, const ServerSettings& servers, int timeoutMs,
-                               const std::string& query)
+std::string SendDownloadReport(const ClientContext& context, HttpClient& http, const std::string& query)
 {
-    return http.Get(servers.DownloadUrl + query, DownloadReportRequest(servers, timeoutMs));
+    return http.Get(context.Servers.DownloadUrl + query, DownloadReportRequest(context));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class HttpClient;
+struct ClientContext;
 struct HttpRequest;
 struct ServerSettings;
 
@@ -35,9 +36,10 @@ struct TEndReport {
     std::string Result;
 };
 
-// Script path and query, ending in the SID over the values before it.
-std::string StartReportQuery(const TStartReport& report);
-std::string EndReportQuery(const TEndReport& report);
+// Script path and query, ending in the SID (servers' signature word) over
+// the values before it.
+std::string StartReportQuery(const ServerSettings& servers, const TStartReport& report);
+std::string EndReportQuery(const ServerSettings& servers, const TEndReport& report);
 
 // A program version as reported: every dotted part padded to three digits.
 std::string ReportVersion(const std::string& version);
@@ -49,15 +51,11 @@ struct TReportClock {
 };
 TReportClock ReportClockNow();
 
-// Connect and read time-outs of the client that sends the reports.
-constexpr int ReportTimeoutMs = 20000;
+// The request values of a report: the context's download server account,
+// its server time-outs (no report waits for ever), a reply of a few bytes,
+// and a connection of its own, so a report reaches the server at most once.
+HttpRequest DownloadReportRequest(const ClientContext& context);
 
-// The request values of a report: the download server's account, the
-// time-outs (no report waits for ever), a reply of a few bytes, and a
-// connection of its own, so a report reaches the server at most once.
-HttpRequest DownloadReportRequest(const ServerSettings& servers, int timeoutMs = ReportTimeoutMs);
-
-// Sends a report query to the download server of servers through the given
+// Sends a report query to the context's download server through the given
 // client; the reply's body. Raises on any failure.
-std::string SendDownloadReport(HttpClient& http, const ServerSettings& servers, int timeoutMs,
-                               const std::string& query);
+std::string SendDownloadReport(const ClientContext& context, HttpClient& http, const std::string& query);

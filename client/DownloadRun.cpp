@@ -140,7 +140,7 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
     bool failed = false;
     std::string failure;
     if (OpenTransfer(*item)) {
-        CursorGuard hourGlass;
+        CursorGuard hourGlass(ctx.ui);
         try {
             IdFTPWorkBegin(item->Size);
             view.SelectRow(FCurrent);
@@ -265,7 +265,7 @@ void TDownloadRun::RegisterDownloadStart(TFileItem* item, std::string& code)
     TStartReport report{FSerialNumber, clock.Date,     clock.Time,   ReportHost(),
                         item->Path,    item->FileName, ReportVersion(FProgram ? FProgram->Version : "")};
     try {
-        code = Trim(SendDownloadReport(*FReportHttp, ctx.Servers, ctx.Timeouts.Server, StartReportQuery(report)));
+        code = Trim(SendDownloadReport(ctx, *FReportHttp, StartReportQuery(ctx.Servers, report)));
     } catch (const std::exception&) {
         code.clear(); // reports never stop a download
     }
@@ -279,7 +279,7 @@ void TDownloadRun::RegisterDownloadEnd(TFileItem* item, std::int32_t bytes, cons
     const TReportClock clock = ReportClockNow();
     TEndReport report{code, clock.Date, clock.Time, item->Size, bytes, resultText};
     try {
-        SendDownloadReport(*FReportHttp, ctx.Servers, ctx.Timeouts.Server, EndReportQuery(report));
+        SendDownloadReport(ctx, *FReportHttp, EndReportQuery(ctx.Servers, report));
     } catch (const std::exception&) {
         // reports never stop a download
     }
@@ -448,7 +448,7 @@ void TWebDownloadRun::PrepareCheck(const std::string& dest, TFileItem& item)
 {
     if (!FileExists(dest) || !item.MD5.empty() || !item.IsHttp())
         return;
-    FIo = std::make_unique<TCGIFileIo>(nullptr, true);
+    FIo = std::make_unique<TCGIFileIo>(ctx, nullptr, true);
     try {
         const std::string text = FIo->GetText(IncludeSlash(item.Path) + item.FileName + ".md5", DigestReplyLimit);
         if (text.size() == 32)
@@ -468,7 +468,7 @@ void TWebDownloadRun::StopTransfer()
 
 bool TWebDownloadRun::OpenTransfer(const TFileItem&)
 {
-    FIo = std::make_unique<TCGIFileIo>(nullptr, true);
+    FIo = std::make_unique<TCGIFileIo>(ctx, nullptr, true);
     HttpClient& http = *FIo->Connection;
     http.OnStatus = [this](TIdStatus status, const std::string& text) { IdFTPStatus(status, text); };
     http.OnWorkBegin = [this](TWorkMode, std::int64_t countMax) { IdFTPWorkBegin(countMax); };

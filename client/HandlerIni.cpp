@@ -3,7 +3,7 @@
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
-#include "client/ServerSettings.h"
+#include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
@@ -100,7 +100,7 @@ bool TFileItem::IsHttp() const
     return LowerCase(Path.substr(0, 4)) == "http";
 }
 
-TItemIni::TItemIni(const TStringList& values)
+TItemIni::TItemIni(ClientContext& Context, const TStringList& values)
 {
     Titulo = textValue(values, "titulo");
     Version = textValue(values, "version");
@@ -121,8 +121,8 @@ TItemIni::TItemIni(const TStringList& values)
             break;
     }
 
-    if (FtpBase == CurrentServerSettings().FileUrl)
-        CompleteFiles();
+    if (FtpBase == Context.Servers.FileUrl)
+        CompleteFiles(Context);
 }
 
 std::string TItemIni::GetFechaText() const
@@ -138,22 +138,24 @@ TFileItem* TItemIni::File(int index) const
 // Asks the file server for the digests and sizes the group file leaves out,
 // from the last file to the first; a file the server cannot answer for is
 // dropped with a warning.
-void TItemIni::CompleteFiles()
+void TItemIni::CompleteFiles(ClientContext& Context)
 {
+    Ui& ui = Context.ui;
     struct InfoWindowGuard {
-        InfoWindowGuard() { GetUi().ShowInfoWindow(kCompletingText); }
-        ~InfoWindowGuard() { GetUi().HideInfoWindow(); }
+        explicit InfoWindowGuard(Ui& ui) : ui(ui) { ui.ShowInfoWindow(kCompletingText); }
+        ~InfoWindowGuard() { ui.HideInfoWindow(); }
+        Ui& ui;
     };
-    CursorGuard cursor;
-    InfoWindowGuard window;
+    CursorGuard cursor(ui);
+    InfoWindowGuard window(ui);
 
-    TCGIFileIo cgi(nullptr, true);
+    TCGIFileIo cgi(Context, nullptr, true);
     cgi.ConfigScript = kCheckScript;
 
     for (int i = Files.Count() - 1; i >= 0; --i) {
         TFileItem* file = File(i);
         try {
-            ProcessMessages();
+            ui.ProcessMessages();
             if (file->MD5.empty()) {
                 const std::string reply =
                     cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", IncludeSlash(file->Path) + file->FileName}},
@@ -162,7 +164,7 @@ void TItemIni::CompleteFiles()
                 if (digest.size() == 32)
                     file->MD5 = digest;
             }
-            ProcessMessages();
+            ui.ProcessMessages();
             if (file->Size == 0) {
                 const std::string reply =
                     cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", IncludeSlash(file->Path) + file->FileName}},
@@ -172,8 +174,7 @@ void TItemIni::CompleteFiles()
                     file->Size = sizeFromDigits(digits);
             }
         } catch (const std::exception& error) {
-            GetUi().MessageDlg(FormatText("%s %s", {error.what(), DisplayText(file->FileName)}), MsgType::Warning,
-                               mbOK);
+            ui.MessageDlg(FormatText("%s %s", {error.what(), DisplayText(file->FileName)}), MsgType::Warning, mbOK);
             Files.Delete(i);
         }
     }
@@ -218,7 +219,7 @@ void THandlerList::LoadSections(const std::string& prefix, const std::string& ma
             continue;
         TStringList lines;
         ini.GetSectionLines(name, lines);
-        AddItem(std::make_unique<TItemIni>(lines));
+        AddItem(std::make_unique<TItemIni>(context_, lines));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 class TIniFileRes;
+struct ClientContext;
 
 // One downloadable file of a program. Owned by the Files list of its TItemIni;
 // the download windows only borrow it (and may fill in MD5 from a companion).
@@ -35,8 +36,8 @@ class TItemIni : public TObject {
 public:
     // values: the section's lines ("key=value"). When the program's files lie on
     // the file server, the missing digests and sizes are asked of it here,
-    // which shows boxes and processes window messages.
-    explicit TItemIni(const TStringList& values);
+    // through the context, which shows boxes and processes window messages.
+    TItemIni(ClientContext& Context, const TStringList& values);
 
     // Fecha in the user's short date format (day 0, 30/12/1899, when there is none).
     std::string GetFechaText() const;
@@ -61,7 +62,7 @@ public:
     std::string UrlCambios;
 
 private:
-    void CompleteFiles();
+    void CompleteFiles(ClientContext& Context);
 };
 
 // The catalogue: group captions and programs in display order. An entry is a
@@ -69,7 +70,8 @@ private:
 // owned). The main window owns the catalogue for one connection.
 class THandlerList : public TObject {
 public:
-    THandlerList() = default;
+    // The programs it makes complete their files through Context.
+    explicit THandlerList(ClientContext& Context) : context_(Context) {}
 
     void AddItem(std::unique_ptr<TItemIni> item);
     // Appends the caption, then one program per program section of ini.
@@ -84,4 +86,7 @@ public:
     TItemIni* Program(int index) const;
 
     TStringList Items{true};
+
+private:
+    ClientContext& context_;
 };

@@ -3,11 +3,7 @@
 #include "platform/CustomIniFile.h"
 #include "platform/Protect.h"
 
-#include <utility>
-
 namespace {
-
-ServerSettings current;
 
 std::string readText(const TCustomIniFile& ini, const std::string& key, const std::string& defaultValue)
 {
@@ -41,14 +37,4 @@ ServerSettings ReadServerSettings(const TCustomIniFile& ini)
     s.SignatureId = readText(ini, "FIRMASID", s.SignatureId);
     s.PublicKey = readText(ini, "CLAVEPUBLICA", s.PublicKey);
     return s;
-}
-
-const ServerSettings& CurrentServerSettings()
-{
-    return current;
-}
-
-void SetServerSettings(ServerSettings settings)
-{
-    current = std::move(settings);
 }

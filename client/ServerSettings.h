@@ -35,8 +35,3 @@ struct ServerSettings {
 // Reads section SERVIDORES; a missing key keeps its default. Password values
 // in the protected form are unprotected (one that cannot be reads empty).
 ServerSettings ReadServerSettings(const TCustomIniFile& ini);
-
-// The settings in force for this process: the defaults until the main window
-// loads the settings file (or a test sets them). User-interface thread only.
-const ServerSettings& CurrentServerSettings();
-void SetServerSettings(ServerSettings settings);

@@ -1,7 +1,6 @@
 #include "client/UCGIFileIo.h"
 
 #include "client/DownloadSink.h"
-#include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringList.h"
@@ -13,13 +12,13 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
 constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
 
 
 } // namespace
 
-TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowErrors)
+TCGIFileIo::TCGIFileIo(ClientContext& Context, HttpClient* AHTTP, bool AShowErrors)
+    : ShowErrors(AShowErrors), context_(Context)
 {
     if (!AHTTP) {
         ownConnection_ = std::make_unique<HttpClient>();
@@ -27,7 +26,7 @@ TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowEr
         OwnsConnection = true;
     }
     Connection = AHTTP;
-    const ServerSettings& settings = CurrentServerSettings();
+    const ServerSettings& settings = context_.Servers;
     BaseURL = settings.FileUrl;
     UserName = settings.FileUser;
     Password = settings.FilePassword;
@@ -35,9 +34,14 @@ TCGIFileIo::TCGIFileIo(HttpClient* AHTTP, bool AShowErrors) : ShowErrors(AShowEr
 
 TCGIFileIo::~TCGIFileIo() = default;
 
-std::string TCGIFileIo::MakeSID(const std::string& Text)
+std::string MakeSID(const ServerSettings& Servers, const std::string& Text)
 {
-    return Md5String(CurrentServerSettings().SignatureId + Text);
+    return Md5String(Servers.SignatureId + Text);
+}
+
+std::string TCGIFileIo::MakeSID(const std::string& Text) const
+{
+    return ::MakeSID(context_.Servers, Text);
 }
 
 HttpRequest TCGIFileIo::PrepareRequest() const
@@ -48,8 +52,8 @@ HttpRequest TCGIFileIo::PrepareRequest() const
     request.Fields.Password = Password;
     // The account is the server's of BaseURL: no other host receives it.
     request.Fields.AuthServer = BaseURL;
-    request.ReadTimeout = kTimeoutMs;
-    request.ConnectTimeout = kTimeoutMs;
+    request.ReadTimeout = context_.Timeouts.Script;
+    request.ConnectTimeout = context_.Timeouts.Script;
     return request;
 }
 
@@ -79,7 +83,7 @@ std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
         const std::string text = kConnectionError + error.Message();
         if (!ShowErrors)
             throw Exception(text);
-        GetUi().MessageDlg(text, MsgType::Error, mbCancel);
+        context_.ui.MessageDlg(text, MsgType::Error, mbCancel);
         return nullptr;
     }
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/UIniFileRes.h"
+#include "client/ClientContext.h"
 #include "platform/HttpClient.h"
 #include "platform/UrlQuery.h"
 
@@ -18,14 +19,15 @@ constexpr std::size_t TextReplyLimit = 4u << 20;
 // The HTTP client of the maker's server scripts: configuration, group and
 // documentation files, program files, direct files and the questions of the
 // download-check script. Every request is a GET with Basic authentication
-// and fixed time-outs; the replies that are status codes become errors.
+// and the context's script time-out; the replies that are status codes
+// become errors. Its boxes go to the context's Ui service.
 // The holder owns the client; the client owns its HTTP component when it
 // made it itself.
 class TCGIFileIo {
 public:
     // With no component given, makes its own (and owns it). Defaults come from
-    // the server settings: the file server's base URL and account.
-    explicit TCGIFileIo(HttpClient* AHTTP = nullptr, bool AShowErrors = true);
+    // the context's server settings: the file server's base URL and account.
+    explicit TCGIFileIo(ClientContext& Context, HttpClient* AHTTP = nullptr, bool AShowErrors = true);
     ~TCGIFileIo();
     TCGIFileIo(const TCGIFileIo&) = delete;
     TCGIFileIo& operator=(const TCGIFileIo&) = delete;
@@ -42,8 +44,8 @@ public:
     bool ShowErrors = true;
 
     // MD5 text of the signature word (the FIRMASID setting) followed by Text.
-    static std::string MakeSID(const std::string& Text);
-    // Request fields, the account and the 10000 ms time-outs of a request.
+    std::string MakeSID(const std::string& Text) const;
+    // Request fields, the account and the context's script time-outs of a request.
     HttpRequest PrepareRequest() const;
     // Body of a GET of URL, at most MaxBody bytes; no signature, no status check.
     std::string GetText(const std::string& URL, std::size_t MaxBody);
@@ -76,8 +78,12 @@ private:
     // Sends URL and writes the body into FileName; the size rules follow.
     std::string Download(const std::string& url, TDownloadSink& file);
 
+    ClientContext& context_;
     std::unique_ptr<HttpClient> ownConnection_;
 };
+
+// MD5 text of the servers' signature word followed by Text.
+std::string MakeSID(const ServerSettings& Servers, const std::string& Text);
 
 // Raises an Exception with the status's message when Reply, trimmed of
 // blanks and control characters, reads entirely as 0, -1, -2, -3, -5, -6 or

@@ -1,19 +1,31 @@
 #include "client/UpdateCheck.h"
 
+#include "base/LibUtils.h"
+#include "base/UIniFileRes.h"
+#include "base/cadenas.h"
+#include "client/ClientContext.h"
+#include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
+#include "platform/HttpClient.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+#include "platform/Ui.h"
 #include "platform/NetTransfer.h"
 #include "platform/Signature.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 bool sameHost(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+    return SameText(a, b);
+}
+
+void ShowInformation(Ui& ui, const std::string& text)
+{
+    ui.MessageDlg(text, MsgType::Information, mbOK);
 }
 
 } // namespace
@@ -64,4 +76,61 @@ std::string CheckInstaller(const InstallerTrust& trust, const std::string& path)
         return "El instalador no se ha descargado por una conexión segura (https) "
                "desde el servidor de versiones.";
     return {};
+}
+
+bool CheckProgramVersion(ClientContext& Context, const TUpdateRunner& RunUpdate, const std::string& VersionURL,
+                         const std::string& CurrentVersion, const std::string& Section, bool AutoInstall,
+                         bool UseTempDir)
+{
+    const ServerSettings& servers = Context.Servers;
+    Ui& ui = Context.ui;
+    try {
+        std::string reply;
+        {
+            // A plain GET: no account, no redirects, and a bound on the wait.
+            HttpClient http;
+            HttpRequest request;
+            request.ConnectTimeout = Context.Timeouts.Server;
+            request.ReadTimeout = Context.Timeouts.Server;
+            request.MaxBody = TextReplyLimit;
+            reply = http.Get(VersionURL, request);
+        }
+        if (reply.empty())
+            return false;
+        TStringList lines;
+        lines.SetText(reply);
+        const TIniFileRes ini(lines);
+        const std::string version = Trim(ini.ReadString(Section, "VERSION", ""));
+        const std::string url = Trim(ini.ReadString(Section, "URLUPDATE", servers.VersionUrl));
+        const std::string message = ini.ReadString(Section, "MENSAJE", "");
+
+        if (version.empty() || !IsNewerVersion(version, CurrentVersion))
+            return true;
+        if (url.empty()) {
+            if (!message.empty())
+                ShowInformation(ui, message);
+            return false;
+        }
+        const std::string offer = FormatText(
+            "La versión de este programa %s es obsoleta deberá actualizarla a: %s. ¿ Desea hacerlo ahora ?",
+            {CurrentVersion, version});
+        if (ui.MessageDlg(offer, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+            return false;
+        if (!message.empty())
+            ShowInformation(ui, message);
+        if (!AutoInstall) {
+            OpenInBrowser(ui, url);
+            return false;
+        }
+        InstallerTrust trust;
+        trust.PublicKey = servers.PublicKey;
+        trust.Signature = Trim(ini.ReadString(Section, "FIRMA", ""));
+        trust.VersionSite = servers.VersionUrl;
+        trust.VersionFileUrl = VersionURL;
+        RunUpdate(url, UseTempDir ? GetWorkDirectory("") : std::string(), trust);
+        return false;
+    } catch (const std::exception& e) {
+        ShowInformation(ui, std::string("Error en el control de versiones del programa: ") + e.what());
+        return false;
+    }
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
-// The decisions of the self-update that need no window: which version is
-// newer, where the installer may be saved, and whether a downloaded
-// installer may be started.
+struct ClientContext;
+
+// The decisions of the self-update that need no window: the version check,
+// which version is newer, where the installer may be saved, and whether a
+// downloaded installer may be started.
+
+// The version text built into the program, compared with the version file's.
+inline constexpr const char* kProgramVersion = "2.2";
 
 // Version texts compare byte by byte as unsigned codes, a text sorting after
 // every text it begins: true when published sorts after current.
@@ -38,3 +44,19 @@ struct InstallerTrust {
 // Empty when the installer file at path may be started; else the reason,
 // in Spanish, why it may not.
 std::string CheckInstaller(const InstallerTrust& trust, const std::string& path);
+
+// Downloads the installer at URL into Dir (or a folder the user picks),
+// checks it against trust and starts it: the self-update window's work.
+using TUpdateRunner =
+    std::function<void(const std::string& URL, const std::string& Dir, const InstallerTrust& trust)>;
+
+// Reads the version file at VersionURL and compares its VERSION (section
+// Section) with CurrentVersion. True: up to date, the caller may go on.
+// False: it must not connect; the user may have been told, the update page
+// opened or RunUpdate started. AutoInstall runs the update instead of
+// opening the page; UseTempDir gives it the user's work folder instead of
+// none (a folder is then asked for). The request waits at most the
+// context's server time-out; boxes go to its Ui service.
+bool CheckProgramVersion(ClientContext& Context, const TUpdateRunner& RunUpdate, const std::string& VersionURL,
+                         const std::string& CurrentVersion, const std::string& Section, bool AutoInstall,
+                         bool UseTempDir);

@@ -1,6 +1,7 @@
 #include "platform/DateTime.h"
 
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 
 #include <cmath>
 #include <ctime>
@@ -85,9 +86,9 @@ public:
         char lastToken = 0;
         for (std::size_t i = 0; i < mask.size();) {
             char c = mask[i];
-            char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            char lower = AsciiLower(c);
             std::size_t run = 1;
-            while (i + run < mask.size() && toLower(mask[i + run]) == lower)
+            while (i + run < mask.size() && AsciiLower(mask[i + run]) == lower)
                 ++run;
             switch (lower) {
             case 'c':
@@ -156,8 +157,6 @@ public:
     }
 
 private:
-    static char toLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
     const TFormatSettings& settings_;
     int year_, month_, day_;
     int hour_, minute_, second_, msec_;

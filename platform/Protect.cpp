@@ -1,5 +1,6 @@
 #include "platform/Protect.h"
 
+#include "platform/Base64.h"
 #include "platform/SysUtils.h"
 #include "platform/TempDir.h"
 
@@ -113,32 +114,6 @@ bool loadKey(bool create, Key& key)
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-std::string base64Encode(const std::vector<unsigned char>& bytes)
-{
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                            static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
-
-bool base64Decode(std::string_view text, std::vector<unsigned char>& bytes)
-{
-    if (text.empty() || text.size() % 4 != 0)
-        return false;
-    bytes.resize(text.size() / 4 * 3);
-    int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-    if (n < 0)
-        return false;
-    // EVP_DecodeBlock counts the "=" filling as zero bytes.
-    std::size_t padding = 0;
-    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '=' && padding < 2; --i)
-        ++padding;
-    bytes.resize(static_cast<std::size_t>(n) - padding);
-    return true;
-}
-
 const unsigned char* prefixBytes()
 {
     return reinterpret_cast<const unsigned char*>(kPrefix.data());
@@ -184,22 +159,23 @@ std::string ProtectText(std::string_view plain)
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
     if (!ok)
         return {};
-    return std::string(kPrefix) + base64Encode(out);
+    return std::string(kPrefix)
+        + Base64Encode(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
 std::string UnprotectText(std::string_view stored)
 {
     if (!IsProtectedText(stored))
         return {};
-    std::vector<unsigned char> bytes;
-    if (!base64Decode(stored.substr(kPrefix.size()), bytes) || bytes.size() < kNonceSize + kTagSize)
+    std::string bytes;
+    if (!Base64Decode(stored.substr(kPrefix.size()), bytes) || bytes.size() < kNonceSize + kTagSize)
         return {};
     Key key;
     if (!loadKey(false, key))
         return {};
 
     const std::size_t cipherSize = bytes.size() - kNonceSize - kTagSize;
-    unsigned char* nonce = bytes.data();
+    auto* nonce = reinterpret_cast<unsigned char*>(bytes.data());
     unsigned char* cipher = nonce + kNonceSize;
     unsigned char* tag = cipher + cipherSize;
     std::string plain(cipherSize, '\0');

@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <array>
 #include <cerrno>
 #include <memory>
 
@@ -15,21 +14,6 @@ namespace {
 constexpr std::size_t kPublicKeySize = 32;
 constexpr std::size_t kSignatureSize = 64;
 
-int base64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 struct PkeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
@@ -38,43 +22,6 @@ struct MdCtxFree {
 };
 
 } // namespace
-
-bool Base64Decode(std::string_view text, std::string& bytes)
-{
-    bytes.clear();
-    if (text.size() % 4 != 0)
-        return false;
-    for (std::size_t at = 0; at < text.size(); at += 4) {
-        const bool last = at + 4 == text.size();
-        std::array<int, 4> v{};
-        int padding = 0;
-        for (int i = 0; i < 4; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[at + i]);
-            if (c == '=' && last && i >= 2) {
-                v[i] = 0;
-                ++padding;
-                continue;
-            }
-            // A data character after a padding sign is malformed.
-            if (padding > 0)
-                return false;
-            v[i] = base64Value(c);
-            if (v[i] < 0)
-                return false;
-        }
-        const unsigned group = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        // Bits that the padding drops must be zero, so every byte text has
-        // exactly one encoding.
-        if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0))
-            return false;
-        bytes.push_back(static_cast<char>(group >> 16));
-        if (padding < 2)
-            bytes.push_back(static_cast<char>((group >> 8) & 0xFF));
-        if (padding < 1)
-            bytes.push_back(static_cast<char>(group & 0xFF));
-    }
-    return true;
-}
 
 bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureBase64,
                    std::string_view message)

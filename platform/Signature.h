@@ -1,11 +1,9 @@
 #pragma once
 
+#include "platform/Base64.h"
+
 #include <string>
 #include <string_view>
-
-// Strict Base64 (RFC 4648, standard alphabet, "=" padding, no blanks or line
-// breaks); false for any other text.
-bool Base64Decode(std::string_view text, std::string& bytes);
 
 // True when signatureBase64 (64 raw bytes in Base64) is a valid Ed25519
 // signature of message under publicKeyBase64 (32 raw bytes in Base64). A

@@ -8,16 +8,6 @@
 
 namespace {
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isBlankOrControl(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
@@ -47,17 +37,27 @@ bool statIs(const std::string& path, mode_t kind)
 
 } // namespace
 
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string UpperCase(std::string_view text)
 {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), upperAscii);
+    std::transform(result.begin(), result.end(), result.begin(), AsciiUpper);
     return result;
 }
 
 std::string LowerCase(std::string_view text)
 {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lowerAscii);
+    std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
     return result;
 }
 
@@ -70,8 +70,8 @@ int CompareText(std::string_view a, std::string_view b)
 {
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(upperAscii(a[i]));
-        auto y = static_cast<unsigned char>(upperAscii(b[i]));
+        auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
+        auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -9,6 +9,10 @@
 // Small text and file helpers used everywhere. Texts are bytes; case
 // changes and comparisons touch the ASCII letters only.
 
+// One ASCII letter in the other case; every other byte (UTF-8 included)
+// unchanged, whatever the process locale.
+char AsciiUpper(char c);
+char AsciiLower(char c);
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // Equal ignoring the case of ASCII letters.

@@ -24,7 +24,8 @@ enum class ScreenCursorShape { Default, HourGlass };
 
 // The user-interface service that all non-window code goes through, so that
 // tests can answer every box from a script. The Qt implementation lives in
-// platform/ui; a scripted one in tests.
+// platform/ui; a scripted one in tests. It is handed to whoever asks
+// questions; nothing reaches for it any other way.
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -44,21 +45,17 @@ public:
     virtual ScreenCursorShape GetScreenCursor() const = 0;
 };
 
-// The installed service; a silent default answering Cancel until one is set.
-Ui& GetUi();
-// Installs a service (not owned); nullptr restores the silent default.
-void SetUi(Ui* ui);
-
-inline void ProcessMessages() { GetUi().ProcessMessages(); }
-
 // Sets the screen cursor for a scope and restores the default on every exit.
 class CursorGuard {
 public:
-    explicit CursorGuard(ScreenCursorShape shape = ScreenCursorShape::HourGlass)
+    explicit CursorGuard(Ui& ui, ScreenCursorShape shape = ScreenCursorShape::HourGlass) : ui_(ui)
     {
-        GetUi().SetScreenCursor(shape);
+        ui_.SetScreenCursor(shape);
     }
-    ~CursorGuard() { GetUi().SetScreenCursor(ScreenCursorShape::Default); }
+    ~CursorGuard() { ui_.SetScreenCursor(ScreenCursorShape::Default); }
     CursorGuard(const CursorGuard&) = delete;
     CursorGuard& operator=(const CursorGuard&) = delete;
+
+private:
+    Ui& ui_;
 };

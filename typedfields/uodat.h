@@ -11,6 +11,7 @@
 #include <vector>
 
 class TAccess;
+class Ui;
 class TODAT;
 
 // A colour as the editors take it; clWindow is the system window colour.
@@ -143,6 +144,9 @@ public:
     std::string Comentario;
     TAccess* Access = nullptr;
     TAccess* RelAccess = nullptr;
+    // Where the field's messages go, bound by the record's owner like Access;
+    // unbound, nothing is shown.
+    Ui* MessageUi = nullptr;
     TField* Field = nullptr;
     bool Modified = false;
     std::string EditMascara;

@@ -218,7 +218,8 @@ void TMonedaDef::PropagateMoneda()
         } catch (...) {
             // One field's failure (an editor's, say) must not keep the
             // others in the old currency.
-            GetUi().ShowMessage(money->idName);
+            if (MessageUi != nullptr)
+                MessageUi->ShowMessage(money->idName);
         }
     }
 }

@@ -13,7 +13,6 @@
 // CANCEL_MS the cancel button is pressed that long after the start and the
 // line tells how long after that the window had closed. "events" times COUNT
 // progress events, 50 ms apart, on a shown window with their message processing.
-#include "client/ClientContext.h"
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/ServerSettings.h"
@@ -85,20 +84,20 @@ public:
     Clock::time_point verifyStart;
 };
 
-std::unique_ptr<TItemIni> MakeProgram(const std::vector<std::string>& lines)
+std::unique_ptr<TItemIni> MakeProgram(ClientContext& context, const std::vector<std::string>& lines)
 {
     TStringList values;
     for (const std::string& line : lines)
         values.Add(line);
-    return std::make_unique<TItemIni>(values);
+    return std::make_unique<TItemIni>(context, values);
 }
 
-void UseReportServer(ClientContext& ctx, const std::string& url)
+void UseReportServer(ClientContext& context, const std::string& url)
 {
-    ctx.Servers.DownloadUrl = url;
-    ctx.Servers.DownloadUser = "descargas";
-    ctx.Servers.DownloadPassword = "Descarg4s-demo";
-    SetServerSettings(ctx.Servers);
+    ServerSettings& servers = context.Servers;
+    servers.DownloadUrl = url;
+    servers.DownloadUser = "descargas";
+    servers.DownloadPassword = "Descarg4s-demo";
 }
 
 int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& folder, int cancelMs, BenchUi& ui)
@@ -144,9 +143,9 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
 // The cost of one progress event as the window takes it: texts, the bar, the
 // grid cell and the message processing that paints them, at the network
 // layer's cadence of one event every 50 ms (the waits are not counted).
-int TimeEvents(ClientContext& ctx, int count)
+int TimeEvents(int count, ClientContext& context)
 {
-    TFWebDownload window(ctx, nullptr);
+    TFWebDownload window(context, nullptr);
     TFileItem item("Fichero", "/a/b/grande.bin", "", 512 << 20);
     TStringList files;
     files.AddObject(item.Title, &item);
@@ -173,41 +172,37 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     BenchUi ui;
-    SetUi(&ui);
-    ClientContext ctx(ui);
+    ClientContext context(ui);
     const std::vector<std::string> a(argv + 1, argv + argc);
     const std::string kind = a.empty() ? "" : a[0];
     int result = 2;
     if (kind == "ftp" && (a.size() == 10 || a.size() == 11)) {
-        UseReportServer(ctx, a[9]);
-        ctx.Servers.FtpUsers[1] = a[3];
-        ctx.Servers.FtpPasswords[1] = a[4];
-        auto program = MakeProgram({"titulo=Banco", "version=2.4.8", "ftpbase=" + a[1], "port=" + a[2], "codigo=1",
+        UseReportServer(context, a[9]);
+        context.Servers.FtpUsers[1] = a[3];
+        context.Servers.FtpPasswords[1] = a[4];
+        auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=" + a[1], "port=" + a[2], "codigo=1",
                                     "fichero=" + a[5], "size=" + a[6], "firmaMD5=" + a[7], "titfichero=Fichero"});
-        TFDownload window(ctx, nullptr);
+        TFDownload window(context, nullptr);
         result = RunWindow(window, *program, a[8], a.size() == 11 ? std::atoi(a[10].c_str()) : 0, ui);
     } else if (kind == "web" && (a.size() == 6 || a.size() == 7)) {
-        UseReportServer(ctx, a[5]);
-        auto program = MakeProgram({"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
+        UseReportServer(context, a[5]);
+        auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
                                     "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
-        TFWebDownload window(ctx, nullptr);
+        TFWebDownload window(context, nullptr);
         result = RunWindow(window, *program, a[4], a.size() == 7 ? std::atoi(a[6].c_str()) : 0, ui);
     } else if (kind == "script" && a.size() == 6) {
-        UseReportServer(ctx, a[5]);
-        ServerSettings servers = CurrentServerSettings();
-        servers.FileUrl = a[5];
-        servers.FileUser = "ficheros";
-        servers.FilePassword = "F1cheros-demo";
-        SetServerSettings(servers);
-        auto program = MakeProgram({"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
+        UseReportServer(context, a[5]);
+        context.Servers.FileUrl = a[5];
+        context.Servers.FileUser = "ficheros";
+        context.Servers.FilePassword = "F1cheros-demo";
+        auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
                                     "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
-        TFWebDownload window(ctx, nullptr);
+        TFWebDownload window(context, nullptr);
         result = RunWindow(window, *program, a[4], 0, ui);
     } else if (kind == "events" && a.size() == 2) {
-        result = TimeEvents(ctx, std::atoi(a[1].c_str()));
+        result = TimeEvents(std::atoi(a[1].c_str()), context);
     } else {
         std::fprintf(stderr, "usage: see the head of download_bench.cpp\n");
     }
-    SetUi(nullptr);
     return result;
 }

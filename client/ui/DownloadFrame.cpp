@@ -22,7 +22,7 @@ constexpr int StatusPanelWidth = 150;
 
 } // namespace
 
-TDownloadFrame::TDownloadFrame(ClientContext& ctx, QWidget* owner) : WorkDialog(owner), ctx(ctx) {}
+TDownloadFrame::TDownloadFrame(ClientContext& context, QWidget* owner) : WorkDialog(owner), Context(context) {}
 
 TDownloadFrame::~TDownloadFrame() = default;
 
@@ -151,7 +151,7 @@ void TDownloadFrame::BitBtnCancelarClick()
 void TDownloadFrame::edDirectoryDblClick()
 {
     std::string folder = GetDirectory();
-    if (BrowseForDirectory(folder, this, "Seleccione el directorio donde se descargarán los ficheros"))
+    if (BrowseForDirectory(Context.ui, folder, this, "Seleccione el directorio donde se descargarán los ficheros"))
         SetDirectory(folder);
 }
 

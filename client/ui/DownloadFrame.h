@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ClientContext.h"
 #include "client/DownloadRun.h"
 #include "platform/NetTransfer.h"
 #include "platform/StringList.h"
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <string>
 
-struct ClientContext;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -79,13 +79,14 @@ public:
     std::string StatusText() const;
 
 protected:
-    TDownloadFrame(ClientContext& ctx, QWidget* owner);
+    TDownloadFrame(ClientContext& context, QWidget* owner);
 
     // Places the controls and takes the window's run; the window calls it
     // right after setting up its form.
     void FormCreate(const TDownloadControls& controls, TDownloadRun& run);
 
-    ClientContext& ctx;
+    // The main window's services: boxes, servers, time-outs, clock.
+    ClientContext& Context;
     TDownloadControls ui;
 
     // The view of the run.

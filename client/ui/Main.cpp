@@ -1,6 +1,5 @@
 #include "client/ui/Main.h"
 
-#include "client/ServerSettings.h"
 #include "platform/Protect.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
@@ -22,8 +21,9 @@ const char* const sectionData = "DATOSDEF";
 
 } // namespace
 
-TMainForm::TMainForm(std::string settingsFile, QWidget* parent)
-    : QWidget(parent), FSettingsFile(std::move(settingsFile))
+TMainForm::TMainForm(ClientContext& context, std::string settingsFile, QWidget* parent)
+    : QWidget(parent), Context(context), Session(context, UpdateRunner(context)),
+      FSettingsFile(std::move(settingsFile))
 {
     SetupControls();
     FormCreate();
@@ -33,11 +33,7 @@ TMainForm::~TMainForm()
 {
     FormDestroy();
     SaveSettings();
-    FServerConfig.reset();
     FSettings.reset();
-    FSerial.reset();
-    FHandlers.reset();
-    FGroupFiles.reset();
 }
 
 std::string TMainForm::DefaultSettingsFile()
@@ -47,16 +43,15 @@ std::string TMainForm::DefaultSettingsFile()
 
 void TMainForm::FormCreate()
 {
-    FCgi = std::make_unique<TCGIFileIo>(nullptr, true);
     LoadSettings();
-    // Its server and account are settings, known only now.
-    SetupServerClients();
+    // The file server and its account are settings, known only now.
+    Session.SetupServerClients();
     setWindowTitle(windowTitle() + " " + ToQString(GetProgramVersionText()));
 }
 
 void TMainForm::FormDestroy()
 {
-    FCgi.reset();
+    Session.FCgi.reset();
 }
 
 void TMainForm::LoadSettings()
@@ -85,7 +80,7 @@ void TMainForm::LoadSettings()
         const std::string serial = GetParamValue("SN");
         edNumSerie->setText(ToQString(!serial.empty() ? serial : FSettings->ReadString(sectionData, "NUMSERIE", "")));
     }
-    SetServerSettings(std::move(servers));
+    Context.Servers = std::move(servers);
     FAutoFile = GetParamValue("FICHERO");
 }
 
@@ -102,8 +97,8 @@ void TMainForm::SaveSettings()
         FSettings->WriteString(sectionData, "HTTPPROTOCOL", FUseHttp ? "S" : "");
         FSettings->UpdateFile();
     } catch (const std::exception& e) {
-        GetUi().MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),
-                           MsgType::Error, mbOK);
+        Context.ui.MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),
+                              MsgType::Error, mbOK);
     }
 }
 
@@ -120,11 +115,11 @@ void TMainForm::cbhttpClick()
 
 void TMainForm::btnSalirClick()
 {
-    if (FBusy)
+    if (Session.FBusy)
         return;
-    if (FConnected
-        && GetUi().MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
-                              mbOK | mbCancel)
+    if (Session.FConnected
+        && Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
+                                 mbOK | mbCancel)
                != ModalResult::OK)
         return;
     close();

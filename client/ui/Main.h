@@ -2,10 +2,13 @@
 
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
+#include "client/ClientContext.h"
 #include "client/HandlerIni.h"
-#include "client/UCGIFileIo.h"
+#include "client/MainSession.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
+
+#include "ui_Main.h"
 
 #include <QIcon>
 #include <QList>
@@ -14,15 +17,6 @@
 #include <memory>
 #include <string>
 
-class QCheckBox;
-class QCloseEvent;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QToolButton;
 
 // The program's main window: login fields, the list of available downloads,
 // the detail of the selected program and the buttons that connect, list the
@@ -32,15 +26,14 @@ class QToolButton;
 // Its handlers live in several sources: the window, its settings and its
 // end in Main.cpp, its controls in MainLayout.cpp, and the connect, list and
 // download handlers in sources of their own.
-//
-// The form's generated layout (ui_Main.h) is included by MainLayout.cpp
-// alone: it declares a namespace Ui, which cannot live beside the Ui service
-// class of platform/Ui.h in one source.
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public Forms::Ui_MainForm {
     Q_OBJECT
 public:
-    // settingsFile: where nxinicio.ini lives; tests give a folder of their own.
-    explicit TMainForm(std::string settingsFile = DefaultSettingsFile(), QWidget* parent = nullptr);
+    // context: the services of this window and of every window it opens; it
+    // must outlive the window. settingsFile: where nxinicio.ini lives; tests
+    // give a folder of their own.
+    explicit TMainForm(ClientContext& context, std::string settingsFile = DefaultSettingsFile(),
+                       QWidget* parent = nullptr);
     // Destroy: FormDestroy, then SaveSettings, then the connection's objects.
     ~TMainForm() override;
 
@@ -61,80 +54,38 @@ public:
     // One entry "mount point: source" per network mount; gives the count.
     int GetNetworkDrives(TStringList& List);
 
-    // The list steps that end a connect: the catalogue from FGroupFiles, then
-    // lbProg from the catalogue with row 0 selected.
-    void BuildHandlerList();
+    // The list step that ends a connect: lbProg from the session's catalogue
+    // with row 0 selected.
     void FillProgramList();
     // The program of the selected row; nullptr for a caption or no selection.
     TItemIni* SelectedProgram() const;
 
-    // The connect sequence: the login fields, the server configuration and
-    // its download groups, the login, and the way back.
+    // The login fields as they stand.
+    TLoginFields LoginFields() const;
+    // The session's check of the login fields.
     bool CheckUserData();
-    bool LoadDownloadConfig(bool Demo);
-    bool LoadProgramFiles(const TIniFileRes& Ini);
-    bool Login();
+    // The session's way back, and the controls of the not-connected state.
     void Disconnect();
-    // The file-server client's address and account from the settings, and
-    // the request fields of HTTP.
-    void SetupServerClients();
+    // The self-update as the version check starts it: the update window.
+    static TUpdateRunner UpdateRunner(ClientContext& context);
 
-    // Controls, named as the form names them.
-    QFrame* Panel1 = nullptr;
-    QFrame* pnhead = nullptr;
-    QGroupBox* gbUser = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* edNumSerie = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* edUsername = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* edPassword = nullptr;
-    QToolButton* btnConect = nullptr;
-    QToolButton* btnDemos = nullptr;
-    QToolButton* btnSalir = nullptr;
-    QFrame* pnfilesbase = nullptr;
-    QFrame* pnfiles = nullptr;
-    QGroupBox* gbficheros = nullptr;
-    QListWidget* lbProg = nullptr;
-    QFrame* pninfofile = nullptr;
-    QGroupBox* gbinfofile = nullptr;
-    QLabel* lbtitfile = nullptr;
-    QLineEdit* ednombrefile = nullptr;
-    QLabel* Label9 = nullptr;
-    QLineEdit* edsizefile = nullptr;
-    QLabel* lbversionfile = nullptr;
-    QLineEdit* edverfile = nullptr;
-    QLabel* lbfechafile = nullptr;
-    QLineEdit* edfechafile = nullptr;
-    QToolButton* btmasinfo = nullptr;
-    QToolButton* btcambios = nullptr;
-    QToolButton* btnDownload = nullptr;
-    QCheckBox* cbhttp = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QPlainTextEdit* mmConex = nullptr;
+    // Controls: the generated form's members, named as the form names them.
     // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
     QList<QIcon> imglist;
 
-    // The client handed to the download windows for their reports.
-    HttpClient HTTP;
+    // The services handed to every window this one opens.
+    ClientContext& Context;
+    // The connection: servers' clients, configuration, groups, catalogue,
+    // login and its state (connected, demonstration, busy).
+    TMainSession Session;
 
     // The window's state. The handlers of every source use it, and tests
     // set it, so it is public.
     std::string FSettingsFile;
     std::unique_ptr<TIniFile> FSettings;          // the open settings file; empty when there is none
-    std::unique_ptr<TIniFileRes> FServerConfig;   // "conf.ini" of the current connection
-    std::unique_ptr<TStringList> FGroupFiles;     // the connection's download groups (owned)
-    std::unique_ptr<THandlerList> FHandlers;      // the catalogue shown in lbProg, row i = entry i
-    std::unique_ptr<TSerial> FSerial;
-    bool FConnected = false;
-    bool FDemoMode = false;
     bool FUseHttp = true;
     std::string FAutoFile;
     std::string FDownloadDir;
-    std::unique_ptr<TCGIFileIo> FCgi;             // the window's file-server client, from FormCreate to FormDestroy
-    // A connect or demonstration sequence is at work: the buttons that would
-    // start, end or repeat one are ignored, so nothing it uses is freed under it.
-    bool FBusy = false;
 
 public slots:
     void FormCreate();

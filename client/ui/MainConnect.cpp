@@ -1,15 +1,8 @@
-// The connect sequence of the main window: the login fields, the version
-// check, the server configuration and its download groups, the login, the
-// demonstration list and the way back to the not-connected state.
+// The connect and demonstration buttons of the main window: they read the
+// login fields, run the session's connect sequence and show its state.
 #include "client/ui/Main.h"
 
-#include "client/DownloadReports.h"
-#include "client/DownloadTexts.h"
-#include "client/MainFile.h"
-#include "client/ServerSettings.h"
 #include "client/ui/fudptools.h"
-#include "platform/NumberFormat.h"
-#include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
 
@@ -20,16 +13,10 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-#include <cstdint>
-#include <exception>
-
 namespace {
 
-const char* const kMainGroupCaption = "Relación de descargas";
-const char* const kOtherGroupCaption = "Otras descargas";
 const char* const kDemoCaption = "&Versiones de demostración";
 const char* const kDisconnectCaption = "&Desconectar";
-const char* const kVersionSection = "ZEPLO";
 
 // Marks a sequence as at work for its whole scope, also when it ends by an
 // exception.
@@ -44,220 +31,66 @@ private:
     bool& flag_;
 };
 
-void showNoDownloads(const std::string& which)
-{
-    GetUi().MessageDlg(FormatText(rsNoDescargasPrograma, {which}), MsgType::Error, mbCancel);
-}
-
-std::string versionFileUrl()
-{
-    return CurrentServerSettings().VersionUrl + "/tarvel/tarvel.ini";
-}
-
 } // namespace
 
-void TMainForm::SetupServerClients()
+TUpdateRunner TMainForm::UpdateRunner(ClientContext& context)
 {
-    const ServerSettings& servers = CurrentServerSettings();
-    FCgi->BaseURL = servers.FileUrl;
-    FCgi->UserName = servers.FileUser;
-    FCgi->Password = servers.FilePassword;
+    return [&context](const std::string& URL, const std::string& Dir, const InstallerTrust& trust) {
+        RunProgramUpdate(context, URL, Dir, trust);
+    };
+}
 
-    // The download windows report through HTTP, each report with the
-    // request values of DownloadReportRequest.
-    HTTP.AllowCookies = true;
+TLoginFields TMainForm::LoginFields() const
+{
+    return {ToStdString(edNumSerie->text()), ToStdString(edUsername->text()), ToStdString(edPassword->text())};
 }
 
 void TMainForm::btnConectClick()
 {
-    if (FBusy)
+    if (Session.FBusy)
         return;
-    FDemoMode = false;
-    if (FConnected) {
+    Session.FDemoMode = false;
+    if (Session.FConnected) {
         Disconnect();
         return;
     }
     if (!CheckUserData())
         return;
 
-    BusyScope busy(FBusy);
+    BusyScope busy(Session.FBusy);
     const auto enableEdits = [this](bool enabled) {
         edNumSerie->setEnabled(enabled);
         edUsername->setEnabled(enabled);
         edPassword->setEnabled(enabled);
     };
     enableEdits(false);
-    CursorGuard cursor;
-    ProcessMessages();
+    CursorGuard cursor(Context.ui);
+    Context.ui.ProcessMessages();
 
-    if (!CheckProgramVersion(versionFileUrl(), kProgramVersion, kVersionSection, true, true)
-        || !LoadDownloadConfig(false)) {
+    if (!Session.ConnectCustomer(LoginFields())) {
         enableEdits(true);
         return;
     }
-    ProcessMessages();
-    if (!Login()) {
-        GetUi().MessageDlg("La clave del usuario no es correcta, consulte a su proveedor.", MsgType::Information,
-                           mbOK);
-        enableEdits(true);
-        return;
-    }
-    ProcessMessages();
-
     btnDemos->setEnabled(false);
-    FConnected = true;
     SetConnectButton(false);
-    ProcessMessages();
+    Context.ui.ProcessMessages();
 
-    BuildHandlerList();
-    GetUi().SetScreenCursor(ScreenCursorShape::Default);
+    Session.BuildHandlerList();
+    Context.ui.SetScreenCursor(ScreenCursorShape::Default);
     FillProgramList();
-    ProcessMessages();
+    Context.ui.ProcessMessages();
     AutoDownload();
 }
 
 bool TMainForm::CheckUserData()
 {
-    const struct {
-        QLineEdit* edit;
-        const char* what;
-    } fields[] = {
-        {edUsername, "el nombre de usuario (su correo electrónico)"},
-        {edPassword, "su clave de acceso"},
-        {edNumSerie, "el número de serie de su programa"},
-    };
-    bool complete = true;
-    for (const auto& field : fields) {
-        if (field.edit->text().isEmpty()) {
-            GetUi().MessageDlg(FormatText(rsDebeIntroducir, {field.what}), MsgType::Error, mbOK);
-            complete = false;
-        }
-    }
-    if (!complete)
-        return false;
-    FSerial = std::make_unique<TSerial>(ToStdString(edNumSerie->text()));
-    return true;
-}
-
-bool TMainForm::LoadDownloadConfig(bool Demo)
-{
-    ProcessMessages();
-    if (!FServerConfig)
-        FServerConfig = FCgi->GetConfig("conf.ini");
-    if (!FServerConfig) {
-        showNoDownloads("0");
-        return false;
-    }
-    FGroupFiles = std::make_unique<TStringList>(true);
-    const auto addGroup = [this](const std::string& name, const std::string& caption,
-                                 std::unique_ptr<TIniFileRes> ini) {
-        FGroupFiles->AddObject(name, new TMainFile(name, caption, std::move(ini)));
-    };
-
-    if (Demo) {
-        FSerial.reset();
-        const std::string config = FServerConfig->ReadString("DEMOS", "CONFIG", "");
-        if (!config.empty()) {
-            ProcessMessages();
-            if (const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config))
-                return LoadProgramFiles(*list);
-        }
-        const std::string url = FServerConfig->ReadString("DEMOS", "URL", "");
-        if (url.empty()) {
-            showNoDownloads("Versiones de demostración");
-            return false;
-        }
-        ProcessMessages();
-        std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url);
-        if (!group)
-            return false;
-        addGroup(kMainGroupCaption, kMainGroupCaption, std::move(group));
-        return true;
-    }
-
-    // The product code: the serial's first group, empty unless it has four.
-    const std::string product = FSerial ? FSerial->Group1 : std::string();
-    const std::string config = FServerConfig->ReadString(product, "config", "");
-    if (!config.empty()) {
-        ProcessMessages();
-        const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config);
-        if (list && list->SectionExists("main"))
-            return LoadProgramFiles(*list);
-    }
-    const std::string url = FServerConfig->ReadString(product, "URL", "");
-    if (url.empty()) {
-        showNoDownloads("1");
-        return false;
-    }
-    ProcessMessages();
-    bool loaded = false;
-    if (std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url)) {
-        const std::string common = group->ReadString("comun", "fichero", "");
-        addGroup(kMainGroupCaption, kMainGroupCaption, std::move(group));
-        loaded = true;
-        if (!common.empty()) {
-            std::unique_ptr<TIniFileRes> other = FCgi->GetConfig(common);
-            loaded = other != nullptr;
-            if (other)
-                addGroup(common, kOtherGroupCaption, std::move(other));
-        }
-    }
-    if (!loaded)
-        showNoDownloads("2");
-    return loaded;
-}
-
-bool TMainForm::LoadProgramFiles(const TIniFileRes& Ini)
-{
-    try {
-        TStringList sections;
-        Ini.GetSectionNames(sections);
-        for (const TStringList::Entry& section : sections) {
-            const std::string caption = Ini.ReadString(section.Text, "descripcion", "");
-            const std::string file = Ini.ReadString(section.Text, "fichero", "");
-            std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(file);
-            ProcessMessages();
-            if (group)
-                FGroupFiles->AddObject(file, new TMainFile(file, caption, std::move(group)));
-        }
-        return FGroupFiles->Count() > 0;
-    } catch (const std::exception& e) {
-        GetUi().MessageDlg(std::string("Error en la lectura de la configuración ") + e.what(), MsgType::Error,
-                           mbCancel);
-        return false;
-    }
-}
-
-bool TMainForm::Login()
-{
-    try {
-        const ServerSettings& servers = CurrentServerSettings();
-        TCGIFileIo login(nullptr, true);
-        login.BaseURL = servers.DownloadUrl;
-        login.ConfigScript = DownloadCheckScript;
-        login.UserName = servers.DownloadUser;
-        login.Password = servers.DownloadPassword;
-        const std::string email = ToStdString(edUsername->text());
-        const std::string password = ToStdString(edPassword->text());
-        const std::string reply = login.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}},
-                                              TCGIFileIo::MakeSID(email + password));
-        std::int32_t customer = 0;
-        return TryStrToInt(Trim(reply), customer);
-    } catch (const std::exception&) {
-        GetUi().MessageDlg("No se ha encontrado el registro del usuario, consulte a su proveedor.",
-                           MsgType::Information, mbOK);
-        return false;
-    }
+    return Session.CheckUserData(LoginFields());
 }
 
 void TMainForm::Disconnect()
 {
-    FDemoMode = false;
+    Session.Disconnect();
     SetConnectButton(true);
-    FConnected = false;
-    FHandlers.reset();
-    FServerConfig.reset();
-    FGroupFiles.reset();
     btnDownload->setEnabled(false);
     cbhttp->hide();
     btnDemos->setEnabled(true);
@@ -273,28 +106,23 @@ void TMainForm::Disconnect()
 
 void TMainForm::btnDemosClick()
 {
-    if (FBusy)
+    if (Session.FBusy)
         return;
-    if (FConnected) {
+    if (Session.FConnected) {
         Disconnect();
         btnDemos->setText(kDemoCaption);
         btnConect->setEnabled(true);
         return;
     }
 
-    BusyScope busy(FBusy);
-    CursorGuard cursor;
-    if (!CheckProgramVersion(versionFileUrl(), kProgramVersion, kVersionSection, true, false))
+    BusyScope busy(Session.FBusy);
+    CursorGuard cursor(Context.ui);
+    if (!Session.ConnectDemo())
         return;
-    FSerial.reset();
-    if (!LoadDownloadConfig(true))
-        return;
-    FDemoMode = true;
     gbUser->setEnabled(false);
     btnDemos->setText(kDisconnectCaption);
-    FConnected = true;
-    BuildHandlerList();
-    GetUi().SetScreenCursor(ScreenCursorShape::Default);
+    Session.BuildHandlerList();
+    Context.ui.SetScreenCursor(ScreenCursorShape::Default);
     FillProgramList();
     btnConect->setEnabled(false);
 }

@@ -9,7 +9,6 @@
 #include "client/DownloadFolder.h"
 #include "client/DownloadRun.h"
 #include "client/HandlerIni.h"
-#include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
 #include "platform/NetworkMounts.h"
@@ -44,22 +43,19 @@ void TMainForm::btnDownloadClick()
         files.AddObject(program->File(i)->Title, program->File(i));
 
     const TDownloadFolder folder = DownloadDestination(FDownloadDir);
-    // Until the main window carries the client's context, its windows get one made of the current services.
-    ClientContext ctx(GetUi());
-    ctx.Servers = CurrentServerSettings();
 
     std::unique_ptr<TDownloadFrame> window;
     if (UsesWebDownload(files, cbhttp->isChecked()))
-        window = std::make_unique<TFWebDownload>(ctx, this);
+        window = std::make_unique<TFWebDownload>(Context, this);
     else
-        window = std::make_unique<TFDownload>(ctx, this);
+        window = std::make_unique<TFDownload>(Context, this);
     TDownloadRun& run = window->DownloadRun();
     run.FUserName = program->CodigoN;
     window->SetDirectory(folder.Destination);
     window->SetFiles(&files);
     run.FProgram = program;
-    run.FReportHttp = &HTTP;
-    run.FSerialNumber = FDemoMode ? std::string() : ToStdString(edNumSerie->text());
+    run.FReportHttp = &Session.HTTP;
+    run.FSerialNumber = Session.FDemoMode ? std::string() : ToStdString(edNumSerie->text());
     window->exec();
     const std::string path = FileToOffer(files, window->GetDirectory(), run.GetCompleted(), run.GetLastFileVerified());
     window.reset();
@@ -70,30 +66,19 @@ void TMainForm::btnDownloadClick()
     const std::string question = "La descarga del fichero " + DisplayText(last->FileName) +
                                  " se ha realizado con éxito\r\n" +
                                  "¿ Desea abrir este archivo ahora mismo ?" + "\r\n";
-    if (GetUi().MessageDlg(question, MsgType::Confirmation, mbYes | mbNo) != ModalResult::Yes)
+    if (Context.ui.MessageDlg(question, MsgType::Confirmation, mbYes | mbNo) != ModalResult::Yes)
         return;
     const std::string parameter = LaunchParameter(last->FileName, folder.LaunchBase);
     FDownloadDir = ExtractFilePath(path);
-    OpenWithAssociation(path, parameter);
+    OpenWithAssociation(Context.ui, path, parameter);
 }
 
 void TMainForm::AutoDownload()
 {
-    if (FAutoFile.empty() || !FHandlers)
+    const int row = Session.FindProgramRow(FAutoFile);
+    if (row < 0)
         return;
-    const TStringList& items = FHandlers->Items;
-    for (int i = 0; i < items.Count(); ++i) {
-        const TItemIni* program = FHandlers->Program(i);
-        if (!program)
-            continue;
-        for (int f = 0; f < program->Files.Count(); ++f) {
-            const TFileItem* file = program->File(f);
-            if (file->Path + "/" + file->FileName != FAutoFile)
-                continue;
-            lbProg->setCurrentRow(i);
-            lbProgClick();
-            btnDownloadClick();
-            return;
-        }
-    }
+    lbProg->setCurrentRow(row);
+    lbProgClick();
+    btnDownloadClick();
 }

@@ -1,8 +1,5 @@
-// The main window's controls. This is the one source that includes the
-// generated form (see Main.h).
+// The main window's controls: the generated form and what it cannot say.
 #include "client/ui/Main.h"
-
-#include "ui_Main.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -82,40 +79,7 @@ void makeBlueBold(QToolButton* button)
 
 void TMainForm::SetupControls()
 {
-    Ui_MainForm form;
-    form.setupUi(this);
-    Panel1 = form.Panel1;
-    pnhead = form.pnhead;
-    gbUser = form.gbUser;
-    Label1 = form.Label1;
-    edNumSerie = form.edNumSerie;
-    Label4 = form.Label4;
-    edUsername = form.edUsername;
-    Label5 = form.Label5;
-    edPassword = form.edPassword;
-    btnConect = form.btnConect;
-    btnDemos = form.btnDemos;
-    btnSalir = form.btnSalir;
-    pnfilesbase = form.pnfilesbase;
-    pnfiles = form.pnfiles;
-    gbficheros = form.gbficheros;
-    lbProg = form.lbProg;
-    pninfofile = form.pninfofile;
-    gbinfofile = form.gbinfofile;
-    lbtitfile = form.lbtitfile;
-    ednombrefile = form.ednombrefile;
-    Label9 = form.Label9;
-    edsizefile = form.edsizefile;
-    lbversionfile = form.lbversionfile;
-    edverfile = form.edverfile;
-    lbfechafile = form.lbfechafile;
-    edfechafile = form.edfechafile;
-    btmasinfo = form.btmasinfo;
-    btcambios = form.btcambios;
-    btnDownload = form.btnDownload;
-    cbhttp = form.cbhttp;
-    GroupBox1 = form.GroupBox1;
-    mmConex = form.mmConex;
+    setupUi(this);
 
     imglist = {drawGlyph(false), drawGlyph(true)};
     btnConect->setIcon(imglist[1]);

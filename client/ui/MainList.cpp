@@ -5,7 +5,6 @@
 #include "base/LibUtils.h"
 #include "base/cadenas.h"
 #include "client/HandlerIni.h"
-#include "client/MainFile.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
@@ -30,32 +29,17 @@ QString serverText(const std::string& text)
 
 } // namespace
 
-void TMainForm::BuildHandlerList()
-{
-    FHandlers.reset();
-    // Built aside and put in place whole: while the missing digests are asked
-    // for, messages are pumped, and no row may meet a half-built catalogue.
-    auto handlers = std::make_unique<THandlerList>();
-    if (FGroupFiles) {
-        for (int i = 0; i < FGroupFiles->Count(); ++i) {
-            const auto* group = dynamic_cast<const TMainFile*>(FGroupFiles->Objects(i));
-            if (group && group->GroupIni)
-                handlers->AddGroup(group->GroupCaption, *group->GroupIni);
-        }
-    }
-    FHandlers = std::move(handlers);
-}
-
 void TMainForm::FillProgramList()
 {
-    CursorGuard cursor;
-    if (!FHandlers)
-        FHandlers = std::make_unique<THandlerList>();
-    TStringList& items = FHandlers->Items;
+    CursorGuard cursor(Context.ui);
+    std::unique_ptr<THandlerList>& handlers = Session.FHandlers;
+    if (!handlers)
+        handlers = std::make_unique<THandlerList>(Context);
+    TStringList& items = handlers->Items;
     for (int i = items.Count() - 1; i >= 0; --i) {
         if (!items[i].empty())
             continue;
-        const TItemIni* item = FHandlers->Program(i);
+        const TItemIni* item = handlers->Program(i);
         if (!item || item->Titulo.empty())
             items.Delete(i);
     }
@@ -63,16 +47,16 @@ void TMainForm::FillProgramList()
     // Rows already added answer clicks while the rest is added; the busy rule
     // keeps the catalogue alive meanwhile, and should it still be replaced,
     // filling stops rather than read what is gone.
-    const THandlerList* filling = FHandlers.get();
-    ProcessMessages();
-    if (FHandlers.get() != filling)
+    const THandlerList* filling = handlers.get();
+    Context.ui.ProcessMessages();
+    if (handlers.get() != filling)
         return;
     lbProg->clear();
     for (int i = 0; i < items.Count(); ++i) {
-        const TItemIni* item = FHandlers->Program(i);
+        const TItemIni* item = handlers->Program(i);
         lbProg->addItem(serverText(item ? kProgramIndent + item->Titulo : items[i]));
-        ProcessMessages();
-        if (FHandlers.get() != filling)
+        Context.ui.ProcessMessages();
+        if (handlers.get() != filling)
             return;
     }
 
@@ -85,7 +69,7 @@ void TMainForm::FillProgramList()
 
 TItemIni* TMainForm::SelectedProgram() const
 {
-    return FHandlers ? FHandlers->Program(lbProg->currentRow()) : nullptr;
+    return Session.FHandlers ? Session.FHandlers->Program(lbProg->currentRow()) : nullptr;
 }
 
 void TMainForm::lbProgClick()
@@ -126,11 +110,11 @@ void TMainForm::lbProgClick()
 void TMainForm::btmasinfoClick()
 {
     if (const TItemIni* item = SelectedProgram(); item && !item->UrlMain.empty())
-        OpenInBrowser(item->UrlMain);
+        OpenInBrowser(Context.ui, item->UrlMain);
 }
 
 void TMainForm::btcambiosClick()
 {
     if (const TItemIni* item = SelectedProgram(); item && !item->UrlCambios.empty())
-        OpenInBrowser(item->UrlCambios);
+        OpenInBrowser(Context.ui, item->UrlCambios);
 }

@@ -4,7 +4,6 @@
 #include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
-#include "client/ServerSettings.h"
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
@@ -28,8 +27,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int UpdateTimeoutMs = 20000;
 
 namespace {
 
@@ -76,71 +73,27 @@ void makeExecutable(const std::string& path)
         ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR);
 }
 
-void showInformation(const std::string& text)
+void showInformation(Ui& ui, const std::string& text)
 {
-    GetUi().MessageDlg(text, MsgType::Information, mbOK);
+    ui.MessageDlg(text, MsgType::Information, mbOK);
 }
 
 } // namespace
 
-bool CheckProgramVersion(const std::string& VersionURL, const std::string& CurrentVersion,
+bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
                          const std::string& Section, bool AutoInstall, bool UseTempDir)
 {
-    const ServerSettings& servers = CurrentServerSettings();
-    try {
-        std::string reply;
-        {
-            // A plain GET: no account, no redirects, and a bound on the wait.
-            HttpClient http;
-            HttpRequest request;
-            request.ConnectTimeout = UpdateTimeoutMs;
-            request.ReadTimeout = UpdateTimeoutMs;
-            request.MaxBody = TextReplyLimit;
-            reply = http.Get(VersionURL, request);
-        }
-        if (reply.empty())
-            return false;
-        TStringList lines;
-        lines.SetText(reply);
-        const TIniFileRes ini(lines);
-        const std::string version = Trim(ini.ReadString(Section, "VERSION", ""));
-        const std::string url = Trim(ini.ReadString(Section, "URLUPDATE", servers.VersionUrl));
-        const std::string message = ini.ReadString(Section, "MENSAJE", "");
-
-        if (version.empty() || !IsNewerVersion(version, CurrentVersion))
-            return true;
-        if (url.empty()) {
-            if (!message.empty())
-                showInformation(message);
-            return false;
-        }
-        const std::string offer = FormatText(
-            "La versión de este programa %s es obsoleta deberá actualizarla a: %s. ¿ Desea hacerlo ahora ?",
-            {CurrentVersion, version});
-        if (GetUi().MessageDlg(offer, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
-            return false;
-        if (!message.empty())
-            showInformation(message);
-        if (!AutoInstall) {
-            OpenInBrowser(url);
-            return false;
-        }
-        InstallerTrust trust;
-        trust.PublicKey = servers.PublicKey;
-        trust.Signature = Trim(ini.ReadString(Section, "FIRMA", ""));
-        trust.VersionSite = servers.VersionUrl;
-        trust.VersionFileUrl = VersionURL;
-        RunProgramUpdate(url, UseTempDir ? GetWorkDirectory("") : std::string(), trust);
-        return false;
-    } catch (const std::exception& e) {
-        showInformation(std::string("Error en el control de versiones del programa: ") + e.what());
-        return false;
-    }
+    const TUpdateRunner run = [&Context](const std::string& URL, const std::string& Dir, const InstallerTrust& trust) {
+        RunProgramUpdate(Context, URL, Dir, trust);
+    };
+    return CheckProgramVersion(Context, run, VersionURL, CurrentVersion, Section, AutoInstall, UseTempDir);
 }
 
-void RunProgramUpdate(const std::string& URL, const std::string& Dir, const InstallerTrust& trust)
+void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir,
+                      const InstallerTrust& trust)
 {
-    TfudptoolsIo window;
+    Ui& ui = Context.ui;
+    TfudptoolsIo window(Context);
     if (!window.DownloadUpdate(URL, Dir))
         return;
 
@@ -154,22 +107,22 @@ void RunProgramUpdate(const std::string& URL, const std::string& Dir, const Inst
     window.hide();
     if (!refusal.empty()) {
         DeleteFile(path);
-        GetUi().MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
-                               "\r\nSe abrirá la página de la actualización en el navegador.",
-                           MsgType::Error, mbOK);
-        OpenInBrowser(URL);
+        ui.MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
+                          "\r\nSe abrirá la página de la actualización en el navegador.",
+                      MsgType::Error, mbOK);
+        OpenInBrowser(ui, URL);
         return;
     }
     makeExecutable(path);
-    showInformation("El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
-    RunCommand("\"" + path + "\"");
+    showInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
+    RunCommand(ui, "\"" + path + "\"");
     // Ends the message loop once the handler that checked the version has
     // returned, so the program ends as at every end.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-TfudptoolsIo::TfudptoolsIo(QWidget* owner)
-    : WorkDialog(owner), form_(std::make_unique<Forms::Ui_fudptoolsIo>())
+TfudptoolsIo::TfudptoolsIo(ClientContext& Context, QWidget* owner)
+    : WorkDialog(owner), context_(Context), form_(std::make_unique<Forms::Ui_fudptoolsIo>())
 {
     form_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -201,7 +154,7 @@ std::string TfudptoolsIo::ChooseTargetFolder(const std::string& Dir)
         QDir::setCurrent(ToQString(folder));
     if (!Dir.empty() && DirectoryExists(folder))
         return folder;
-    if (!BrowseForDirectory(folder, this, ""))
+    if (!BrowseForDirectory(context_.ui, folder, this, ""))
         return {};
     return folder;
 }
@@ -221,7 +174,7 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         SaveInto(URL);
         return FileExists(FTargetPath);
     } catch (const std::exception& e) {
-        showInformation(std::string("Error en la actualización del programa: ") + e.what());
+        showInformation(context_.ui, std::string("Error en la actualización del programa: ") + e.what());
         return false;
     }
 }
@@ -237,8 +190,8 @@ void TfudptoolsIo::SaveInto(const std::string& URL)
     request.HandleRedirects = true;
     request.Fields.ContentType = "text/html";
     request.Fields.BasicAuthentication = true; // with no account: nothing is sent
-    request.ConnectTimeout = UpdateTimeoutMs;
-    request.ReadTimeout = UpdateTimeoutMs;
+    request.ConnectTimeout = context_.Timeouts.Server;
+    request.ReadTimeout = context_.Timeouts.Server;
     HTTP.Get(
         URL,
         [&](const char* data, std::size_t size) {
@@ -250,11 +203,19 @@ void TfudptoolsIo::SaveInto(const std::string& URL)
         throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
 }
 
+void TfudptoolsIo::EndSession()
+{
+    if (IsRunning())
+        HTTP.Disconnect();
+    else
+        WorkDialog::EndSession();
+}
+
 void TfudptoolsIo::HTTPWorkBegin(TWorkMode, std::int64_t WorkCountMax)
 {
     pbzeplo->setMaximum(progressValue(WorkCountMax));
     lbzeplot->setText(ToQString(byteText(WorkCountMax)));
-    ProcessMessages();
+    context_.ui.ProcessMessages();
 }
 
 void TfudptoolsIo::HTTPWork(TWorkMode, std::int64_t WorkCount)
@@ -262,5 +223,5 @@ void TfudptoolsIo::HTTPWork(TWorkMode, std::int64_t WorkCount)
     if (pbzeplo->maximum() > 0)
         pbzeplo->setValue(std::min(progressValue(WorkCount), pbzeplo->maximum()));
     lbzeplod->setText(ToQString(byteText(WorkCount)));
-    ProcessMessages();
+    context_.ui.ProcessMessages();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ClientContext.h"
 #include "client/UpdateCheck.h"
 #include "platform/HttpClient.h"
 #include "platform/ui/WorkDialog.h"
@@ -16,35 +17,27 @@ namespace Forms {
 class Ui_fudptoolsIo;
 }
 
-// The version text built into the program, compared with the version file's.
-inline constexpr const char* kProgramVersion = "2.2";
+// The installer download waits at most the context's server time-out; boxes
+// go to its Ui service.
 
-// Connect and read time-out of the version request and of the installer
-// download, in milliseconds; tests shorten it.
-extern int UpdateTimeoutMs;
-
-// Reads the version file at VersionURL and compares its VERSION (section
-// Section) with CurrentVersion. True: up to date, the caller may go on.
-// False: it must not connect; the user may have been told, the update page
-// opened or the installer started (the program then ends). AutoInstall
-// downloads and starts the installer instead of opening the page; UseTempDir
-// saves it in the user's work folder instead of asking for one.
-bool CheckProgramVersion(const std::string& VersionURL, const std::string& CurrentVersion,
+// The core's version check with this window as the update: the installer is
+// downloaded and started here (the program then ends).
+bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
                          const std::string& Section, bool AutoInstall, bool UseTempDir);
 
 // Downloads URL into Dir (or a folder chosen as DownloadUpdate says), checks
 // it against trust and, when it passes, starts it and asks the application
 // to end. An installer that fails the check is deleted, the user is told why
 // and the update page opens in the browser instead.
-void RunProgramUpdate(const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
+void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
 
 // The self-update window: shows the installer's path and the download's
-// progress. It has no button; nothing cancels the download, and the window
-// cannot be closed while it runs.
+// progress. It has no button; nothing but the session's end cancels the
+// download, and the window cannot be closed while it runs.
 class TfudptoolsIo : public WorkDialog {
     Q_OBJECT
 public:
-    explicit TfudptoolsIo(QWidget* owner = nullptr);
+    explicit TfudptoolsIo(ClientContext& Context, QWidget* owner = nullptr);
     ~TfudptoolsIo() override;
 
     // Saves URL into the target folder: Dir when given and existing, else
@@ -58,6 +51,10 @@ public:
 
     const std::string& TargetPath() const { return FTargetPath; }
 
+    // Only the session's end stops the download: it fails as a broken
+    // connection does.
+    void EndSession() override;
+
     HttpClient HTTP;
     QLabel* lbFile = nullptr;
     QProgressBar* pbzeplo = nullptr;
@@ -70,6 +67,7 @@ private:
     // Writes the body of URL into FTargetPath, created new.
     void SaveInto(const std::string& URL);
 
+    ClientContext& context_;
     std::string FTargetPath;
     std::unique_ptr<Forms::Ui_fudptoolsIo> form_;
 };

@@ -32,7 +32,7 @@ QPushButton* AddButton(QDialogButtonBox* box, const char* text, const char* name
 
 CrashApplication::CrashApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    SetActionChooser(ShowCrashDialog);
+    InstallCrashWindow();
     InstallTerminateHandler();
     InstallFatalSignalHandlers();
 }
@@ -41,6 +41,11 @@ CrashApplication::~CrashApplication()
 {
     // Without the application no window can be shown.
     SetActionChooser(nullptr);
+}
+
+void CrashApplication::InstallCrashWindow()
+{
+    SetActionChooser([this](IMEException& exc) { return ShowCrashDialog(exc, ui_); });
 }
 
 bool CrashApplication::notify(QObject* receiver, QEvent* event)
@@ -53,7 +58,7 @@ bool CrashApplication::notify(QObject* receiver, QEvent* event)
     }
 }
 
-CrashDialog::CrashDialog(IMEException& exc, QWidget* parent) : QDialog(parent), exc_(exc)
+CrashDialog::CrashDialog(IMEException& exc, Ui& ui, QWidget* parent) : QDialog(parent), exc_(exc), ui_(ui)
 {
     setObjectName(QStringLiteral("CrashDialog"));
     setWindowTitle(QStringLiteral("Error"));
@@ -110,16 +115,16 @@ void CrashDialog::SendMail()
 {
     int result = SendReportMail(exc_);
     if (result == NoAssociation)
-        GetUi().MessageDlg("No hay ningún programa de correo predeterminado para enviar el informe",
-                           MsgType::Error, mbOK);
+        ui_.MessageDlg("No hay ningún programa de correo predeterminado para enviar el informe", MsgType::Error,
+                       mbOK);
     else if (result != ShellOk)
-        GetUi().MessageDlg("No se ha podido abrir el programa de correo: " + SystemErrorText(result),
-                           MsgType::Error, mbOK);
+        ui_.MessageDlg("No se ha podido abrir el programa de correo: " + SystemErrorText(result), MsgType::Error,
+                       mbOK);
 }
 
-TExceptAction ShowCrashDialog(IMEException& exc)
+TExceptAction ShowCrashDialog(IMEException& exc, Ui& ui)
 {
-    CrashDialog dialog(exc);
+    CrashDialog dialog(exc, ui);
     dialog.exec();
     return dialog.Action();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CrashReporter.h"
+#include "platform/ui/QtUi.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,13 +11,21 @@ class QPlainTextEdit;
 // The program's application object: an exception that escapes an event
 // handler is handed to the crash reporter instead of crossing Qt's event
 // dispatch. Making it installs the crash window as the reporter's chooser,
-// the terminate handler and the fatal-signal handlers.
+// the terminate handler and the fatal-signal handlers. It holds the
+// program's Ui service, which lives exactly as long as the application.
 class CrashApplication : public QApplication {
 public:
     CrashApplication(int& argc, char** argv);
     ~CrashApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    Ui& ui() { return ui_; }
+    // Makes the crash window, asking through ui(), the reporter's chooser.
+    void InstallCrashWindow();
+
+private:
+    QtUi ui_;
 };
 
 // The crash window: what happened, where the report went, and the choice to
@@ -24,7 +33,8 @@ public:
 // continues.
 class CrashDialog : public QDialog {
 public:
-    explicit CrashDialog(IMEException& exc, QWidget* parent = nullptr);
+    // ui: where the window's own error boxes go.
+    CrashDialog(IMEException& exc, Ui& ui, QWidget* parent = nullptr);
 
     TExceptAction Action() const { return action_; }
 
@@ -33,8 +43,9 @@ private:
     void SendMail();
 
     IMEException& exc_;
+    Ui& ui_;
     TExceptAction action_ = TExceptAction::ContinueApplication;
 };
 
 // Shows the crash window modally and returns the user's choice.
-TExceptAction ShowCrashDialog(IMEException& exc);
+TExceptAction ShowCrashDialog(IMEException& exc, Ui& ui);

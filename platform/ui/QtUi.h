@@ -11,8 +11,8 @@ class QMessageBox;
 
 // The Ui service on Qt Widgets: Spanish message boxes, the folder picker, the
 // non-modal information window, message pumping and the screen cursor. The
-// program installs one instance for its whole run (SetUi). While the session
-// ends, no box or folder picker waits on the user.
+// program's application object holds one for the whole run. While the
+// session ends, no box or folder picker waits on the user.
 class QtUi final : public Ui {
 public:
     QtUi() = default;

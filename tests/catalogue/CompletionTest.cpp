@@ -51,25 +51,23 @@ protected:
 
     void SetUp() override
     {
-        saved_ = CurrentServerSettings();
-        SetServerSettings(SampleServerSettings(*server_));
+        context.Servers = SampleServerSettings(*server_);
         server_->ClearFaults();
         server_->ClearLog();
     }
     void TearDown() override
     {
         server_->ClearFaults();
-        SetServerSettings(saved_);
     }
 
     // A program of the file server with the given file lines.
-    static std::unique_ptr<TItemIni> program(const std::string& files, const std::string& ftpbase)
+    std::unique_ptr<TItemIni> program(const std::string& files, const std::string& ftpbase)
     {
         TStringList lines;
         lines.SetText("titulo=Prueba\r\nftpbase=" + ftpbase + "\r\n" + files);
-        return std::make_unique<TItemIni>(lines);
+        return std::make_unique<TItemIni>(context, lines);
     }
-    std::unique_ptr<TItemIni> fileServerProgram(const std::string& files) const
+    std::unique_ptr<TItemIni> fileServerProgram(const std::string& files)
     {
         return program(files, server_->BaseUrl());
     }
@@ -86,9 +84,9 @@ protected:
     }
 
     // The message of the error that the client raises for one question.
-    static std::string errorOf(const UrlQuery& query)
+    std::string errorOf(const UrlQuery& query)
     {
-        TCGIFileIo cgi(nullptr, true);
+        TCGIFileIo cgi(context, nullptr, true);
         cgi.ConfigScript = "/php/tarvel/checkDownload.php";
         try {
             cgi.Query(query, cgi.MakeSID("x"));
@@ -100,8 +98,8 @@ protected:
     }
 
     static MakerServer* server_;
-    ServerSettings saved_;
     ScriptedUi ui;
+    ClientContext context{ui};
 };
 
 MakerServer* Completion::server_ = nullptr;
@@ -297,9 +295,8 @@ TEST_F(Completion, StatusRepliesAndFailuresRemoveTheFile)
 
 TEST_F(Completion, UnreachableServerLeavesAProgramWithoutFiles)
 {
-    ServerSettings settings = CurrentServerSettings();
-    settings.FileUrl = "http://127.0.0.1:" + std::to_string(ClosedPort());
-    SetServerSettings(settings);
+    const ServerSettings& settings = context.Servers;
+    context.Servers.FileUrl = "http://127.0.0.1:" + std::to_string(ClosedPort());
     const std::string message = errorOf(UrlQuery{{"ACTION", "5"}, {"FICHERO", "x"}});
     ui.Expect(MsgType::Warning, message + " b.zip", ModalResult::OK, mbOK);
     ui.Expect(MsgType::Warning, message + " a.exe", ModalResult::OK, mbOK);

@@ -1,4 +1,6 @@
+#include "client/ClientContext.h"
 #include "client/HandlerIni.h"
+#include "support/ScriptedUi.h"
 
 #include "base/UIniFileRes.h"
 #include "platform/DateTime.h"
@@ -11,12 +13,21 @@
 
 namespace {
 
+// The catalogue's context here: the default servers, which no program of
+// these tests names, so nothing is asked of a server.
+ClientContext& parsing()
+{
+    static ScriptedUi ui;
+    static ClientContext context(ui);
+    return context;
+}
+
 // The section lines of a program, one "key=value" per line.
 std::unique_ptr<TItemIni> programFrom(const std::string& text)
 {
     TStringList lines;
     lines.SetText(text);
-    return std::make_unique<TItemIni>(lines);
+    return std::make_unique<TItemIni>(parsing(), lines);
 }
 
 std::unique_ptr<TIniFileRes> iniFrom(const std::string& text)
@@ -279,7 +290,7 @@ TEST(HandlerList, SectionsBecomeProgramsByTheirNames)
         {"titulo=orphan\r\n[prog1]\r\nversion=2", {"G", "P:"}},
     };
     for (const Case& c : cases) {
-        THandlerList list;
+        THandlerList list(parsing());
         list.AddGroup("G", *iniFrom(c.group));
         EXPECT_EQ(entries(list), c.entries) << c.group;
     }
@@ -309,7 +320,7 @@ TEST(HandlerList, PrefixAndMaskFilterSections)
         {"Px", "***", {}},
     };
     for (const Case& c : cases) {
-        THandlerList list;
+        THandlerList list(parsing());
         list.LoadSections(c.prefix, c.mask, *ini);
         EXPECT_EQ(entries(list), c.entries) << "prefix '" << c.prefix << "' mask '" << c.mask << "'";
     }
@@ -317,7 +328,7 @@ TEST(HandlerList, PrefixAndMaskFilterSections)
 
 TEST(HandlerList, GroupsFollowEachOtherInOrder)
 {
-    THandlerList list;
+    THandlerList list(parsing());
     list.AddGroup("Relación de descargas", *iniFrom("[prog1]\r\ntitulo=Uno\r\n[prog2]\r\ntitulo=Dos"));
     list.AddGroup("Otras descargas", *iniFrom("[prog3]\r\ntitulo=Tres"));
     EXPECT_EQ(entries(list),

@@ -82,21 +82,21 @@ protected:
     void SetUp() override
     {
         MakerServerTest::SetUp();
-        SetServerSettings(SampleServerSettings(*server));
+        context.Servers = SampleServerSettings(*server);
     }
-    void TearDown() override { SetServerSettings(ServerSettings()); }
 
     static std::vector<LoggedRequest> Requests() { return server->Requests(); }
     static std::string ProgramBytes() { return ReadFileBytes(SampleDataDir() + "/prg" + kProgram); }
 
     ScriptedUi ui; // any box not expected fails the test
+    ClientContext context{ui};
     Sandbox sandbox;
 };
 
 
 TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
 {
-    TCGIFileIo own;
+    TCGIFileIo own(context);
     EXPECT_TRUE(own.OwnsConnection);
     ASSERT_NE(own.Connection, nullptr);
     EXPECT_EQ(own.BaseURL, server->BaseUrl());
@@ -108,7 +108,7 @@ TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
     EXPECT_FALSE(own.PrepareRequest().HandleRedirects);
 
     HttpClient given;
-    TCGIFileIo borrowed(&given, false);
+    TCGIFileIo borrowed(context, &given, false);
     EXPECT_FALSE(borrowed.OwnsConnection);
     EXPECT_EQ(borrowed.Connection, &given);
     EXPECT_FALSE(borrowed.ShowErrors);
@@ -116,7 +116,7 @@ TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
 
 TEST_F(CgiTest, PrepareRequestGivesTheFieldsAccountAndTimeOuts)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     const HttpRequest request = cgi.PrepareRequest();
     EXPECT_EQ(request.Fields.Accept, "text/html, */*");
     EXPECT_EQ(request.Fields.UserAgent, "Mozilla/3.0 (compatible; Indy Library)");
@@ -132,18 +132,19 @@ TEST_F(CgiTest, PrepareRequestGivesTheFieldsAccountAndTimeOuts)
 
 TEST_F(CgiTest, MakeSIDSignsWithTheConfiguredWord)
 {
-    EXPECT_EQ(TCGIFileIo::MakeSID("conf.ini"), Md5String("DSCRGAconf.ini"));
-    EXPECT_EQ(TCGIFileIo::MakeSID(""), Md5String("DSCRGA"));
-    EXPECT_EQ(TCGIFileIo::MakeSID("ñ & x"), Md5String("DSCRGAñ & x"));
-    ServerSettings settings = CurrentServerSettings();
-    settings.SignatureId = "QWERTY";
-    SetServerSettings(settings);
-    EXPECT_EQ(TCGIFileIo::MakeSID("conf.ini"), Md5String("QWERTYconf.ini"));
+    EXPECT_EQ(MakeSID(context.Servers, "conf.ini"), Md5String("DSCRGAconf.ini"));
+    EXPECT_EQ(MakeSID(context.Servers, ""), Md5String("DSCRGA"));
+    EXPECT_EQ(MakeSID(context.Servers, "ñ & x"), Md5String("DSCRGAñ & x"));
+    context.Servers.SignatureId = "QWERTY";
+    EXPECT_EQ(MakeSID(context.Servers, "conf.ini"), Md5String("QWERTYconf.ini"));
+    // The client signs with the word of the context it was given.
+    TCGIFileIo cgi(context);
+    EXPECT_EQ(cgi.MakeSID("conf.ini"), Md5String("QWERTYconf.ini"));
 }
 
 TEST_F(CgiTest, GetFileCnfAsksTheConfigurationScriptSignedAndAuthenticated)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     const std::string reply = cgi.GetFileCnf("conf.ini");
     EXPECT_NE(reply.find("[DEMOS]"), std::string::npos);
     const auto requests = Requests();
@@ -161,7 +162,7 @@ TEST_F(CgiTest, GetFileCnfAsksTheConfigurationScriptSignedAndAuthenticated)
 TEST_F(CgiTest, TheServerChecksAccountAndSignature)
 {
     {
-        TCGIFileIo cgi;
+        TCGIFileIo cgi(context);
         cgi.Password = "mala";
         try {
             cgi.GetFileCnf("conf.ini");
@@ -171,19 +172,17 @@ TEST_F(CgiTest, TheServerChecksAccountAndSignature)
             EXPECT_EQ(error.Message().find("mala"), std::string::npos);
         }
     }
-    ServerSettings settings = CurrentServerSettings();
-    settings.SignatureId = "OTRAPA";
-    SetServerSettings(settings);
-    TCGIFileIo cgi;
+    context.Servers.SignatureId = "OTRAPA";
+    TCGIFileIo cgi(context);
     EXPECT_EQ(cgi.GetConfig("conf.ini"), nullptr) << "the server refuses a wrong signature with -1";
     EXPECT_EQ(Requests().back().Get("sid_ok"), "false");
-    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "a/b.exe"}}, TCGIFileIo::MakeSID("b.exe")); }),
+    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "a/b.exe"}}, MakeSID(context.Servers, "b.exe")); }),
               "Error en la comunicación con el servidor 5");
 }
 
 TEST_F(CgiTest, GetConfigParsesTheFile)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     const auto ini = cgi.GetConfig("conf.ini");
     ASSERT_NE(ini, nullptr);
     EXPECT_EQ(ini->ReadString("DEMOS", "URL", ""), "demos.ini");
@@ -215,7 +214,7 @@ TEST_F(CgiTest, GetConfigGivesNoneForAStatusReplyWithoutAMessage)
         {std::string("\xff\xfe\0[A]\nb=1", 9), true},
         {std::string(300000, 'x'), true},
     };
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     for (const Case& c : cases) {
         server->SetFaults(R"([{"match": "FILE=grupo.ini", "action": "reply", "body": )" + JsonBytes(c.body) + "}]");
         const auto ini = cgi.GetConfig("grupo.ini");
@@ -244,13 +243,13 @@ TEST_F(CgiTest, GetConfigShowsAFailedRequestOnceOrRaisesIt)
         SCOPED_TRACE(c.base + " " + c.faults);
         server->SetFaults(c.faults);
         const std::size_t before = ui.Boxes().size();
-        TCGIFileIo shown;
+        TCGIFileIo shown(context);
         shown.BaseURL = c.base;
         ui.Expect(MsgType::Error, prefix + c.failure, ModalResult::Cancel, mbCancel);
         EXPECT_EQ(shown.GetConfig("conf.ini"), nullptr);
         EXPECT_EQ(ui.Boxes().size(), before + 1);
 
-        TCGIFileIo raised(nullptr, false);
+        TCGIFileIo raised(context, nullptr, false);
         raised.BaseURL = c.base;
         EXPECT_EQ(Message([&] { raised.GetConfig("conf.ini"); }), prefix + c.failure);
         EXPECT_EQ(ui.Boxes().size(), before + 1);
@@ -294,7 +293,7 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
         server->SetFaults(c.faults);
         const std::string target = sandbox.File("destino.exe");
         sandbox.Write("destino.exe", "contenido anterior");
-        TCGIFileIo cgi;
+        TCGIFileIo cgi(context);
         std::string reply;
         const std::string name = c.name == "missing on the server" ? "/conta/no_existe.exe" : kProgram;
         const std::string error = Message([&] { reply = cgi.DownloadProgram(name, target); });
@@ -324,7 +323,7 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
 
 TEST_F(CgiTest, DownloadUrlFetchesADirectFileWithoutSignature)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     const std::string target = sandbox.File("visor_setup.exe");
     EXPECT_EQ(cgi.DownloadUrl(server->BaseUrl() + "/descargas/visor/visor_setup.exe", target), "");
     EXPECT_EQ(sandbox.Read("visor_setup.exe"),
@@ -337,7 +336,7 @@ TEST_F(CgiTest, DownloadUrlFetchesADirectFileWithoutSignature)
 TEST_F(CgiTest, DirectFilesOnAnotherServerAreAskedWithoutTheAccount)
 {
     MakerServer other;
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.GetText(other.BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit);
     cgi.DownloadUrl(other.BaseUrl() + "/descargas/visor/visor_manual.pdf", sandbox.File("manual.pdf"));
     cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit);
@@ -351,7 +350,7 @@ TEST_F(CgiTest, DirectFilesOnAnotherServerAreAskedWithoutTheAccount)
 TEST_F(CgiTest, ALocalFileThatCannotBeCreatedSendsNothing)
 {
     sandbox.Write("fichero", "no soy una carpeta");
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     EXPECT_THROW(cgi.DownloadProgram(kProgram, sandbox.File("fichero/destino.exe")), EFCreateError);
     EXPECT_THROW(cgi.DownloadUrl(server->BaseUrl() + "/tarvel/tarvel.ini", sandbox.Path().string()), EFCreateError);
     EXPECT_TRUE(Requests().empty());
@@ -360,7 +359,7 @@ TEST_F(CgiTest, ALocalFileThatCannotBeCreatedSendsNothing)
 TEST_F(CgiTest, DisconnectFromAWorkEventEndsTheDownloadAndLeavesTheEarlierFile)
 {
     server->SetFaults(R"([{"match": "getfileprgh", "action": "stall_body", "bytes": 5000, "ms": 5000}])");
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.Connection->OnWork = [&](TWorkMode, std::int64_t count) {
         if (count > 0)
             cgi.Connection->Disconnect();
@@ -375,16 +374,16 @@ TEST_F(CgiTest, DisconnectFromAWorkEventEndsTheDownloadAndLeavesTheEarlierFile)
 
 TEST_F(CgiTest, QueryExUsesItsAccountForOneRequestOnly)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.ConfigScript = kCheckScript;
     const std::string email = MakerServer::kEmail;
     const std::string password = MakerServer::kPassword;
     const UrlQuery query{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}};
-    EXPECT_EQ(cgi.QueryEx("", kCheckScript, query, TCGIFileIo::MakeSID(email + password),
+    EXPECT_EQ(cgi.QueryEx("", kCheckScript, query, MakeSID(context.Servers, email + password),
                           MakerServer::kDownloadUser, MakerServer::kDownloadPassword),
               "1042");
     const std::string size = cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "/conta/2024/conta_setup.exe"}},
-                                       TCGIFileIo::MakeSID("conta_setup.exe"));
+                                       MakeSID(context.Servers, "conta_setup.exe"));
     EXPECT_EQ(size, std::to_string(ProgramBytes().size()));
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -393,32 +392,32 @@ TEST_F(CgiTest, QueryExUsesItsAccountForOneRequestOnly)
     EXPECT_EQ(requests[1].Get("auth_user"), MakerServer::kFileUser);
     EXPECT_EQ(requests[1].Get("sid_ok"), "true");
     // Without its own account the download server refuses the login.
-    EXPECT_THROW(cgi.Query(query, TCGIFileIo::MakeSID(email + password)), EHttpError);
+    EXPECT_THROW(cgi.Query(query, MakeSID(context.Servers, email + password)), EHttpError);
 }
 
 TEST_F(CgiTest, QueryExOnAnotherHostSendsTheClientsAccountOnlyToItsOwnServer)
 {
     MakerServer other;
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     EXPECT_THROW(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php", UrlQuery{{"ACTION", "6"}, {"FICHERO", "x.exe"}},
-                             TCGIFileIo::MakeSID("x.exe"), "", ""),
+                             MakeSID(context.Servers, "x.exe"), "", ""),
                  EHttpError);
     ASSERT_EQ(other.Requests().size(), 1u);
     EXPECT_EQ(other.Requests()[0].Get("authorization"), "false");
     EXPECT_EQ(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php",
                           UrlQuery{{"ACTION", "6"}, {"FICHERO", "demos/conta_demo.exe"}},
-                          TCGIFileIo::MakeSID("conta_demo.exe"), MakerServer::kFileUser, MakerServer::kFilePassword),
+                          MakeSID(context.Servers, "conta_demo.exe"), MakerServer::kFileUser, MakerServer::kFilePassword),
               "120000");
 }
 
 TEST_F(CgiTest, QueryGivesTheReplyUnchangedAndRaisesStatusCodes)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.ConfigScript = kCheckScript;
     server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " 77\r\n"}])");
-    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, TCGIFileIo::MakeSID("x")), " 77\r\n");
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, MakeSID(context.Servers, "x")), " 77\r\n");
     server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " -7\r\n"}])");
-    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, TCGIFileIo::MakeSID("x")); }), kStatus7);
+    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, MakeSID(context.Servers, "x")); }), kStatus7);
     server->ClearFaults();
     server->ClearLog();
     EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "9"}}, ""); }), kStatus0);
@@ -430,13 +429,13 @@ TEST_F(CgiTest, QueryGivesTheReplyUnchangedAndRaisesStatusCodes)
 // and the signature is over them as they stand.
 TEST_F(CgiTest, ValuesAreEncodedWhenSentAndSignedAsTheyStand)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.UserName = MakerServer::kDownloadUser;
     cgi.Password = MakerServer::kDownloadPassword;
     cgi.ConfigScript = kCheckScript;
     const std::string email = "ana.núñez@ejemplo.es";
     const std::string password = "contraseña & más";
-    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}}, TCGIFileIo::MakeSID(email + password)),
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}}, MakeSID(context.Servers, email + password)),
               "1043");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -452,32 +451,32 @@ TEST_F(CgiTest, ValuesAreEncodedWhenSentAndSignedAsTheyStand)
     cgi.ConfigScript = "/php/tarvel/getfilecnf.php";
     EXPECT_EQ(cgi.GetFileCnf(name), "[A]");
     EXPECT_EQ(Requests()[0].Param("FILE"), name);
-    EXPECT_EQ(Requests()[0].Param("SID"), TCGIFileIo::MakeSID(name));
+    EXPECT_EQ(Requests()[0].Param("SID"), MakeSID(context.Servers, name));
 }
 
 TEST_F(CgiTest, DigestAndSizeQuestionsAnswerForTheFileServersFiles)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.ConfigScript = kCheckScript;
     const std::string path = "/conta/2024";
     const std::string name = "conta_setup.exe";
-    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", path + "/" + name}}, TCGIFileIo::MakeSID(path + name)),
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", path + "/" + name}}, MakeSID(context.Servers, path + name)),
               Md5String(ProgramBytes()));
-    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", path + "/" + name}}, TCGIFileIo::MakeSID(name)),
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", path + "/" + name}}, MakeSID(context.Servers, name)),
               std::to_string(ProgramBytes().size()));
-    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", "/x/no.exe"}}, TCGIFileIo::MakeSID("/xno.exe")); }), kStatus7);
+    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", "/x/no.exe"}}, MakeSID(context.Servers, "/xno.exe")); }), kStatus7);
 }
 
-// The one test that waits for the real 10000 ms read time-out.
-TEST_F(CgiTest, AStallingServerTimesOutAfterTenSeconds)
+// The context's script time-out bounds every request; the test shortens it
+// rather than wait out the real 10 s.
+TEST_F(CgiTest, AStallingServerTimesOutAfterTheScriptTimeOut)
 {
-    server->SetFaults(R"([{"match": "tarvel.ini", "action": "stall", "ms": 14000}])");
-    TCGIFileIo cgi;
-    const auto start = Clock::now();
+    server->SetFaults(R"([{"match": "tarvel.ini", "action": "stall", "ms": 5000}])");
+    context.Timeouts.Script = 300;
+    TCGIFileIo cgi(context);
+    EXPECT_EQ(cgi.PrepareRequest().ReadTimeout, 300);
+    EXPECT_EQ(cgi.PrepareRequest().ConnectTimeout, 300);
     EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/tarvel/tarvel.ini", TextReplyLimit), ENetTimeout);
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(9900));
-    EXPECT_LT(waited, std::chrono::milliseconds(13500));
 }
 
 } // namespace
@@ -491,7 +490,7 @@ TEST_F(CgiTest, TheSampleDataSetIsConsistent)
 {
     const std::vector<std::string> groups = {"conta_programa.ini", "conta_utilidades.ini", "nominas.ini",
                                              "nominas_otras.ini", "demos.ini"};
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     int checked = 0;
     for (const std::string& group : groups) {
         SCOPED_TRACE(group);
@@ -540,7 +539,7 @@ namespace {
 // over the raw values checks.
 TEST_F(CgiTest, ALogInWithQueryCharactersInItsValuesSucceeds)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.BaseURL = server->BaseUrl();
     cgi.UserName = MakerServer::kDownloadUser;
     cgi.Password = MakerServer::kDownloadPassword;
@@ -548,7 +547,7 @@ TEST_F(CgiTest, ALogInWithQueryCharactersInItsValuesSucceeds)
     const std::string email = "cliente+pruebas@ejemplo.es";
     const std::string password = "p&X=y+1 %ñ#";
     EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}},
-                        TCGIFileIo::MakeSID(email + password)),
+                        MakeSID(context.Servers, email + password)),
               "1044");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -560,12 +559,12 @@ TEST_F(CgiTest, ALogInWithQueryCharactersInItsValuesSucceeds)
 
 TEST_F(CgiTest, ACataloguePathHoldingAParameterAddsNone)
 {
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.ConfigScript = kCheckScript;
     const std::string path = "/conta&ACTION=1&EMAIL=x/2024";
     EXPECT_EQ(Message([&] {
                   cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", path + "/conta_setup.exe"}},
-                            TCGIFileIo::MakeSID("conta_setup.exe"));
+                            MakeSID(context.Servers, "conta_setup.exe"));
               }),
               kStatus7);
     const auto requests = Requests();
@@ -578,7 +577,7 @@ TEST_F(CgiTest, ACataloguePathHoldingAParameterAddsNone)
 TEST_F(CgiTest, ABaseUrlWithoutSchemeSendsTheAccountNowhere)
 {
     const std::string bare = "127.0.0.1:" + std::to_string(server->Port());
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     cgi.BaseURL = bare;
     EXPECT_NE(cgi.GetText(bare + "/tarvel/tarvel.ini", TextReplyLimit).find("[ZEPLO]"), std::string::npos);
     EXPECT_EQ(cgi.GetText(bare + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit).size(), 32u);
@@ -591,7 +590,7 @@ TEST_F(CgiTest, ABaseUrlWithoutSchemeSendsTheAccountNowhere)
 TEST_F(CgiTest, AHugeDigestCompanionStopsAtItsLimit)
 {
     server->SetFaults(R"([{"match": ".md5", "action": "huge", "bytes": 268435456, "announce": false}])");
-    TCGIFileIo cgi;
+    TCGIFileIo cgi(context);
     EXPECT_THROW(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit), ENetError);
     // A script reply has a limit of its own.
     server->SetFaults(R"([{"match": "getfilecnf", "action": "huge", "bytes": 268435456}])");
@@ -605,11 +604,10 @@ TEST_F(CgiTest, EachReportReachesTheServerOnce)
     HttpClient http;
     // A request before the reports leaves a connection that the server will drop.
     http.Get(server->BaseUrl() + "/tarvel/tarvel.ini");
-    const ServerSettings& servers = CurrentServerSettings();
     const std::string code = Trim(SendDownloadReport(
-        http, servers, ReportTimeoutMs, StartReportQuery({"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
-    SendDownloadReport(http, servers, ReportTimeoutMs, EndReportQuery({code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
-    SendDownloadReport(http, servers, ReportTimeoutMs, StartReportQuery({"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
+        context, http, StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
+    SendDownloadReport(context, http, EndReportQuery(context.Servers, {code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
+    SendDownloadReport(context, http, StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
     std::map<std::string, int> seen;
     for (const LoggedRequest& request : Requests()) {
         if (request.Has("param.ACTION")) {

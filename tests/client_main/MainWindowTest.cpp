@@ -70,8 +70,8 @@ TEST_F(MainFormTest, NotConnectedStateAtStart)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    EXPECT_FALSE(window.FConnected);
-    EXPECT_FALSE(window.FDemoMode);
+    EXPECT_FALSE(window.Session.FConnected);
+    EXPECT_FALSE(window.Session.FDemoMode);
     EXPECT_TRUE(window.gbUser->isEnabled());
     for (QLineEdit* edit : {window.edNumSerie, window.edUsername, window.edPassword})
         EXPECT_TRUE(edit->isEnabled());
@@ -164,7 +164,7 @@ TEST_P(ExitTest, SalirAsksOnlyWhileConnected)
     TMainForm& window = Create();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.FConnected = c.connected;
+    window.Session.FConnected = c.connected;
     if (c.asked)
         ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", c.answer,
                   mbOK | mbCancel);
@@ -184,7 +184,7 @@ TEST_F(MainFormTest, CloseBoxNeverAsksEvenWhileConnected)
     TMainForm& window = Create();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.FConnected = true;
+    window.Session.FConnected = true;
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(ui.Boxes().empty());

@@ -100,15 +100,4 @@ INSTANTIATE_TEST_SUITE_P(
                                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ServerSettingsCurrent, DefaultsUntilSetAndBackToDefaults)
-{
-    EXPECT_EQ(CurrentServerSettings().DownloadUrl, "https://descargas.norvex.example");
-    ServerSettings s;
-    s.DownloadUrl = "http://127.0.0.1:8080";
-    SetServerSettings(s);
-    EXPECT_EQ(CurrentServerSettings().DownloadUrl, "http://127.0.0.1:8080");
-    SetServerSettings({});
-    EXPECT_EQ(CurrentServerSettings().DownloadUrl, "https://descargas.norvex.example");
-}
-
 } // namespace

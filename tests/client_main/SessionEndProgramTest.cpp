@@ -186,4 +186,18 @@ TEST_F(SessionEndProgramTest, DownloadWindowIdle)
     EXPECT_FALSE(Requested(Action("3")));
 }
 
+TEST_F(SessionEndProgramTest, UpdateWindowDownloading)
+{
+    WriteSettings(MakerServer::kPassword);
+    site->WriteWww("descargas/setup.sh", std::string(200000, '#'));
+    site->WriteVersionFile("[ZEPLO]\nVERSION=9.9\nURLUPDATE=${FILESERVER}/descargas/setup.sh\n");
+    site->Server().SetFaults(R"([{"match": "setup.sh", "action": "stall_body", "bytes": 5000, "ms": 60000}])");
+    StartAndConnect({});
+    WaitForRequest(Path("tarvel.ini"), "the version file");
+    // The offer's default answer is to update now.
+    PressUntilRequest(VncInput::kReturn, Path("setup.sh"), "the installer's download");
+    EndsWithSettingsSaved("with the update window downloading");
+    EXPECT_FALSE(Requested(Action("1")));
+}
+
 } // namespace

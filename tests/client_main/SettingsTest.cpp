@@ -197,7 +197,7 @@ TEST_F(MainFormTest, ServerSettingsAreReadFromTheFileAndNeverWritten)
                                 "FTPUSUARIO3=norvex3\n";
     sandbox.Write("nxinicio.ini", servers);
     Create();
-    const ServerSettings& s = CurrentServerSettings();
+    const ServerSettings& s = context.Servers;
     EXPECT_EQ(s.DownloadUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(s.DownloadUser, "tarvel");
     EXPECT_EQ(s.DownloadPassword, "pw-descargas");

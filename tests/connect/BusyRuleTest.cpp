@@ -27,9 +27,9 @@ struct Presses {
 void PressEverythingWhileBusy(ScriptedUi& ui, TMainForm& form, Presses& presses)
 {
     ui.SetProcessMessagesHook([&] {
-        if (form.FBusy) {
+        if (form.Session.FBusy) {
             ++presses.total;
-            if (form.FConnected)
+            if (form.Session.FConnected)
                 ++presses.whileConnected;
             form.btnConectClick();
             form.btnDemosClick();
@@ -78,7 +78,7 @@ TEST_F(ConnectTest, ExitWhileTheDemonstrationListIsLoadedAsks)
 {
     Create();
     form->btnDemosClick();
-    ASSERT_TRUE(form->FConnected);
+    ASSERT_TRUE(form->Session.FConnected);
     ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", ModalResult::Cancel,
               mbOK | mbCancel);
     form->btnSalir->click();
@@ -109,7 +109,7 @@ TEST_F(ConnectTest, SignedUpdateOfferedAtConnectRunsAndEndsTheProgram)
     EXPECT_TRUE(EndsApplication([&] { form->btnConect->click(); }));
     ASSERT_TRUE(WaitForFile(marker));
     EXPECT_EQ(RequestTrail(), (std::vector<std::string>{"tarvel.ini", "gestor-2.3.sh"}));
-    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->Session.FConnected);
     EXPECT_TRUE(form->edUsername->isEnabled());
 }
 

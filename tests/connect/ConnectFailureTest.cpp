@@ -179,13 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The server-script client waits 10 s for an answer: one stall shows that a
-// silent server ends the sequence like any failed login.
+// The server-script client waits the context's script time-out for an
+// answer (10 s; shortened here): a silent server ends the sequence like any
+// failed login.
 TEST_F(ConnectTest, StalledLoginTimesOutAndTheEditsComeBack)
 {
+    context.Timeouts.Script = 300;
     Create();
     TypeLogin("CONTA-1234-5678-9ABC");
-    Faults("[" + rule("ACTION=1&", R"("action": "stall", "ms": 12000)") + "]");
+    Faults("[" + rule("ACTION=1&", R"("action": "stall", "ms": 5000)") + "]");
     ui.Expect(MsgType::Information, kNotFound, ModalResult::OK, mbOK);
     ui.Expect(MsgType::Information, kWrongKey, ModalResult::OK, mbOK);
     form->btnConectClick();

@@ -2,8 +2,6 @@
 
 #include "client/DownloadReports.h"
 #include "client/MainFile.h"
-#include "client/ServerSettings.h"
-#include "platform/CommandLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,33 +11,17 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-#include <fstream>
 
 void ConnectTest::SetUp()
 {
     SuiteSite::Reset();
-    configHome_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", sandbox.File("config"));
-    SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-    ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
-
-    const std::string base = Site().BaseUrl();
-    std::ofstream(sandbox.File("nxinicio.ini"))
-        << "[CONFIGURACION]\r\nURLINI=" << base << "\r\n[SERVIDORES]\r\nURLVERSION=" << base
-        << "\r\nURLDESCARGAS=" << base << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
-        << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
-        << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword
-        << "\r\n";
-}
-
-void ConnectTest::TearDown()
-{
-    form.reset();
-    SetServerSettings(ServerSettings());
+    WriteServerSettings(Site().BaseUrl());
 }
 
 TMainForm& ConnectTest::Create()
 {
-    form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+    // The program's arguments are the test's own, set before.
+    form = std::make_unique<TMainForm>(context, SettingsPath());
     form->show();
     return *form;
 }
@@ -66,23 +48,9 @@ std::string ConnectTest::ReplyFor(const std::string& file, const std::string& bo
     return R"({"match": "FILE=)" + file + R"(&", "action": "reply", "body": ")" + escaped + "\"}";
 }
 
-std::vector<std::string> ConnectTest::RequestTrail() const
-{
-    std::vector<std::string> trail;
-    for (const LoggedRequest& request : Site().Server().Requests()) {
-        if (request.Has("param.FILE"))
-            trail.push_back(request.Param("FILE"));
-        else if (request.Has("param.ACTION"))
-            trail.push_back("ACTION=" + request.Param("ACTION"));
-        else
-            trail.push_back(request.Get("path").substr(request.Get("path").rfind('/') + 1));
-    }
-    return trail;
-}
-
 int ConnectTest::CountRequests(const std::string& entry) const
 {
-    const std::vector<std::string> trail = RequestTrail();
+    const std::vector<std::string> trail = Site().RequestTrail();
     return static_cast<int>(std::count(trail.begin(), trail.end(), entry));
 }
 
@@ -97,8 +65,8 @@ std::vector<std::string> ConnectTest::Rows() const
 std::vector<std::string> ConnectTest::GroupNames() const
 {
     std::vector<std::string> names;
-    if (form->FGroupFiles)
-        for (const TStringList::Entry& entry : *form->FGroupFiles)
+    if (form->Session.FGroupFiles)
+        for (const TStringList::Entry& entry : *form->Session.FGroupFiles)
             names.push_back(entry.Text + "=" + dynamic_cast<TMainFile&>(*entry.Object).SourceName);
     return names;
 }
@@ -106,17 +74,17 @@ std::vector<std::string> ConnectTest::GroupNames() const
 std::vector<std::string> ConnectTest::GroupCaptions() const
 {
     std::vector<std::string> captions;
-    if (form->FGroupFiles)
-        for (const TStringList::Entry& entry : *form->FGroupFiles)
+    if (form->Session.FGroupFiles)
+        for (const TStringList::Entry& entry : *form->Session.FGroupFiles)
             captions.push_back(dynamic_cast<TMainFile&>(*entry.Object).GroupCaption);
     return captions;
 }
 
 void ConnectTest::ExpectNotConnected() const
 {
-    EXPECT_FALSE(form->FConnected);
-    EXPECT_FALSE(form->FDemoMode);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->Session.FConnected);
+    EXPECT_FALSE(form->Session.FDemoMode);
+    EXPECT_FALSE(form->Session.FBusy);
     EXPECT_TRUE(form->edNumSerie->isEnabled());
     EXPECT_TRUE(form->edUsername->isEnabled());
     EXPECT_TRUE(form->edPassword->isEnabled());
@@ -136,9 +104,9 @@ void ConnectTest::ExpectNotConnected() const
 
 void ConnectTest::ExpectCustomerConnected() const
 {
-    EXPECT_TRUE(form->FConnected);
-    EXPECT_FALSE(form->FDemoMode);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_TRUE(form->Session.FConnected);
+    EXPECT_FALSE(form->Session.FDemoMode);
+    EXPECT_FALSE(form->Session.FBusy);
     EXPECT_FALSE(form->edNumSerie->isEnabled());
     EXPECT_FALSE(form->edUsername->isEnabled());
     EXPECT_FALSE(form->edPassword->isEnabled());
@@ -153,16 +121,16 @@ void ConnectTest::ExpectCustomerConnected() const
     }
     EXPECT_TRUE(form->cbhttp->isVisible());
     EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
-    EXPECT_EQ(DownloadReportRequest(CurrentServerSettings()).ReadTimeout, 20000);
-    EXPECT_EQ(DownloadReportRequest(CurrentServerSettings()).ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
 void ConnectTest::ExpectDemoConnected() const
 {
-    EXPECT_TRUE(form->FConnected);
-    EXPECT_TRUE(form->FDemoMode);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_TRUE(form->Session.FConnected);
+    EXPECT_TRUE(form->Session.FDemoMode);
+    EXPECT_FALSE(form->Session.FBusy);
     EXPECT_FALSE(form->gbUser->isEnabled());
     EXPECT_FALSE(form->btnConect->isEnabled());
     EXPECT_EQ(form->btnConect->text().toStdString(), "&Conectar");
@@ -170,10 +138,10 @@ void ConnectTest::ExpectDemoConnected() const
     EXPECT_TRUE(form->btnDemos->isEnabled());
     EXPECT_GT(form->lbProg->count(), 0);
     EXPECT_TRUE(form->cbhttp->isVisible());
-    EXPECT_EQ(form->FSerial, nullptr);
+    EXPECT_EQ(form->Session.FSerial, nullptr);
     // The reports of a demonstration download may not wait for ever either.
-    EXPECT_EQ(DownloadReportRequest(CurrentServerSettings()).ReadTimeout, 20000);
-    EXPECT_EQ(DownloadReportRequest(CurrentServerSettings()).ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "client/ui/Main.h"
 #include "support/MakerSite.h"
-#include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +12,11 @@
 // The real main window on a settings file of the test's own, whose server
 // settings point at one sample maker site shared by the suite; the scripted
 // Ui answers the boxes and pumps Qt's events at every message point.
-class ConnectTest : public SandboxedTest {
+class ConnectTest : public MainWindowTest {
 protected:
     static void SetUpTestSuite() { SuiteSite::Start(); }
     static void TearDownTestSuite() { SuiteSite::Stop(); }
     void SetUp() override;
-    void TearDown() override;
 
     static const MakerSite& Site() { return SuiteSite::Get(); }
     // Shows a window on the test's settings file.
@@ -32,10 +29,8 @@ protected:
     // A reply of the configuration script for the file name.
     static std::string ReplyFor(const std::string& file, const std::string& body);
 
-    // The FILE values (configuration script) and ACTION values (download
-    // check) of the logged requests, in order: "tarvel.ini", "conf.ini",
-    // "ACTION=1", ...
-    std::vector<std::string> RequestTrail() const;
+    // The site's request trail (see MakerSite::RequestTrail).
+    static std::vector<std::string> RequestTrail() { return Site().RequestTrail(); }
     int CountRequests(const std::string& entry) const;
 
     // The rows of lbProg; the names and captions of the loaded groups.
@@ -47,12 +42,6 @@ protected:
     void ExpectNotConnected() const;
     void ExpectCustomerConnected() const;
     void ExpectDemoConnected() const;
-
-    ScriptedUi ui;
-    std::unique_ptr<TMainForm> form;
-
-private:
-    std::unique_ptr<ScopedEnv> configHome_;
 };
 
 // The no-downloads message with the given text for "%s".

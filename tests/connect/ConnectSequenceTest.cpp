@@ -38,8 +38,8 @@ TEST_F(ConnectTest, CustomerConnectLoadsTheProductsGroupList)
     EXPECT_EQ(GroupCaptions(), (Trail{"Contabilidad NORVEX", "Utilidades"}));
     EXPECT_EQ(Rows(), (Trail{"Contabilidad NORVEX", "       Contabilidad 2024", "       Contabilidad 2024 (FTP)",
                              "Utilidades", "       Visor de informes (descarga directa)"}));
-    ASSERT_NE(form->FSerial, nullptr);
-    EXPECT_EQ(form->FSerial->Group1, "CONTA");
+    ASSERT_NE(form->Session.FSerial, nullptr);
+    EXPECT_EQ(form->Session.FSerial->Group1, "CONTA");
     // The login carries the customer's data, signed, with the download server's account.
     for (const LoggedRequest& request : Site().Server().Requests()) {
         if (request.Param("ACTION") != "1")
@@ -91,7 +91,7 @@ TEST_F(ConnectTest, DisconnectReturnsToTheStartingState)
     Create();
     TypeLogin("CONTA-1234-5678-9ABC");
     form->btnConectClick();
-    ASSERT_TRUE(form->FConnected);
+    ASSERT_TRUE(form->Session.FConnected);
     form->lbProg->setCurrentRow(1);
     ASSERT_TRUE(form->btnDownload->isEnabled());
     const QString detail = form->edverfile->text();
@@ -99,12 +99,12 @@ TEST_F(ConnectTest, DisconnectReturnsToTheStartingState)
     form->btnConect->click();
 
     ExpectNotConnected();
-    EXPECT_EQ(form->FServerConfig, nullptr);
-    EXPECT_EQ(form->FHandlers, nullptr);
-    EXPECT_EQ(form->FGroupFiles, nullptr);
+    EXPECT_EQ(form->Session.FServerConfig, nullptr);
+    EXPECT_EQ(form->Session.FHandlers, nullptr);
+    EXPECT_EQ(form->Session.FGroupFiles, nullptr);
     // The detail edits and the serial stay.
     EXPECT_EQ(form->edverfile->text(), detail);
-    EXPECT_NE(form->FSerial, nullptr);
+    EXPECT_NE(form->Session.FSerial, nullptr);
 
     // The next connect asks for the configuration again.
     form->btnConectClick();
@@ -116,7 +116,7 @@ TEST_F(ConnectTest, DemonstrationDisconnectEnablesConnectAgain)
 {
     Create();
     form->btnDemosClick();
-    ASSERT_TRUE(form->FDemoMode);
+    ASSERT_TRUE(form->Session.FDemoMode);
     form->btnDemos->click();
     ExpectNotConnected();
 }
@@ -131,7 +131,7 @@ TEST_F(ConnectTest, SecondAttemptAfterAFailedLoginReusesTheConfiguration)
               ModalResult::OK, mbOK);
     form->btnConectClick();
     ExpectNotConnected();
-    EXPECT_NE(form->FServerConfig, nullptr);
+    EXPECT_NE(form->Session.FServerConfig, nullptr);
 
     form->edPassword->setText(MakerServer::kPassword);
     form->btnConectClick();
@@ -200,7 +200,7 @@ TEST_P(EmptyFieldTest, EveryEmptyFieldIsNamedAndNothingIsSent)
     ExpectNotConnected();
     EXPECT_TRUE(RequestTrail().empty());
     EXPECT_TRUE(ui.CursorChanges().empty());
-    EXPECT_EQ(form->FSerial, nullptr);
+    EXPECT_EQ(form->Session.FSerial, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

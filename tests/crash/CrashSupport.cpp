@@ -65,7 +65,7 @@ void CrashTest::TearDown()
     UnregisterExceptionHandler(ErrorReportHandler);
     UnregisterExceptActionHandler(ErrorActionHandler);
     SetProgramEnd(nullptr);
-    SetActionChooser(ShowCrashDialog);
+    application->InstallCrashWindow();
     CrashSettings().ReportFile = (desktop->Root() / "bugreport.txt").string();
     CrashSettings().MailAddress.clear();
     ProgramLogTest::TearDown();

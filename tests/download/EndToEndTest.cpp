@@ -57,7 +57,7 @@ protected:
             << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
             << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword
             << "\r\nFTPUSUARIO1=" << FtpServer::kUser << "\r\nFTPCLAVE1=" << FtpServer::kPassword << "\r\n";
-        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        form = std::make_unique<TMainForm>(context, sandbox.File("nxinicio.ini"));
         form->show();
     }
     void TearDown() override
@@ -73,7 +73,7 @@ protected:
         form->edUsername->setText(MakerServer::kEmail);
         form->edPassword->setText(MakerServer::kPassword);
         form->btnConectClick();
-        ASSERT_TRUE(form->FConnected);
+        ASSERT_TRUE(form->Session.FConnected);
     }
     void SelectRow(const std::string& title)
     {
@@ -120,6 +120,7 @@ protected:
     std::unique_ptr<ScopedEnv> config;
     std::unique_ptr<ScopedEnv> temp;
     ScriptedUi ui;
+    ClientContext context{ui};
     std::unique_ptr<TMainForm> form;
 };
 
@@ -178,7 +179,7 @@ TEST_F(EndToEndTest, DemonstrationDownloadReportsNoSerialNumber)
 {
     form->edNumSerie->setText("CONTA-0001-0002-0003");
     form->btnDemosClick();
-    ASSERT_TRUE(form->FDemoMode);
+    ASSERT_TRUE(form->Session.FDemoMode);
     SelectRow("Contabilidad (demostración)");
     ExpectOpenQuestion("conta_demo.exe");
     EXPECT_EQ(Download(), "ftp");

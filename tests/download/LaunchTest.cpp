@@ -64,7 +64,7 @@ protected:
         setenv("GD_RECORD", record.c_str(), 1);
         unsetenv("TEMP");
         unsetenv("TMPDIR");
-        main = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
+        main = std::make_unique<TMainForm>(context, sandbox.File("nxinicio.ini"));
         main->cbhttp->setChecked(false);
     }
     void TearDown() override
@@ -94,8 +94,8 @@ protected:
     TItemIni* AddProgram(const std::string& title, const std::vector<std::string>& fileLines,
                          const std::string& extra = "")
     {
-        if (!main->FHandlers)
-            main->FHandlers = std::make_unique<THandlerList>();
+        if (!main->Session.FHandlers)
+            main->Session.FHandlers = std::make_unique<THandlerList>(context);
         // The first line of a key counts, so the extra line goes first.
         TStringList values;
         if (!extra.empty())
@@ -106,15 +106,15 @@ protected:
         values.Add("codigo=1");
         for (const std::string& line : fileLines)
             values.Add(line);
-        main->FHandlers->Items.Add("Grupo de " + title);
-        main->FHandlers->AddItem(std::make_unique<TItemIni>(values));
+        main->Session.FHandlers->Items.Add("Grupo de " + title);
+        main->Session.FHandlers->AddItem(std::make_unique<TItemIni>(context, values));
         main->FillProgramList();
-        return main->FHandlers->Program(main->FHandlers->Items.Count() - 1);
+        return main->Session.FHandlers->Program(main->Session.FHandlers->Items.Count() - 1);
     }
     void Select(const TItemIni* program)
     {
-        for (int i = 0; i < main->FHandlers->Items.Count(); ++i)
-            if (main->FHandlers->Program(i) == program)
+        for (int i = 0; i < main->Session.FHandlers->Items.Count(); ++i)
+            if (main->Session.FHandlers->Program(i) == program)
                 main->lbProg->setCurrentRow(i);
         main->lbProgClick();
     }
@@ -170,6 +170,7 @@ protected:
     std::string mountInfo;
     std::string record;
     ScriptedUi ui;
+    ClientContext context{ui};
     std::unique_ptr<TMainForm> main;
 };
 
@@ -296,11 +297,11 @@ TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSerial)
     TItemIni* program = AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
     Select(program);
     for (const bool demo : {false, true}) {
-        main->FDemoMode = demo;
+        main->Session.FDemoMode = demo;
         ModalDriver driver;
         driver.When<TDownloadFrame>("look", [&](TDownloadFrame& w) {
             EXPECT_EQ(w.DownloadRun().FProgram, program);
-            EXPECT_EQ(w.DownloadRun().FReportHttp, &main->HTTP);
+            EXPECT_EQ(w.DownloadRun().FReportHttp, &main->Session.HTTP);
             EXPECT_EQ(w.DownloadRun().FUserName, "usuario7");
             EXPECT_EQ(w.DownloadRun().FSerialNumber, demo ? "" : "AB12-1-2-3");
             EXPECT_EQ(w.parentWidget(), main.get());

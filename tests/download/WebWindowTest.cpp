@@ -35,7 +35,7 @@ protected:
     // What the server-script client itself says to the same request.
     std::string DownloadFailure(const std::string& location, bool direct)
     {
-        TCGIFileIo probe(nullptr, true);
+        TCGIFileIo probe(ctx, nullptr, true);
         try {
             if (direct)
                 probe.DownloadUrl(location, sandbox.File("probe.tmp"));
@@ -304,8 +304,8 @@ TEST_F(WebWindowTest, ReportsNeverWaitWithoutATimeOut)
     Prepare(window, Folder());
     Run(window);
     EXPECT_EQ(Reports().size(), 2u);
-    EXPECT_EQ(DownloadReportRequest(ctx.Servers, ctx.Timeouts.Server).ConnectTimeout, 20000);
-    EXPECT_EQ(DownloadReportRequest(ctx.Servers, ctx.Timeouts.Server).ReadTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(ctx).ConnectTimeout, 20000);
+    EXPECT_EQ(DownloadReportRequest(ctx).ReadTimeout, 20000);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <latch>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -42,7 +44,8 @@ TEST_F(ProgramLogTest, LowerCaseSwitchLogsFirstLineCommandAndLastLineBesideThePr
     ASSERT_EQ(::stat(TempLogName.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    RunCommand("/bin/true \"un argumento\"");
+    ScriptedUi ui;
+    RunCommand(ui, "/bin/true \"un argumento\"");
     EndLog();
 
     EXPECT_FALSE(LogEnabled);
@@ -75,7 +78,7 @@ TEST_F(ProgramLogTest, FailedCommandIsLoggedBeforeTheErrorShows)
         loggedBeforeTheBox = SplitCrLf(ReadFile(TempLogName)).back();
     };
     ui.Expect(box);
-    RunCommand("gd-no-such-program --x");
+    RunCommand(ui, "gd-no-such-program --x");
     EXPECT_TRUE(Matches(loggedBeforeTheBox,
                         std::string("INFO - Ejecuta comando: cpsw gd-no-such-program --x ") + StampPattern))
         << loggedBeforeTheBox;
@@ -176,7 +179,8 @@ TEST_F(ProgramLogTest, RunWithoutSwitchTouchesNoFile)
     sandbox.Write("prog/.log", "antes\r\n");
     InitLog();
     WriteLog(4, "nada");
-    RunCommand("/bin/true");
+    ScriptedUi ui;
+    RunCommand(ui, "/bin/true");
     EndLog();
     DoneLog();
     EXPECT_FALSE(LogEnabled);
@@ -285,16 +289,21 @@ TEST_F(ProgramLogTest, ClosingWhileAnotherThreadWritesEndsWithTheLastLine)
     StartWith({"log"});
     InitLog();
     std::atomic<bool> stop{false};
-    std::thread writer([&stop] {
+    // The log is closed only once the writer is in its loop, so the close
+    // always meets a writer at work.
+    std::latch writing(1);
+    std::thread writer([&stop, &writing] {
+        WriteLog(4, "Exception, 3.0c EAccessViolation mientras se cierra");
+        writing.count_down();
         while (!stop)
             WriteLog(4, "Exception, 3.0c EAccessViolation mientras se cierra");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writing.wait();
     EndLog();
     stop = true;
     writer.join();
     std::vector<std::string> lines = SplitCrLf(ReadLog());
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 3u);   // start, the first line written, end
     EXPECT_EQ(lines.back().rfind("INFO - Fin Loogger: ", 0), 0u);
     for (std::size_t i = 1; i + 1 < lines.size(); ++i)
         ASSERT_EQ(lines[i].rfind("ERROR - Exception, 3.0c EAccessViolation mientras se cierra ", 0), 0u) << lines[i];

@@ -1,11 +1,8 @@
 #include "ListWindow.h"
 
-#include "client/ServerSettings.h"
-#include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "support/MakerSite.h"
-#include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +27,7 @@ constexpr const char* kCompletingText =
 
 // The real window connecting to the sample maker site, whose configuration
 // and group files give the catalogue.
-class ConnectedList : public SandboxedTest {
+class ConnectedList : public MainWindowTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -50,27 +47,8 @@ protected:
         FormatSettings() = TFormatSettings();
         site_->Server().ClearFaults();
         site_->Server().ClearLog();
-        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-        ui.SetProcessMessagesHook([this] {
-            QCoreApplication::processEvents();
-            if (onPump)
-                onPump();
-        });
-        const std::string base = site_->BaseUrl();
-        std::ofstream(sandbox.File("nxinicio.ini"))
-            << "[SERVIDORES]\r\nURLVERSION=" << base << "\r\nURLDESCARGAS=" << base
-            << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
-            << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
-            << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser
-            << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword << "\r\n";
-        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
-        form->show();
-    }
-    void TearDown() override
-    {
-        onPump = nullptr;
-        form.reset();
-        SetServerSettings(ServerSettings());
+        WriteServerSettings(site_->BaseUrl());
+        Create().show();
     }
 
     void connectCustomer(const std::string& serial)
@@ -95,10 +73,6 @@ protected:
 
     static MakerSite* site_;
     static Sandbox* siteFolder_;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
-    ScriptedUi ui;
-    std::function<void()> onPump;
-    std::unique_ptr<TMainForm> form;
 };
 
 MakerSite* ConnectedList::site_ = nullptr;
@@ -107,7 +81,7 @@ Sandbox* ConnectedList::siteFolder_ = nullptr;
 TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
 {
     connectCustomer("CONTA-1234-5678-9ABC");
-    ASSERT_TRUE(form->FConnected);
+    ASSERT_TRUE(form->Session.FConnected);
     ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Contabilidad NORVEX", "       Contabilidad 2024",
                                                      "       Contabilidad 2024 (FTP)", "Utilidades",
                                                      "       Visor de informes (descarga directa)"}));
@@ -147,7 +121,7 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
                                "5 /conta/2024/conta_setup.exe",
                                "6 /conta/2024/conta_setup.exe",
                            }));
-    EXPECT_EQ(form->FHandlers->Program(1)->File(0)->MD5, kSetupMd5);
+    EXPECT_EQ(form->Session.FHandlers->Program(1)->File(0)->MD5, kSetupMd5);
     EXPECT_EQ(ui.InfoWindows(), std::vector<std::string>{kCompletingText});
     EXPECT_FALSE(ui.InfoWindowVisible());
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
@@ -207,9 +181,9 @@ TEST_F(ConnectedList, ClicksWhileCompletingAndFillingFreeNothing)
     onPump = nullptr;
     EXPECT_GT(clicksWhileCompleting, 0);
     EXPECT_EQ(shownWhileFilling, "conta_datos.zip");
-    EXPECT_TRUE(form->FConnected);
+    EXPECT_TRUE(form->Session.FConnected);
     EXPECT_EQ(Rows(*form).size(), 5u);
-    EXPECT_EQ(form->FHandlers->Items.Count(), 5);
+    EXPECT_EQ(form->Session.FHandlers->Items.Count(), 5);
     form->lbProg->setCurrentRow(4);
     EXPECT_EQ(ShownDetails(*form).name, "visor_manual.pdf");
 }
@@ -229,9 +203,9 @@ TEST_F(ConnectedList, DisconnectEmptiesTheListAndTheDetailButtons)
     form->lbProg->setCurrentRow(1);
     ASSERT_TRUE(form->btmasinfo->isEnabled());
     form->btnConect->click();
-    EXPECT_FALSE(form->FConnected);
+    EXPECT_FALSE(form->Session.FConnected);
     EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_EQ(form->FHandlers, nullptr);
+    EXPECT_EQ(form->Session.FHandlers, nullptr);
     EXPECT_FALSE(form->btmasinfo->isEnabled());
     EXPECT_FALSE(form->btcambios->isEnabled());
 }

@@ -1,12 +1,9 @@
 #include "ListWindow.h"
 
 #include "client/MainFile.h"
-#include "client/ServerSettings.h"
-#include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "support/MakerSite.h"
-#include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,37 +30,26 @@ std::unique_ptr<TIniFileRes> iniFrom(const std::string& content)
 
 // The main window in a folder of its own, with groups loaded by hand as a
 // connect would have loaded them.
-class ProgramList : public SandboxedTest {
+class ProgramList : public MainWindowTest {
 protected:
     ProgramList()
     {
         FormatSettings() = TFormatSettings();
-        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-        form = std::make_unique<TMainForm>(sandbox.File("nxinicio.ini"));
-        form->FGroupFiles = std::make_unique<TStringList>(true);
-    }
-    ~ProgramList() override
-    {
-        form.reset();
-        SetServerSettings(ServerSettings());
+        Create();
+        form->Session.FGroupFiles = std::make_unique<TStringList>(true);
     }
 
     void addGroup(const std::string& caption, const std::string& content)
     {
-        const std::string name = "grupo" + std::to_string(form->FGroupFiles->Count()) + ".ini";
-        form->FGroupFiles->AddObject(name, new TMainFile(name, caption, iniFrom(content)));
+        const std::string name = "grupo" + std::to_string(form->Session.FGroupFiles->Count()) + ".ini";
+        form->Session.FGroupFiles->AddObject(name, new TMainFile(name, caption, iniFrom(content)));
     }
 
     void fill()
     {
-        form->BuildHandlerList();
+        form->Session.BuildHandlerList();
         form->FillProgramList();
     }
-
-    // The stored password's protection key goes to the test's own folder.
-    ScopedEnv configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
-    ScriptedUi ui;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
@@ -80,10 +66,10 @@ TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
                                                 "       Contabilidad año 2024", "Otras descargas",
                                                 "       Cuatro", "Grupo vacío"}));
     // Row i shows entry i of the catalogue.
-    ASSERT_EQ(form->FHandlers->Items.Count(), 6);
-    EXPECT_EQ(form->FHandlers->Program(1)->Titulo, "Uno");
-    EXPECT_EQ(form->FHandlers->Program(4)->Titulo, "Cuatro");
-    EXPECT_EQ(form->FHandlers->Program(5), nullptr);
+    ASSERT_EQ(form->Session.FHandlers->Items.Count(), 6);
+    EXPECT_EQ(form->Session.FHandlers->Program(1)->Titulo, "Uno");
+    EXPECT_EQ(form->Session.FHandlers->Program(4)->Titulo, "Cuatro");
+    EXPECT_EQ(form->Session.FHandlers->Program(5), nullptr);
 }
 
 TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
@@ -92,7 +78,7 @@ TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
         form->FUseHttp = useHttp;
         form->cbhttp->setChecked(false);
         form->cbhttp->hide();
-        form->FGroupFiles->Clear();
+        form->Session.FGroupFiles->Clear();
         addGroup("Relación de descargas", "[prog1]\r\ntitulo=Uno\r\ndescripcion=D\r\nfichero=/a/b/c.exe");
         fill();
         EXPECT_EQ(form->lbProg->currentRow(), 0);
@@ -153,7 +139,7 @@ TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
     form->mmConex->setPlainText("old");
     fill();
     EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_EQ(form->FHandlers->Items.Count(), 0);
+    EXPECT_EQ(form->Session.FHandlers->Items.Count(), 0);
     EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false}));
     EXPECT_EQ(form->SelectedProgram(), nullptr);
 }
@@ -161,7 +147,7 @@ TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
 TEST_F(ProgramList, FillingShowsTheHourGlassAndPumpsBetweenRows)
 {
     addGroup("G", "[prog1]\r\ntitulo=A\r\n[prog2]\r\ntitulo=B\r\n[prog3]\r\ntitulo=C");
-    form->BuildHandlerList();
+    form->Session.BuildHandlerList();
     const int pumpsBefore = ui.ProcessMessagesCalls();
     std::vector<int> rowsAtPump;
     ui.SetProcessMessagesHook([&] { rowsAtPump.push_back(form->lbProg->count()); });
@@ -179,7 +165,7 @@ TEST_F(ProgramList, AClickWhileTheListFillsShowsThatRow)
 {
     addGroup("G", "[prog1]\r\ntitulo=A\r\nfichero=/x/y/a.exe\r\nversion=1\r\n[prog2]\r\ntitulo=B\r\nfichero=/x/y/b.exe\r\n"
                   "[prog3]\r\ntitulo=C");
-    form->BuildHandlerList();
+    form->Session.BuildHandlerList();
     std::string shownDuringFill;
     ui.SetProcessMessagesHook([&] {
         if (form->lbProg->count() == 3 && shownDuringFill.empty()) {
@@ -197,23 +183,23 @@ TEST_F(ProgramList, AClickWhileTheListFillsShowsThatRow)
 TEST_F(ProgramList, ACatalogueReplacedWhileFillingStopsTheFill)
 {
     addGroup("G", "[prog1]\r\ntitulo=A\r\n[prog2]\r\ntitulo=B");
-    form->BuildHandlerList();
+    form->Session.BuildHandlerList();
     ui.SetProcessMessagesHook([&] {
-        if (form->lbProg->count() == 2 && form->FHandlers) {
-            form->FHandlers.reset();
+        if (form->lbProg->count() == 2 && form->Session.FHandlers) {
+            form->Session.FHandlers.reset();
             form->lbProg->clear();
         }
     });
     form->FillProgramList();
     EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_EQ(form->FHandlers, nullptr);
+    EXPECT_EQ(form->Session.FHandlers, nullptr);
 }
 
 TEST_F(ProgramList, RebuildingReplacesTheCatalogue)
 {
     addGroup("G", "[prog1]\r\ntitulo=A");
     fill();
-    form->FGroupFiles->Clear();
+    form->Session.FGroupFiles->Clear();
     addGroup("H", "[prog2]\r\ntitulo=B\r\n[prog3]\r\ntitulo=C");
     fill();
     EXPECT_EQ(Rows(*form), (std::vector<std::string>{"H", "       B", "       C"}));

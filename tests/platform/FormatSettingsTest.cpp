@@ -1,6 +1,6 @@
 #include "platform/FormatSettings.h"
 
-#include "EnvGuard.h"
+#include "support/EnvGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,16 @@ TEST(FormatSettings, TheEnvironmentsLocaleIsReadWithoutChangingTheProcessLocale)
     EXPECT_EQ(::setlocale(LC_ALL, nullptr), before);
 }
 
-// Real locales, compiled from the system's locale sources (the machine may
-// have none installed). Compiling takes seconds, so they are kept in the
-// test's working folder (the build tree) for later runs.
+// Real locales, compiled from the system's locale sources (Debian package
+// "locales"; the machine may have none of them installed). Compiling takes
+// seconds, so they are kept in the build tree for later runs, never in the
+// sources.
 class FormatSettingsLocales : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         std::error_code ec;
-        folder_ = new std::filesystem::path(std::filesystem::current_path() / "test-locales");
+        folder_ = new std::filesystem::path(GD_LOCALE_DIR);
         std::filesystem::create_directories(*folder_, ec);
         if (ec) {
             *folder_ = std::filesystem::temp_directory_path() / ("gd-locales-" + std::to_string(::getpid()));

@@ -21,6 +21,19 @@ TEST(SysUtils, CaseChangesTouchAsciiLettersOnly)
     EXPECT_FALSE(SameText("abc", "abcd"));
 }
 
+// Every byte: the 26 ASCII letters change case, nothing else does (a Latin-1
+// or UTF-8 byte stays as it is, whatever the process locale says).
+TEST(SysUtils, AsciiCaseOfEveryByte)
+{
+    for (int i = 0; i < 256; ++i) {
+        const char c = static_cast<char>(i);
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool lower = c >= 'a' && c <= 'z';
+        EXPECT_EQ(AsciiLower(c), upper ? static_cast<char>(c + 32) : c) << i;
+        EXPECT_EQ(AsciiUpper(c), lower ? static_cast<char>(c - 32) : c) << i;
+    }
+}
+
 TEST(SysUtils, CompareTextOrdersIgnoringAsciiCase)
 {
     const struct {

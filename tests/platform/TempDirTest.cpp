@@ -1,6 +1,6 @@
 #include "platform/TempDir.h"
 
-#include "EnvGuard.h"
+#include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>

@@ -31,8 +31,6 @@ QStringList visibleButtonTexts(QMessageBox& box)
 
 class QtUiTest : public ::testing::Test {
 protected:
-    QtUiTest() { SetUi(&ui); }
-    ~QtUiTest() override { SetUi(nullptr); }
     QtUi ui;
 };
 
@@ -155,9 +153,9 @@ TEST_F(QtUiTest, ScreenCursorIsOneValueWhateverTheNesting)
 {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     {
-        CursorGuard outer;
+        CursorGuard outer(ui);
         {
-            CursorGuard inner;
+            CursorGuard inner(ui);
             ui.SetScreenCursor(ScreenCursorShape::HourGlass);
             ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
             EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -172,7 +170,7 @@ TEST_F(QtUiTest, ScreenCursorIsOneValueWhateverTheNesting)
 TEST_F(QtUiTest, CursorGuardRestoresTheDefaultWhenAnExceptionLeaves)
 {
     try {
-        CursorGuard guard;
+        CursorGuard guard(ui);
         EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::HourGlass);
         throw std::runtime_error("fallo");
     } catch (const std::runtime_error&) {

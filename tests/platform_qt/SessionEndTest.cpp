@@ -33,12 +33,7 @@ protected:
 
 class SessionEndTest : public ::testing::Test {
 protected:
-    SessionEndTest() { SetUi(&ui); }
-    ~SessionEndTest() override
-    {
-        SessionEnd::Reset();
-        SetUi(nullptr);
-    }
+    ~SessionEndTest() override { SessionEnd::Reset(); }
     QtUi ui;
 };
 
@@ -96,7 +91,9 @@ TEST_F(SessionEndTest, OpenFolderPickerGivesNoFolder)
 // question on the way, as a download run does.
 class CancellableWork : public WorkDialog {
 public:
-    explicit CancellableWork(QWidget* owner, std::vector<std::string>& trace) : WorkDialog(owner), trace_(trace) {}
+    CancellableWork(QWidget* owner, Ui& ui, std::vector<std::string>& trace) : WorkDialog(owner), ui_(ui), trace_(trace)
+    {
+    }
 
     void Run()
     {
@@ -107,8 +104,8 @@ public:
                 QCoreApplication::processEvents();
                 if (!asked) {
                     asked = true;
-                    answer = GetUi().MessageDlg("Error en la descarga", MsgType::Confirmation,
-                                                mbAbort | mbRetry | mbIgnore);
+                    answer = ui_.MessageDlg("Error en la descarga", MsgType::Confirmation,
+                                            mbAbort | mbRetry | mbIgnore);
                     trace_.push_back("box answered");
                 }
             }
@@ -138,6 +135,7 @@ protected:
     }
 
 private:
+    Ui& ui_;
     std::vector<std::string>& trace_;
 };
 
@@ -152,7 +150,7 @@ TEST_F(SessionEndTest, BoxInsideARunInsideAModalWindowUnwindsAndTheMainWindowClo
     ModalResult answer = ModalResult::None;
     EXPECT_TRUE(EndsApplication([&] {
         // The handler of the main window: a modal work window running work.
-        CancellableWork window(&mainWindow, trace);
+        CancellableWork window(&mainWindow, ui, trace);
         QTimer::singleShot(0, &window, [&] { window.Run(); });
         window.exec();
         answer = window.answer;
@@ -180,7 +178,7 @@ TEST_F(SessionEndTest, IdleWorkWindowClosesThroughItsCloseQuery)
     ModalDriver driver;
     driver.When<CancellableWork>("end the session", [&](CancellableWork&) { SessionEnd::Begin(&mainWindow); });
     EXPECT_TRUE(EndsApplication([&] {
-        CancellableWork window(&mainWindow, trace);
+        CancellableWork window(&mainWindow, ui, trace);
         window.exec();
         trace.push_back("window returned");
     }));

@@ -39,13 +39,12 @@ TEST(ScriptedUi, AnswersExpectedBoxesInOrderAndRecordsThem)
     ui.Expect(MsgType::Confirmation, "¿ Salir ?", ModalResult::OK, mbOK | mbCancel)
         .Expect(MsgType::Error, "Debe introducir su clave de acceso", ModalResult::OK)
         .ExpectMessage("Hola");
-    EXPECT_EQ(&GetUi(), &ui);
     {
-        CursorGuard guard;
-        EXPECT_EQ(GetUi().MessageDlg("¿ Salir ?", MsgType::Confirmation, mbOK | mbCancel), ModalResult::OK);
+        CursorGuard guard(ui);
+        EXPECT_EQ(ui.MessageDlg("¿ Salir ?", MsgType::Confirmation, mbOK | mbCancel), ModalResult::OK);
     }
-    EXPECT_EQ(GetUi().MessageDlg("Debe introducir su clave de acceso", MsgType::Error, mbOK), ModalResult::OK);
-    GetUi().ShowMessage("Hola");
+    EXPECT_EQ(ui.MessageDlg("Debe introducir su clave de acceso", MsgType::Error, mbOK), ModalResult::OK);
+    ui.ShowMessage("Hola");
     ASSERT_EQ(ui.Boxes().size(), 3u);
     EXPECT_EQ(ui.Boxes()[0].Cursor, ScreenCursorShape::HourGlass);
     EXPECT_EQ(ui.Boxes()[1].Cursor, ScreenCursorShape::Default);
@@ -56,7 +55,7 @@ TEST(ScriptedUi, AnswersExpectedBoxesInOrderAndRecordsThem)
 struct WrongBoxCase {
     const char* name;
     std::function<void(ScriptedUi&)> script;
-    std::function<ModalResult()> show;
+    std::function<ModalResult(Ui&)> show;
     const char* failure;
 };
 
@@ -69,16 +68,16 @@ TEST_P(ScriptedUiWrongBox, FailsTheTestAndAnswersCancel)
     std::vector<std::string> failures = failuresOf([&] {
         ScriptedUi ui;
         c.script(ui);
-        answer = c.show();
+        answer = c.show(ui);
     });
     EXPECT_EQ(answer, ModalResult::Cancel);
     ASSERT_FALSE(failures.empty());
     EXPECT_THAT(failures.front(), HasSubstr(c.failure));
 }
 
-ModalResult showSalir()
+ModalResult showSalir(Ui& ui)
 {
-    return GetUi().MessageDlg("¿ Salir ?", MsgType::Confirmation, mbOK | mbCancel);
+    return ui.MessageDlg("¿ Salir ?", MsgType::Confirmation, mbOK | mbCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,9 +111,9 @@ TEST(ScriptedUi, PrefixExpectationMatchesTheBeginningOnly)
     std::vector<std::string> failures = failuresOf([&] {
         ScriptedUi ui;
         ui.Expect(e).Expect(e);
-        answer = GetUi().MessageDlg("No se ha podido guardar: disco lleno", MsgType::Error, mbOK);
-        GetUi().MessageDlg("Se ha podido guardar", MsgType::Error, mbOK);
-        GetUi().MessageDlg("No se ha podido guardar", MsgType::Error, mbOK);
+        answer = ui.MessageDlg("No se ha podido guardar: disco lleno", MsgType::Error, mbOK);
+        ui.MessageDlg("Se ha podido guardar", MsgType::Error, mbOK);
+        ui.MessageDlg("No se ha podido guardar", MsgType::Error, mbOK);
     });
     EXPECT_EQ(answer, ModalResult::OK);
     ASSERT_EQ(failures.size(), 1u);
@@ -133,18 +132,6 @@ TEST(ScriptedUi, ExpectationsNeverShownFailAtTheEnd)
     EXPECT_THAT(failures[1], HasSubstr("folder"));
 }
 
-TEST(ScriptedUi, PutsBackTheServiceItFound)
-{
-    QtUi outer;
-    SetUi(&outer);
-    {
-        ScriptedUi ui;
-        EXPECT_EQ(&GetUi(), &ui);
-    }
-    EXPECT_EQ(&GetUi(), &outer);
-    SetUi(nullptr);
-}
-
 TEST(ScriptedUi, RecordsCursorPumpsInfoWindowsAndFolders)
 {
     ScriptedUi ui;
@@ -152,14 +139,14 @@ TEST(ScriptedUi, RecordsCursorPumpsInfoWindowsAndFolders)
     ui.SetProcessMessagesHook([&] { ++hooked; });
     ui.QueueFolder("/srv/descargas").QueueFolder("");
     {
-        CursorGuard guard;
-        ProcessMessages();
-        GetUi().ShowInfoWindow("Conectando...");
+        CursorGuard guard(ui);
+        ui.ProcessMessages();
+        ui.ShowInfoWindow("Conectando...");
         EXPECT_TRUE(ui.InfoWindowVisible());
-        GetUi().HideInfoWindow();
+        ui.HideInfoWindow();
     }
-    EXPECT_EQ(GetUi().BrowseForDirectory("Seleccione", "/home"), "/srv/descargas");
-    EXPECT_EQ(GetUi().BrowseForDirectory("", ""), "");
+    EXPECT_EQ(ui.BrowseForDirectory("Seleccione", "/home"), "/srv/descargas");
+    EXPECT_EQ(ui.BrowseForDirectory("", ""), "");
     EXPECT_EQ(ui.CursorChanges(),
               (std::vector<ScreenCursorShape>{ScreenCursorShape::HourGlass, ScreenCursorShape::Default}));
     EXPECT_EQ(ui.ProcessMessagesCalls(), 1);

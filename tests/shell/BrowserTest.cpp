@@ -3,9 +3,7 @@
 #include "base/LibUtils.h"
 #include "platform/Process.h"
 
-#include <chrono>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -47,7 +45,21 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BackslashesBeforeBarePlaceholder", "br C:\\dir\\%1", "http://x/a b", {"br", "C:\\dir\\http://x/a b"}},
         CommandCase{"UnterminatedQuoteInCommand", "br \"-profile x", "http://x/a b", {"br", "-profile x", "http://x/a b"}},
         CommandCase{"PlaceholderInAddressIsNotReplaced", "br %1", "http://x/?q=%1", {"br", "http://x/?q=%1"}},
-        CommandCase{"TabsAndBlanks", "br %1", "http://x/a\tb  c", {"br", "http://x/a\tb  c"}}),
+        CommandCase{"TabsAndBlanks", "br %1", "http://x/a\tb  c", {"br", "http://x/a\tb  c"}},
+        // A program name whose quote is never closed ends at the end of the
+        // command, or before the blank that leads to the placeholder.
+        CommandCase{"OpenProgramQuoteWithoutPlaceholder", "\"/opt/my browser/run", "http://x/a b \"c\"",
+                    {"/opt/my browser/run", "http://x/a b %22c%22"}},
+        CommandCase{"OpenProgramQuoteWithOptions", "\"/opt/my browser/run -new", "http://x/a b",
+                    {"/opt/my browser/run -new", "http://x/a b"}},
+        CommandCase{"OpenProgramQuoteWithPlaceholder", "\"/opt/my browser/run %1", "http://x/a b",
+                    {"/opt/my browser/run", "http://x/a b"}},
+        CommandCase{"OpenProgramQuoteWithPlaceholderInOption", "\"/opt/my browser/run -a --url=%1 -b",
+                    "http://x/a\" b", {"/opt/my browser/run -a", "--url=http://x/a%22 b", "-b"}},
+        CommandCase{"ClosedProgramQuoteWithoutPlaceholder", "\"/opt/my browser/run\"", "http://x/a b",
+                    {"/opt/my browser/run", "http://x/a b"}},
+        CommandCase{"ClosedProgramQuoteThenOpenQuote", "\"/opt/my browser/run\" \"%1", "http://x/a b",
+                    {"/opt/my browser/run", "http://x/a b"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Any address, in any browser command, stays exactly one argument.
@@ -56,7 +68,8 @@ TEST(BrowserCommandLineRandomTest, AddressIsAlwaysOneArgument)
     std::mt19937 random(7);
     const char letters[] = {'a', ' ', '\t', '"', '\\', '%', '1'};
     const std::vector<std::string> browsers{"br %1", "br \"%1\"", "br", "\"/opt/b r/x\" -url \"%1\" end",
-                                            "br x\\%1", "br \"x\\%1\\\"\"", "br \"open", "br %1\\\" y"};
+                                            "br x\\%1", "br \"x\\%1\\\"\"", "br \"open", "br %1\\\" y",
+                                            "\"/opt/b r/x", "\"/opt/b r/x -a %1", "\"/opt/b r/x\" \"%1"};
     for (int round = 0; round < 3000; ++round) {
         std::string url = "http://x/";
         int length = static_cast<int>(random() % 8);
@@ -84,23 +97,25 @@ class OpenInBrowserTest : public ShellTest {};
 
 TEST_F(OpenInBrowserTest, BrowserListWithPlaceholderGetsOptionAndAddress)
 {
-    setenv("BROWSER", (SuiteDesktop().Recorder() + " -url \"%s\":/bin/false").c_str(), 1);
-    OpenInBrowser("http://example.test/a b\"c");
+    EnvGuard browser("BROWSER", SuiteDesktop().Recorder() + " -url \"%s\":/bin/false");
+    OpenInBrowser(ui, "http://example.test/a b\"c");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record), (Args{"-url", "http://example.test/a b%22c"}));
 }
 
 TEST_F(OpenInBrowserTest, BrowserWithoutPlaceholderGetsTheAddressLast)
 {
-    setenv("BROWSER", (":" + SuiteDesktop().Recorder() + " --new-tab").c_str(), 1);
-    OpenInBrowser("HTTPS://example.test/path?x=1&y='2' z");
+    EnvGuard browser("BROWSER", ":" + SuiteDesktop().Recorder() + " --new-tab");
+    OpenInBrowser(ui, "HTTPS://example.test/path?x=1&y='2' z");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record), (Args{"--new-tab", "HTTPS://example.test/path?x=1&y='2' z"}));
 }
 
 TEST_F(OpenInBrowserTest, OtherSchemesAreRefusedAndStartNothing)
 {
-    setenv("BROWSER", SuiteDesktop().Recorder().c_str(), 1);
+    // A browser that cannot start: trying to start it would show a box of
+    // its own at once, which the scripted Ui does not expect.
+    EnvGuard browser("BROWSER", sandbox.File("no-such-browser"));
     const std::vector<std::string> refused{
         "file:///etc/passwd", "javascript:alert(1)", "-http://x/", " http://x/", "ftp://host/f",
         "mailto:a@b.example", "www.example.test", "", "httpx://x/", "\"http://x/\""};
@@ -108,16 +123,40 @@ TEST_F(OpenInBrowserTest, OtherSchemesAreRefusedAndStartNothing)
     for (const std::string& url : refused)
         ui.Expect(MsgType::Error, prefix + url, ModalResult::OK, mbOK);
     for (const std::string& url : refused)
-        OpenInBrowser(url);
-    // A started browser would have written its record by now.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(std::filesystem::exists(record));
+        OpenInBrowser(ui, url);
+    EXPECT_EQ(ui.Boxes().size(), refused.size());
+    EXPECT_EQ(ui.PendingBoxes(), 0u);
+}
+
+// The browser command as the user's settings give it, quotes left open
+// included, run for real: the recorder stands in a folder with a blank.
+TEST_F(OpenInBrowserTest, AddressWithBlanksIsOneArgumentWhateverTheQuotes)
+{
+    const std::string run = WriteRecorderScript(sandbox.Path() / "my browser" / "run");
+    const struct {
+        std::string Browser;
+        Args Expected;
+    } cases[] = {
+        {"\"" + run, {"http://example.test/a b %22c%22 d"}},
+        {"\"" + run + "\"", {"http://example.test/a b %22c%22 d"}},
+        {"\"" + run + " %s", {"http://example.test/a b %22c%22 d"}},
+        {"\"" + run + "\" --new \"%s\"", {"--new", "http://example.test/a b %22c%22 d"}},
+        {"\"" + run + "\" \"%s", {"http://example.test/a b %22c%22 d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Browser);
+        std::filesystem::remove(record);
+        EnvGuard browser("BROWSER", c.Browser);
+        OpenInBrowser(ui, "http://example.test/a b \"c\" d");
+        ASSERT_TRUE(WaitForFile(record));
+        EXPECT_EQ(ReadRecordedArguments(record), c.Expected);
+    }
 }
 
 TEST_F(OpenInBrowserTest, NoBrowserAnywhereShowsItsMessage)
 {
     ui.ExpectMessage("No posee explorador de HTML predeterminado");
-    OpenInBrowser("http://example.test/");
+    OpenInBrowser(ui, "http://example.test/");
 }
 
 TEST_F(OpenInBrowserTest, DesktopHandlerOfHttpIsUsedWithoutBrowserList)

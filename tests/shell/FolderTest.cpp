@@ -75,7 +75,7 @@ TEST_F(BrowseForDirectoryTest, ChosenFolderIsReturned)
 {
     ui.QueueFolder("/srv/descargas");
     std::string dir = "/old";
-    EXPECT_TRUE(BrowseForDirectory(dir, nullptr, "Seleccione el directorio donde se descargarán los ficheros"));
+    EXPECT_TRUE(BrowseForDirectory(ui, dir, nullptr, "Seleccione el directorio donde se descargarán los ficheros"));
     EXPECT_EQ(dir, "/srv/descargas");
     ASSERT_EQ(ui.FolderQuestions().size(), 1u);
     EXPECT_EQ(ui.FolderQuestions()[0].Title, "Seleccione el directorio donde se descargarán los ficheros");
@@ -86,7 +86,7 @@ TEST_F(BrowseForDirectoryTest, EmptyTitleAsksWithTheDefaultTitle)
 {
     ui.QueueFolder("/tmp/x");
     std::string dir;
-    EXPECT_TRUE(BrowseForDirectory(dir, nullptr, ""));
+    EXPECT_TRUE(BrowseForDirectory(ui, dir, nullptr, ""));
     ASSERT_EQ(ui.FolderQuestions().size(), 1u);
     EXPECT_EQ(ui.FolderQuestions()[0].Title, "Seleccione el directorio");
 }
@@ -95,17 +95,15 @@ TEST_F(BrowseForDirectoryTest, CancelKeepsTheFolder)
 {
     ui.QueueFolder("");
     std::string dir = "/kept";
-    EXPECT_FALSE(BrowseForDirectory(dir, nullptr, ""));
+    EXPECT_FALSE(BrowseForDirectory(ui, dir, nullptr, ""));
     EXPECT_EQ(dir, "/kept");
 }
 
 TEST(BrowseForDirectoryErrorTest, ErrorIsShownAndNothingChosen)
 {
     FailingFolderUi failing;
-    SetUi(&failing);
     std::string dir = "/kept";
-    bool chosen = BrowseForDirectory(dir, nullptr, "");
-    SetUi(nullptr);
+    bool chosen = BrowseForDirectory(failing, dir, nullptr, "");
     EXPECT_FALSE(chosen);
     EXPECT_EQ(dir, "/kept");
     EXPECT_EQ(failing.boxes, std::vector<std::string>{"Error en la selección del directorio el diálogo no está disponible"});

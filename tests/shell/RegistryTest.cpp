@@ -65,17 +65,18 @@ class RegistryTest : public ShellTest {};
 
 TEST_F(RegistryTest, CurrentUserBrowserKeyReadsTheBrowserList)
 {
-    setenv("BROWSER", "/usr/bin/br %s:other", 1);
-    EXPECT_EQ(RegReadCurrentUser("Software\\classes\\http\\shell\\open\\command"), "/usr/bin/br %1");
-    // Registry keys do not care about case.
-    EXPECT_EQ(RegReadCurrentUser("SOFTWARE\\Classes\\HTTP\\Shell\\Open\\Command"), "/usr/bin/br %1");
-    unsetenv("BROWSER");
+    {
+        EnvGuard browser("BROWSER", std::string("/usr/bin/br %s:other"));
+        EXPECT_EQ(RegReadCurrentUser("Software\\classes\\http\\shell\\open\\command"), "/usr/bin/br %1");
+        // Registry keys do not care about case.
+        EXPECT_EQ(RegReadCurrentUser("SOFTWARE\\Classes\\HTTP\\Shell\\Open\\Command"), "/usr/bin/br %1");
+    }
     EXPECT_EQ(RegReadCurrentUser("Software\\classes\\http\\shell\\open\\command"), "");
 }
 
 TEST_F(RegistryTest, OtherKeysAreEmpty)
 {
-    setenv("BROWSER", "/usr/bin/br", 1);
+    EnvGuard browser("BROWSER", std::string("/usr/bin/br"));
     for (const char* key : {"Software\\classes\\https\\shell\\open\\command", "http\\shell\\open\\command",
                             "Software\\Microsoft\\Windows", "", "http\\shell\\open"})
         EXPECT_EQ(RegReadCurrentUser(key), "") << key;

@@ -60,7 +60,7 @@ TEST_P(RunCommandFailureTest, ShowsTheSystemErrorAndStartsNothing)
         line.replace(at, 1, sandbox.Path().string());
 
     ui.ExpectMessage(GetParam().Message);
-    RunCommand(line);
+    RunCommand(ui, line);
     EXPECT_FALSE(std::filesystem::exists(sandbox.File("ran")));
 }
 
@@ -79,7 +79,7 @@ TEST_F(RunCommandTest, StartsTheProgramWithItsArgumentsAndNoShell)
 {
     const std::string recorder = SuiteDesktop().Recorder();
     const std::string marker = sandbox.File("pwned");
-    RunCommand("\"" + recorder + "\" one \"two words\" quote\\\"inside back\\slash ; touch " + marker +
+    RunCommand(ui, "\"" + recorder + "\" one \"two words\" quote\\\"inside back\\slash ; touch " + marker +
                " $(id) `id` 'single'");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record),
@@ -92,8 +92,8 @@ TEST_F(RunCommandTest, FinishedChildrenAreReaped)
 {
     for (int i = 0; i < 3; ++i) {
         std::string file = sandbox.File("record" + std::to_string(i));
-        setenv("GD_RECORD", file.c_str(), 1);
-        RunCommand(SuiteDesktop().Recorder() + " x");
+        EnvGuard recordTo("GD_RECORD", file);
+        RunCommand(ui, SuiteDesktop().Recorder() + " x");
         ASSERT_TRUE(WaitForFile(file));
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

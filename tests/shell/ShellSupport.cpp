@@ -46,14 +46,14 @@ const FakeDesktop& SuiteDesktop()
 void ShellTest::SetUp()
 {
     record = sandbox.File("record");
-    setenv("GD_RECORD", record.c_str(), 1);
-    unsetenv("BROWSER");
+    recordTo_.emplace("GD_RECORD", record);
+    noBrowser_.emplace("BROWSER", std::nullopt);
 }
 
 void ShellTest::TearDown()
 {
-    unsetenv("BROWSER");
-    unsetenv("GD_RECORD");
+    noBrowser_.reset();
+    recordTo_.reset();
 }
 
 ProbeResult RunProbe(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)

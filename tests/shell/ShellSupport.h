@@ -1,9 +1,11 @@
 #pragma once
 
+#include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ protected:
 
     std::string record;
     ScriptedUi ui;
+
+private:
+    std::optional<EnvGuard> recordTo_;
+    std::optional<EnvGuard> noBrowser_;
 };
 
 struct ProbeResult {

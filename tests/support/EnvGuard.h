@@ -4,26 +4,30 @@
 #include <optional>
 #include <string>
 
-// Sets an environment variable for a scope and puts back what was there.
+// Sets (or, with std::nullopt, clears) an environment variable for a scope
+// and puts back what was there.
 class EnvGuard {
 public:
-    EnvGuard(const char* name, const std::string& value) : name_(name)
+    EnvGuard(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
     {
-        if (const char* old = std::getenv(name))
+        if (const char* old = std::getenv(name_.c_str()))
             old_ = old;
-        setenv(name, value.c_str(), 1);
+        if (value)
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
     ~EnvGuard()
     {
         if (old_)
-            setenv(name_, old_->c_str(), 1);
+            ::setenv(name_.c_str(), old_->c_str(), 1);
         else
-            unsetenv(name_);
+            ::unsetenv(name_.c_str());
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
 
 private:
-    const char* name_;
+    std::string name_;
     std::optional<std::string> old_;
 };

@@ -17,27 +17,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
-std::optional<std::string> currentValue(const std::string& name)
-{
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
 } // namespace
-
-ScopedEnv::ScopedEnv(std::string name, const std::string& value)
-    : name_(std::move(name)), previous_(currentValue(name_))
-{
-    setenv(name_.c_str(), value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (previous_)
-        setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
 
 MakerSite::MakerSite(const std::filesystem::path& folder, int ftpPort) : data_(folder / "maker")
 {
@@ -66,6 +46,20 @@ std::vector<std::string> MakerSite::RequestedPaths() const
     for (const LoggedRequest& request : server_->Requests())
         paths.push_back(request.Get("path"));
     return paths;
+}
+
+std::vector<std::string> MakerSite::RequestTrail() const
+{
+    std::vector<std::string> trail;
+    for (const LoggedRequest& request : server_->Requests()) {
+        if (request.Has("param.FILE"))
+            trail.push_back(request.Param("FILE"));
+        else if (request.Has("param.ACTION"))
+            trail.push_back("ACTION=" + request.Param("ACTION"));
+        else
+            trail.push_back(request.Get("path").substr(request.Get("path").rfind('/') + 1));
+    }
+    return trail;
 }
 
 namespace {

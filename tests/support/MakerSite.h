@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/EnvGuard.h"
 #include "support/SampleServers.h"
 #include "support/Sandbox.h"
 
@@ -9,18 +10,8 @@
 #include <string>
 #include <vector>
 
-// Sets an environment variable for a scope and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
+// The older name of the tests' one environment guard.
+using ScopedEnv = EnvGuard;
 
 // The sample maker server over a writable copy of the sample data set, so a
 // test can change the version site's files and the configuration files.
@@ -41,6 +32,10 @@ public:
 
     // Paths of the logged requests, in order.
     std::vector<std::string> RequestedPaths() const;
+    // The FILE values (configuration script), ACTION values (download check)
+    // and other files' names of the logged requests, in order: "tarvel.ini",
+    // "conf.ini", "ACTION=1", ...
+    std::vector<std::string> RequestTrail() const;
 
 private:
     std::filesystem::path data_;

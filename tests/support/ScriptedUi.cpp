@@ -100,14 +100,10 @@ std::string ButtonsToString(unsigned buttons)
     return text + "]";
 }
 
-ScriptedUi::ScriptedUi() : previous_(&GetUi())
-{
-    SetUi(this);
-}
+ScriptedUi::ScriptedUi() = default;
 
 ScriptedUi::~ScriptedUi()
 {
-    SetUi(previous_);
     for (const Expected& e : expected_)
         ADD_FAILURE() << "expected " << describe(e) << " was never shown";
     if (!folders_.empty())

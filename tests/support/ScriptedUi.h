@@ -14,8 +14,8 @@
 // expected, or that differs from the next expected one, fails the test and
 // is answered Cancel.
 //
-// Construction installs it as the process's Ui service; destruction puts
-// back the one it found and fails the test for expectations left unused.
+// The code under test is handed it (directly or through a client context);
+// destruction fails the test for expectations left unused.
 class ScriptedUi final : public Ui {
 public:
     // One box as the code under test showed it.
@@ -84,7 +84,6 @@ public:
 private:
     ModalResult answer(Box box);
 
-    Ui* previous_;
     std::deque<Expected> expected_;
     std::deque<std::string> folders_;
     std::vector<Box> boxes_;

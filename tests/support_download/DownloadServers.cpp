@@ -144,15 +144,9 @@ void DownloadServerTest::SetUp()
     UseServers(servers);
 }
 
-void DownloadServerTest::TearDown()
-{
-    SetServerSettings(ServerSettings());
-}
-
 void DownloadServerTest::UseServers(const ServerSettings& servers)
 {
     ctx.Servers = servers;
-    SetServerSettings(servers);
 }
 
 TItemIni& DownloadServerTest::MakeProgram(const std::vector<std::string>& lines)
@@ -160,7 +154,7 @@ TItemIni& DownloadServerTest::MakeProgram(const std::vector<std::string>& lines)
     TStringList values;
     for (const std::string& line : lines)
         values.Add(line);
-    program = std::make_unique<TItemIni>(values);
+    program = std::make_unique<TItemIni>(ctx, values);
     files.Clear();
     for (int i = 0; i < program->Files.Count(); ++i)
         files.AddObject(program->File(i)->Title, program->File(i));

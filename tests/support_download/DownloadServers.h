@@ -39,15 +39,13 @@ protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
-    void TearDown() override;
 
     static MakerServer& Maker() { return *maker; }
     static int FtpPort() { return ftp->Port(); }
     // An FTP server that sends every transfer slowly.
     static int SlowFtpPort();
 
-    // Server settings for the context (and, until the file-server client
-    // takes them from the context, for the process).
+    // Server settings for the context.
     void UseServers(const ServerSettings& servers);
 
     // A program made from group-file lines ("key=value").

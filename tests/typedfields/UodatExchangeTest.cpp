@@ -331,6 +331,7 @@ protected:
     {
         field->SetData(reinterpret_cast<std::uint8_t*>(record.data()));
         field->Field = &blob;
+        field->MessageUi = &ui;
         access.Name = "CLIENTES";
     }
 

@@ -166,6 +166,7 @@ TEST_P(BinaryTest, FieldToDataOfALargerBlobReadsNothingButStillTellsTheFields)
     blob.SetValue(Variant(std::string(20, 'z')));
     raw->Field = &blob;
     ScriptedUi ui;
+    raw->MessageUi = &ui;
     ui.ExpectMessage("Tamaño de buffer 20 incorrecto, no se pueden leer los datos del fichero 13, CLIENTES ");
     const std::string before = record.bytes->Bytes();
     raw->FieldToData();

@@ -262,6 +262,7 @@ TEST_P(MoneyTest, ASwitchThatFailsIsNamedAndTheOthersStillSwitch)
     TMoneda* second = record.Add(TMoneda::Create("segundo", 0, 99, 2, 0, 0));
     TMonedaDef* selector = record.Add(TMonedaDef::Create("moneda", 1, 0));
     record.Bind();
+    selector->MessageUi = &ui;
     first->Components = {&refusing};
     EXPECT_TRUE(selector->SetVal(Variant("E")));
     // The failed field keeps what was set before its editor failed.

@@ -202,7 +202,7 @@ TEST_F(SelfUpdateTest, InstallerThatCannotBeCreatedIsToldAndNothingRuns)
 TEST_F(SelfUpdateTest, InstallerRequestFailuresAreTold)
 {
     UseKey(key);
-    UpdateTimeoutMs = 300;
+    context.Timeouts.Server = 300;
     PublishInstaller("setup.sh", &key);
     const struct {
         const char* faults;
@@ -226,7 +226,7 @@ TEST_F(SelfUpdateTest, WindowShowsPathSizesAndProgress)
 {
     FormatSettings().ThousandSeparator = '.';
     Site().WriteWww("descargas/grande.bin", std::string(1234567, 'x'));
-    TfudptoolsIo window;
+    TfudptoolsIo window(context);
     bool closedWhileRunning = false;
     int works = 0;
     ui.SetProcessMessagesHook([&] {
@@ -255,7 +255,7 @@ TEST_F(SelfUpdateTest, MissingGivenFolderFallsBackToThePicker)
 {
     Site().WriteWww("descargas/setup.sh", InstallerScript());
     ui.QueueFolder(sandbox.Path().string());
-    TfudptoolsIo window;
+    TfudptoolsIo window(context);
     ASSERT_TRUE(window.DownloadUpdate(Site().BaseUrl() + "/descargas/setup.sh", sandbox.File("no-existe")));
     EXPECT_EQ(window.TargetPath(), sandbox.File("setup.sh"));
     EXPECT_EQ(ui.FolderQuestions().size(), 1u);

@@ -1,6 +1,5 @@
 #include "UpdateFixture.h"
 
-#include "client/ServerSettings.h"
 #include "client/ui/fudptools.h"
 
 #include <filesystem>
@@ -8,19 +7,10 @@
 void UpdateTest::SetUp()
 {
     SuiteSite::Reset();
-    ServerSettings servers;
-    servers.VersionUrl = Site().BaseUrl();
-    SetServerSettings(servers);
-    UpdateTimeoutMs = 20000;
+    context.Servers.VersionUrl = Site().BaseUrl();
     std::filesystem::create_directories(WorkFolder());
     tmpdir = std::make_unique<ScopedEnv>("TMPDIR", WorkFolder());
     browser = std::make_unique<BrowserRecorder>(sandbox.Path());
-}
-
-void UpdateTest::TearDown()
-{
-    SetServerSettings(ServerSettings());
-    UpdateTimeoutMs = 20000;
 }
 
 std::string UpdateTest::Offer(const std::string& version)
@@ -29,14 +19,14 @@ std::string UpdateTest::Offer(const std::string& version)
            ". ¿ Desea hacerlo ahora ?";
 }
 
-bool UpdateTest::CheckFromConnect() const
+bool UpdateTest::CheckFromConnect()
 {
-    return CheckProgramVersion(VersionUrl(), "2.2", "ZEPLO", true, true);
+    return CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", true, true);
 }
 
-bool UpdateTest::CheckFromDemos() const
+bool UpdateTest::CheckFromDemos()
 {
-    return CheckProgramVersion(VersionUrl(), "2.2", "ZEPLO", true, false);
+    return CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", true, false);
 }
 
 std::string UpdateTest::InstallerScript() const
@@ -54,9 +44,7 @@ void UpdateTest::PublishInstaller(const std::string& name, const SigningKey* sig
     Site().WriteVersionFile(text + extraLines);
 }
 
-void UpdateTest::UseKey(const SigningKey& key) const
+void UpdateTest::UseKey(const SigningKey& key)
 {
-    ServerSettings servers = CurrentServerSettings();
-    servers.PublicKey = key.PublicKeyBase64();
-    SetServerSettings(servers);
+    context.Servers.PublicKey = key.PublicKeyBase64();
 }

@@ -4,6 +4,7 @@
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
+#include "client/ClientContext.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ protected:
     static void SetUpTestSuite() { SuiteSite::Start(); }
     static void TearDownTestSuite() { SuiteSite::Stop(); }
     void SetUp() override;
-    void TearDown() override;
 
     static const MakerSite& Site() { return SuiteSite::Get(); }
     std::string VersionUrl() const { return Site().BaseUrl() + "/tarvel/tarvel.ini"; }
@@ -27,8 +27,8 @@ protected:
 
     // The sample check of the connect button (work folder) or of the
     // demonstration button (folder picker).
-    bool CheckFromConnect() const;
-    bool CheckFromDemos() const;
+    bool CheckFromConnect();
+    bool CheckFromDemos();
 
     // A shell script that writes the marker file when it runs.
     std::string InstallerScript() const;
@@ -38,9 +38,10 @@ protected:
     // version 2.3 with it, signed by key when given.
     void PublishInstaller(const std::string& name, const SigningKey* signer,
                           const std::string& extraLines = "") const;
-    void UseKey(const SigningKey& key) const;
+    void UseKey(const SigningKey& key);
 
     ScriptedUi ui;
+    ClientContext context{ui};
     std::unique_ptr<BrowserRecorder> browser;
     std::unique_ptr<ScopedEnv> tmpdir;
 };

@@ -67,7 +67,7 @@ TEST_F(UpdateTest, WithoutUrlTheOfferIsForTheVersionSite)
 {
     Site().WriteVersionFile("[ZEPLO]\nVERSION=2.2.1\n");
     ui.Expect(MsgType::Confirmation, Offer("2.2.1"), ModalResult::OK, mbOK | mbCancel);
-    EXPECT_FALSE(CheckProgramVersion(VersionUrl(), "2.2", "ZEPLO", false, true));
+    EXPECT_FALSE(CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", false, true));
     EXPECT_EQ(browser->WaitForUrl(), Site().BaseUrl());
 }
 
@@ -77,7 +77,7 @@ TEST_F(UpdateTest, BrowserPathShowsTheMessageThenOpensThePage)
                             "MENSAJE= Nueva versión disponible\n");
     ui.Expect(MsgType::Confirmation, Offer("3"), ModalResult::OK, mbOK | mbCancel);
     ui.Expect(MsgType::Information, " Nueva versión disponible", ModalResult::OK, mbOK);
-    EXPECT_FALSE(CheckProgramVersion(VersionUrl(), "2.2", "ZEPLO", false, true));
+    EXPECT_FALSE(CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", false, true));
     EXPECT_EQ(browser->WaitForUrl(), Site().BaseUrl() + "/info/actualizacion.html");
     EXPECT_EQ(Site().RequestedPaths(), std::vector<std::string>{"/tarvel/tarvel.ini"});
 }
@@ -113,7 +113,7 @@ class VersionFailureTest : public UpdateTest, public ::testing::WithParamInterfa
 
 TEST_P(VersionFailureTest, ToldAndNotConnected)
 {
-    UpdateTimeoutMs = 300;
+    context.Timeouts.Server = 300;
     Site().Server().SetFaults(GetParam().faults);
     ui.Expect(MsgType::Information,
               std::string("Error en el control de versiones del programa: ") + GetParam().message,
@@ -141,7 +141,7 @@ TEST_F(UpdateTest, UnreachableSiteIsToldAndNotConnected)
               "Error en el control de versiones del programa: No se ha podido conectar con el servidor "
               "127.0.0.1",
               ModalResult::OK, mbOK);
-    EXPECT_FALSE(CheckProgramVersion(url, "2.2", "ZEPLO", true, true));
+    EXPECT_FALSE(CheckProgramVersion(context, url, "2.2", "ZEPLO", true, true));
 }
 
 } // namespace

@@ -31,14 +31,13 @@ public:
 int main(int argc, char** argv)
 {
     PrintingUi ui;
-    SetUi(&ui);
     if (argc == 4 && std::strcmp(argv[1], "regread") == 0) {
         std::string value = std::strcmp(argv[2], "hkcu") == 0 ? RegReadCurrentUser(argv[3]) : RegReadClassesRoot(argv[3]);
         std::printf("%s", value.c_str());
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "browse") == 0) {
-        OpenInBrowser(argv[2]);
+        OpenInBrowser(ui, argv[2]);
         return 0;
     }
     std::fprintf(stderr, "usage: shell_probe regread hkcr|hkcu KEY | browse URL\n");

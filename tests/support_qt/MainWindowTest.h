@@ -1,0 +1,46 @@
+#pragma once
+
+#include "client/ClientContext.h"
+#include "client/ui/Main.h"
+#include "support/EnvGuard.h"
+#include "support/Sandbox.h"
+#include "support/SampleServers.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The main window as the window tests build it: a settings file in the
+// test's own folder (the stored password's protection key too), the program
+// started from /opt/gestor with arguments of the test's choosing, and one
+// client context whose scripted Ui pumps Qt's events at every message point.
+// Suites that use it link client_ui.
+class MainWindowTest : public SandboxedTest {
+protected:
+    MainWindowTest();
+    ~MainWindowTest() override;
+
+    static constexpr const char* kProgramFile = "/opt/gestor/gestor-descargas";
+
+    std::string SettingsPath() const { return sandbox.File("nxinicio.ini"); }
+    // Writes the settings file with every server of the maker at baseUrl and
+    // its accounts; extraLines (each ended by CR LF) go into SERVIDORES too.
+    void WriteServerSettings(const std::string& baseUrl, const std::string& extraLines = "") const;
+
+    // A window started with these arguments, on the test's settings file or
+    // on settingsFile.
+    TMainForm& Create(std::vector<std::string> arguments = {}, const std::string& settingsFile = {});
+    // Ends the window as the program does, which saves the settings.
+    void Destroy() { form.reset(); }
+
+    EnvGuard configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
+    ScriptedUi ui;
+    ClientContext context{ui};
+    // Runs at every message point after Qt's events, when set.
+    std::function<void()> onPump;
+    std::unique_ptr<TMainForm> form;
+};
