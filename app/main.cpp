@@ -8,6 +8,7 @@
 #include "platform/CommandLine.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/CrashReporterQt.h"
+#include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/SessionEnd.h"
 #include "typedfields/TypedFields.h"
 
@@ -31,8 +32,8 @@ int main(int argc, char** argv)
         CrashApplication app(argc, argv);
         // Qt set the C locale from the environment; no number is read through it.
         std::setlocale(LC_NUMERIC, "C");
+        SetupApplication(app);
         app.setProperty("helpFile", QStringLiteral("utilidades.chm"));
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("GESTOR DE DESCARGAS"));
         // The session's end: boxes answered, work cancelled, the window
         // closed like the user would, so the settings are written.
         OnTermSignal(app, [] { SessionEnd::Begin(MainForm); });

@@ -106,14 +106,26 @@ bool IsWebAddress(const std::string& url)
     return SameText(scheme, "http") || SameText(scheme, "https");
 }
 
+// Starts the argument vector; a failure is shown with the system's text.
+void StartAndTell(Ui& ui, const std::vector<std::string>& arguments)
+{
+    int code = StartProcess(arguments);
+    if (code != 0)
+        ui.ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
+}
+
 } // namespace
 
 void RunCommand(Ui& ui, const std::string& CommandLine)
 {
     WriteLog(1, "Ejecuta comando: cpsw " + CommandLine);
-    int code = StartProcess(SplitCommandLine(CommandLine));
-    if (code != 0)
-        ui.ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
+    StartAndTell(ui, SplitCommandLine(CommandLine));
+}
+
+void RunProgram(Ui& ui, const std::vector<std::string>& Arguments)
+{
+    WriteLog(1, "Ejecuta programa: " + (Arguments.empty() ? std::string() : Arguments.front()));
+    StartAndTell(ui, Arguments);
 }
 
 std::string RegReadClassesRoot(const std::string& Key)

@@ -3,6 +3,7 @@
 #include "platform/Base64.h"
 
 #include <string>
+#include <vector>
 
 class Ui;
 
@@ -16,6 +17,11 @@ class Ui;
 // through a shell) without waiting for it. A failure shows
 // "CreateProcess. Error: <code> <system text>".
 void RunCommand(Ui& ui, const std::string& CommandLine);
+
+// Logs the program at INFO and starts it with the given argument vector
+// (Arguments[0] is the program), never through a shell and never split
+// again, without waiting for it. A failure shows as RunCommand's does.
+void RunProgram(Ui& ui, const std::vector<std::string>& Arguments);
 
 // Default value of a key below HKEY_CLASSES_ROOT / HKEY_CURRENT_USER, or the
 // empty text.

@@ -355,11 +355,12 @@ TFtpDownloadRun::TFtpDownloadRun(ClientContext& ctx, TDownloadView& view) : TDow
 
 TFtpDownloadRun::~TFtpDownloadRun() = default;
 
-bool TFtpDownloadRun::CloseQuery()
+bool TFtpDownloadRun::CloseQuery(bool confirmed)
 {
     if (!IdFTP.Connected())
         return true;
-    if (ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+    if (!confirmed
+        && ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
         return false;
     // The user confirmed leaving: the run stops like after the cancel button.
     if (Running())

@@ -79,7 +79,9 @@ public:
     // at once, no further file is fetched, no question follows.
     void CancelRun();
     // Whether the window may close now (it asks when a connection is open).
-    virtual bool CloseQuery() { return true; }
+    // confirmed: leaving is already decided (the session ends); nothing is
+    // asked and an open connection is dropped.
+    virtual bool CloseQuery(bool confirmed = false) { return true; }
 
     // Progress events of the transfer (the network layer's, by their names).
     void IdFTPStatus(TIdStatus status, const std::string& text);
@@ -180,7 +182,7 @@ public:
 
     // With a connection open, asks the cancel question; a confirmed close
     // stops the run like the cancel button.
-    bool CloseQuery() override;
+    bool CloseQuery(bool confirmed = false) override;
 
     // The FTP component; its events run the progress handlers.
     FtpClient IdFTP;

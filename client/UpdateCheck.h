@@ -19,7 +19,8 @@ bool IsNewerVersion(std::string_view published, std::string_view current);
 
 // The installer's file name: the part of the update address after its last
 // "/", or the whole address without one. Raises Exception for a name that
-// would leave the chosen folder or name no file (empty, ".", "..", NUL).
+// would leave the chosen folder or name no file (empty, ".", "..") or that
+// holds a quote or a control byte (NUL among them).
 std::string UpdateFileName(std::string_view url);
 
 // True when url is an https address whose host is the host of siteUrl.

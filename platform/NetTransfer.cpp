@@ -333,6 +333,10 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
     const bool complete = done && result == CURLE_OK && !request_.sinkError;
     if (!done || request_.cancel)
         CloseConnection(); // half a transfer leaves the connection unusable
+    // An attempt that closed before it was connected (refused, log-in
+    // refused, never greeted) ends like any closed connection.
+    if (request_.connectingQueued && !request_.connectedQueued && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
+        Queue(TIdStatus::hsDisconnected);
     RaiseQueued();
     if (withWork && request_.workBegun) {
         if (complete)

@@ -2,13 +2,16 @@
 
 #include "base/LibUtils.h"
 #include "client/ClientContext.h"
+#include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/SessionEnd.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -19,6 +22,18 @@
 namespace {
 
 constexpr int StatusPanelWidth = 150;
+
+// The headers' texts fill the columns the form gives them, as on the
+// platform the forms were drawn for.
+class NarrowHeaderStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_HeaderMargin)
+            return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -58,6 +73,12 @@ void TDownloadFrame::FormCreate(const TDownloadControls& controls, TDownloadRun&
     ui.sgFiles->setPalette(palette);
     ui.sgFiles->verticalHeader()->setMinimumSectionSize(16);
     ui.sgFiles->verticalHeader()->setDefaultSectionSize(16);
+    // A title longer than its column keeps both ends readable: the file's
+    // name is at its end. The whole title is the cell's tooltip.
+    ui.sgFiles->setTextElideMode(Qt::ElideMiddle);
+    auto* headerStyle = new NarrowHeaderStyle;
+    headerStyle->setParent(ui.sgFiles->horizontalHeader());
+    ui.sgFiles->horizontalHeader()->setStyle(headerStyle);
 
     connect(ui.btnIniStop, &QToolButton::clicked, this, [this] { BitBtnCancelarClick(); });
     connect(ui.sbdir, &QToolButton::clicked, this, [this] { edDirectoryDblClick(); });
@@ -95,8 +116,13 @@ void TDownloadFrame::SetFiles(TStringList* files)
 
 void TDownloadFrame::SetCell(int row, int column, const std::string& text)
 {
-    if (QTableWidgetItem* cell = ui.sgFiles->item(row, column))
-        cell->setText(ToQString(text));
+    QTableWidgetItem* cell = ui.sgFiles->item(row, column);
+    if (!cell)
+        return;
+    cell->setText(ToQString(text));
+    // A title elided in its column is whole in the tooltip.
+    if (column == 0)
+        cell->setToolTip(cell->text());
 }
 
 void TDownloadFrame::SelectRow(int row)
@@ -114,12 +140,12 @@ void TDownloadFrame::SetStartButton(bool idle)
 
 std::string TDownloadFrame::StatusText() const
 {
-    return FStatusPanel ? ToStdString(FStatusPanel->text()) : std::string();
+    return FStatusPanel ? ToStdString(ElidedLabelText(*FStatusPanel)) : std::string();
 }
 
 void TDownloadFrame::SetStatusText(const std::string& text)
 {
-    FStatusPanel->setText(ToQString(text));
+    SetElidedText(*FStatusPanel, ToQString(text), Qt::ElideRight);
 }
 
 void TDownloadFrame::SetProgressMax(int maximum)
@@ -146,6 +172,20 @@ void TDownloadFrame::BitBtnCancelarClick()
     }
     if (FRun->ConfirmCancel())
         close();
+}
+
+bool TDownloadFrame::FormCloseQuery()
+{
+    return FRun->CloseQuery(SessionEnd::Ending());
+}
+
+void TDownloadFrame::EndSession()
+{
+    // The run's end closes the window, as after the cancel button.
+    if (!IsRunning())
+        close();
+    else if (!FRun->Cancelled())
+        FRun->CancelRun();
 }
 
 void TDownloadFrame::edDirectoryDblClick()

@@ -64,8 +64,8 @@ public:
     void edDirectoryDblClick();
     // Esc and Enter by run state; other keys do nothing. True when handled.
     bool FormKeyPress(int key);
-    // Whether the window may close now.
-    bool FormCloseQuery() { return FRun->CloseQuery(); }
+    // Whether the window may close now; at the session's end it may.
+    bool FormCloseQuery();
     void IdFTPStatus(TIdStatus status, const std::string& text) { FRun->IdFTPStatus(status, text); }
     void IdFTPWorkBegin(std::int64_t maximum) { FRun->IdFTPWorkBegin(maximum); }
     void IdFTPWork(std::int64_t count) { FRun->IdFTPWork(count); }
@@ -103,6 +103,8 @@ protected:
     void EscapePressed() override { FormKeyPress(Qt::Key_Escape); }
     void EnterPressed() override { FormKeyPress(Qt::Key_Return); }
     bool CloseQuery() override { return FormCloseQuery(); }
+    // The session's end cancels a run as the user's confirmed cancel does.
+    void EndSession() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

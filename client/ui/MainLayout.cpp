@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 // Passwords show one "*" per character, whatever the style's own bullet.
@@ -75,6 +77,32 @@ void makeBlueBold(QToolButton* button)
     button->setPalette(palette);
 }
 
+// A button that changes its caption keeps the width of the widest, so the
+// controls beside it stay where they are.
+void keepWidestCaption(QToolButton* button, const QStringList& captions)
+{
+    const QString shown = button->text();
+    int width = 0;
+    for (const QString& caption : captions) {
+        button->setText(caption);
+        width = std::max(width, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->setMinimumWidth(width);
+}
+
+// A word-wrapped label as narrow as it can be in two lines, so the edits
+// beside it get the room.
+void wrapInTwoLines(QLabel* label)
+{
+    const QFontMetrics fm(label->font());
+    const QString text = label->text();
+    int width = fm.horizontalAdvance(text) / 2;
+    while (fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, text).height() > 5 * fm.lineSpacing() / 2)
+        ++width;
+    label->setFixedWidth(width + 1);
+}
+
 } // namespace
 
 void TMainForm::SetupControls()
@@ -93,6 +121,13 @@ void TMainForm::SetupControls()
         makeBlueBold(button);
     setWindowIcon(s->standardIcon(QStyle::SP_DriveNetIcon));
 
+    wrapInTwoLines(Label1);
+    // A whole serial number (five letters and three groups of four) in its
+    // bold face, plus the edit's frame and margins; the e-mail and the
+    // password take the rest of the group.
+    edNumSerie->setMinimumWidth(QFontMetrics(edNumSerie->font()).horizontalAdvance("CONTA-0000-0000-0000") + 12);
+    keepWidestCaption(btnConect, {QStringLiteral("&Conectar"), QStringLiteral("&Desconectar")});
+    keepWidestCaption(btnDemos, {QStringLiteral("&Versiones de demostración"), QStringLiteral("&Desconectar")});
     edPassword->setStyle(starPasswordStyle());
     lbProg->setItemDelegate(new FixedRowDelegate(lbProg));
     cbhttp->hide();

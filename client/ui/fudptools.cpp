@@ -9,6 +9,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
+#include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
 
 #include "ui_fudptoolsIo.h"
@@ -115,7 +116,8 @@ void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std:
     }
     makeExecutable(path);
     showInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
-    RunCommand(ui, "\"" + path + "\"");
+    // The very file checked, as one argument: no command text to split.
+    RunProgram(ui, {path});
     // Ends the message loop once the handler that checked the version has
     // returned, so the program ends as at every end.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -170,13 +172,19 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         const std::string name = UpdateFileName(URL);
         FTargetPath = IncludeBackslash(folder) + name;
         DeleteFile(FTargetPath);
-        lbFile->setText(ToQString(FTargetPath));
+        ShowFile(FTargetPath);
         SaveInto(URL);
         return FileExists(FTargetPath);
     } catch (const std::exception& e) {
         showInformation(context_.ui, std::string("Error en la actualización del programa: ") + e.what());
         return false;
     }
+}
+
+void TfudptoolsIo::ShowFile(const std::string& path)
+{
+    // A long path keeps its start and the file's name.
+    SetElidedText(*lbFile, ToQString(path), Qt::ElideMiddle);
 }
 
 void TfudptoolsIo::SaveInto(const std::string& URL)

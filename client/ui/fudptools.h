@@ -50,6 +50,8 @@ public:
     void HTTPWork(TWorkMode mode, std::int64_t WorkCount);
 
     const std::string& TargetPath() const { return FTargetPath; }
+    // Shows the installer's path in the file line.
+    void ShowFile(const std::string& path);
 
     // Only the session's end stops the download: it fails as a broken
     // connection does.

@@ -87,7 +87,7 @@ QString MessageCaption(MsgType type)
     case MsgType::Custom:
         break;
     }
-    return QGuiApplication::applicationDisplayName();
+    return QCoreApplication::applicationName();
 }
 
 QtUi::~QtUi()

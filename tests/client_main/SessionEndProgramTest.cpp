@@ -186,6 +186,31 @@ TEST_F(SessionEndProgramTest, DownloadWindowIdle)
     EXPECT_FALSE(Requested(Action("3")));
 }
 
+class SessionEndTransferTest : public SessionEndProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SessionEndTransferTest, DownloadRunningIsCancelled)
+{
+    const bool http = GetParam();
+    WriteSettings(MakerServer::kPassword, http);
+    // Over HTTP the program script sends a little, then stalls.
+    site->Server().SetFaults(R"([{"match": "getfileprgh", "action": "stall_body", "bytes": 5000, "ms": 60000}])");
+    StartAndConnect(DownloadArguments());
+    WaitForDownloadWindow();
+    // Enter starts the run.
+    PressUntilRequest(VncInput::kReturn, Action("3"), "the start report");
+    if (http)
+        WaitForRequest(Path("getfileprgh.php"), "the transfer");
+    EndsWithSettingsSaved(http ? "with an HTTP download running" : "with an FTP download running");
+    // Cancelled as by the user: no end report, and nothing left but the
+    // file's own name.
+    EXPECT_FALSE(Requested(Action("4")));
+    for (const fs::directory_entry& entry : fs::directory_iterator(destination()))
+        EXPECT_EQ(entry.path().filename(), "nominas_setup.exe");
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpAndHttp, SessionEndTransferTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Http" : "Ftp"; });
+
 TEST_F(SessionEndProgramTest, UpdateWindowDownloading)
 {
     WriteSettings(MakerServer::kPassword);

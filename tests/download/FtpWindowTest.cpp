@@ -207,6 +207,8 @@ TEST_P(FtpServerFaultTest, ShowsTheFailureMarksTheRowAndAsks)
     EXPECT_EQ(Verified(window, 1), "");
     EXPECT_FALSE(window.GetCompleted());
     EXPECT_FALSE(window.IdFTP.Connected());
+    // The status follows the connection to its close, as after a normal end.
+    EXPECT_EQ(window.StatusText(), "Desconectado");
     EXPECT_FALSE(FileExists(Local(file.name)));
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);

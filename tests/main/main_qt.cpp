@@ -1,3 +1,5 @@
+#include "platform/ui/ApplicationSetup.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,5 +14,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Qt sets the C locale from the environment; no number is read through it.
     std::setlocale(LC_NUMERIC, "C");
+    // The program's own name, face and translations, so windows are tested as shown.
+    SetupApplication(app);
     return RUN_ALL_TESTS();
 }

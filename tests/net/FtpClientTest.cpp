@@ -124,6 +124,8 @@ TEST_F(FtpClientTest, ARefusedLogInRaisesAndLeavesTheClientDisconnected)
         SCOPED_TRACE(user + "/" + password);
         FtpClient ftp;
         Account(ftp);
+        EventLog log;
+        log.Attach(ftp);
         ftp.Username = user;
         ftp.Password = password;
         try {
@@ -137,6 +139,9 @@ TEST_F(FtpClientTest, ARefusedLogInRaisesAndLeavesTheClientDisconnected)
             }
         }
         EXPECT_FALSE(ftp.Connected());
+        // The status events follow the connection to its close.
+        const std::vector<std::string> expected = {"resolving", "connecting", "disconnected"};
+        EXPECT_EQ(log.events, expected);
         EXPECT_THROW(ftp.ChangeDir(kFolder), ENetClosed);
     }
 }
@@ -219,24 +224,31 @@ TEST_F(FtpClientTest, OnlyPlainHostNamesAndCleanAccountsAreUsed)
 
 TEST_F(FtpClientTest, ConnectFailuresRaiseReadableErrors)
 {
+    const std::vector<std::string> closed = {"resolving", "connecting", "disconnected"};
     {
         FtpClient ftp;
         Account(ftp, ClosedPort());
+        EventLog log;
+        log.Attach(ftp);
         try {
             ftp.Connect();
             ADD_FAILURE() << "connected";
         } catch (const ENetError& error) {
             EXPECT_NE(std::string(error.what()).find("No se ha podido conectar"), std::string::npos);
         }
+        EXPECT_EQ(log.events, closed);
     }
     SilentListener silent; // the greeting never comes
     FtpClient ftp;
     Account(ftp, silent.Port());
+    EventLog log;
+    log.Attach(ftp);
     ftp.ConnectTimeout = 300;
     const auto start = Clock::now();
     EXPECT_THROW(ftp.Connect(), ENetTimeout);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_FALSE(ftp.Connected());
+    EXPECT_EQ(log.events, closed);
 }
 
 TEST_F(FtpClientTest, EventsComeInOrder)

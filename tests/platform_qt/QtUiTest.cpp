@@ -135,8 +135,6 @@ TEST_F(QtUiTest, BoxTextsShowCrLfAsOneLineBreak)
 
 TEST_F(QtUiTest, ShowMessageCarriesTheApplicationTitleAndAceptar)
 {
-    const QString savedName = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName("GESTOR DE DESCARGAS");
     ModalDriver driver;
     driver.When<QMessageBox>("read and close", [&](QMessageBox& box) {
         EXPECT_EQ(box.windowTitle(), "GESTOR DE DESCARGAS");
@@ -145,7 +143,6 @@ TEST_F(QtUiTest, ShowMessageCarriesTheApplicationTitleAndAceptar)
         ClickButton(box, "Aceptar");
     });
     ui.ShowMessage("Hola");
-    QGuiApplication::setApplicationDisplayName(savedName);
     EXPECT_TRUE(driver.Done());
 }
 

@@ -188,6 +188,21 @@ TEST_F(SelfUpdateTest, UpdateUrlWithoutAFileNameIsRefused)
     EXPECT_EQ(Site().RequestedPaths().size(), 3u);  // the version file alone, each time
 }
 
+// A name with a quote could start another file than the one checked: a
+// genuine signed installer published under it is refused, nothing saved or run.
+TEST_F(SelfUpdateTest, QuotedInstallerNameIsRefusedAndNothingStarts)
+{
+    UseKey(key);
+    PublishInstaller("gestor\"_setup.sh", &key);
+    Site().WriteWww("descargas/gestor_setup.sh", InstallerScript());
+    ExpectOffer();
+    ExpectError("la dirección de la actualización no indica un nombre de fichero válido");
+    EXPECT_FALSE(CheckEnds());
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+    EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/gestor\"_setup.sh"));
+    EXPECT_EQ(Site().RequestedPaths(), std::vector<std::string>{"/tarvel/tarvel.ini"});
+}
+
 TEST_F(SelfUpdateTest, InstallerThatCannotBeCreatedIsToldAndNothingRuns)
 {
     UseKey(key);

@@ -56,9 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"http://h/dir/..", nullptr}, NameCase{"..", nullptr},
                       NameCase{"", nullptr}));
 
-TEST(UpdateFileName, RefusesANulByte)
+TEST(UpdateFileName, RefusesQuotesAndControlBytes)
 {
     EXPECT_THROW(UpdateFileName(std::string_view("http://h/set\0up", 15)), Exception);
+    for (const char* url : {"http://h/gestor\"_setup.exe", "http://h/setup\x01.sh", "http://h/set\tup.sh",
+                            "http://h/setup.sh\r", "http://h/set\x7fup.sh"})
+        EXPECT_THROW(UpdateFileName(url), Exception) << url;
+    EXPECT_EQ(UpdateFileName("http://h/instalación-2.3.sh"), "instalación-2.3.sh");
 }
 
 struct OriginCase {

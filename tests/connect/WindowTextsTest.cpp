@@ -1,0 +1,104 @@
+#include "ConnectFixture.h"
+
+#include "base/aplicacion.h"
+#include "support_qt/TextFit.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A long login: serial, e-mail and a 20-character password. The header's
+// fixed width leaves the e-mail room for about 21 characters; longer ones
+// scroll as in any edit.
+const char* const kSerial = "KPX-2024-0001-0042";
+const char* const kEmail = "cliente.norte@kpx.es";
+const char* const kPassword = "Clave-Segura-2024-XY";
+
+class MainWindowTextsTest : public ConnectTest {
+protected:
+    void ExpectFits() const
+    {
+        for (const std::string& misfit : TextMisfits(*form))
+            ADD_FAILURE() << misfit;
+    }
+    // Where the login group puts its edits.
+    std::vector<QRect> LoginLayout() const
+    {
+        return {form->Label1->geometry(), form->edNumSerie->geometry(), form->edUsername->geometry(),
+                form->edPassword->geometry(), form->btnConect->geometry()};
+    }
+    // The detail of the selected program with the largest values it shows.
+    void LargestDetail() const
+    {
+        form->ednombrefile->setText("kpxconta_setup.bin");
+        form->edsizefile->setText("999.999.999 bytes");
+        form->edverfile->setText("24.10.3.1500");
+        form->edfechafile->setText("31/12/2024");
+    }
+};
+
+TEST_F(MainWindowTextsTest, EveryTextFitsDisconnectedAndConnectedAndTheLoginKeepsItsPlace)
+{
+    Create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The caption alone: nothing after it.
+    EXPECT_EQ(form->windowTitle().toStdString(), "NORVEX Gestor de Descargas " + GetProgramVersionText());
+    TypeLogin(kSerial, kEmail, kPassword);
+
+    ASSERT_EQ(form->edPassword->text().size(), 20);
+    ExpectFits();
+    // "Número de serie del programa:" takes two lines, as drawn.
+    const QFontMetrics label(form->Label1->font());
+    const int height =
+        label.boundingRect(form->Label1->contentsRect(), Qt::TextWordWrap, form->Label1->text()).height();
+    EXPECT_EQ(std::lround(double(height) / label.lineSpacing()), 2);
+    const std::vector<QRect> disconnected = LoginLayout();
+
+    TypeLogin("CONTA-1234-5678-9ABC");
+    form->btnConect->click();
+    ExpectCustomerConnected();
+    form->lbProg->setCurrentRow(1);
+    ASSERT_FALSE(form->ednombrefile->text().isEmpty());
+    ExpectFits();
+    TypeLogin(kSerial, kEmail, kPassword);
+    LargestDetail();
+    ExpectFits();
+    EXPECT_EQ(LoginLayout(), disconnected);
+
+    form->btnConect->click();
+    ExpectNotConnected();
+    form->btnDemos->click();
+    ExpectDemoConnected();
+    form->lbProg->setCurrentRow(1);
+    LargestDetail();
+    ExpectFits();
+    EXPECT_EQ(LoginLayout(), disconnected);
+}
+
+} // namespace
+
+namespace {
+
+// Run by scripts/screenshots: the main window connected, a program selected.
+TEST_F(MainWindowTextsTest, DISABLED_Screenshot)
+{
+    Create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TypeLogin("CONTA-1234-5678-9ABC");
+    form->btnConect->click();
+    ExpectCustomerConnected();
+    form->lbProg->setCurrentRow(1);
+    QTest::qWait(50);
+    EXPECT_TRUE(SaveScreenshot(*form, "main-window"));
+}
+
+} // namespace
