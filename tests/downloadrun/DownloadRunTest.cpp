@@ -56,6 +56,15 @@ protected:
         EXPECT_EQ(reports[0].Param("ACTION"), "3");
         EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
     }
+    // A cancelled transfer leaves the file that was there before, and no temporary.
+    void PutEarlier(const std::string& name) { sandbox.Write(name, kEarlier); }
+    void ExpectEarlierKept(const std::string& name)
+    {
+        EXPECT_EQ(sandbox.Read(name), kEarlier);
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            EXPECT_EQ(entry.path().filename().string(), name);
+    }
+    static constexpr const char* kEarlier = "la versión anterior\n";
 
     FakeView view;
 };
@@ -129,6 +138,7 @@ TEST_F(RunTest, WebRunFetchesDirectAndScriptFiles)
 TEST_F(RunTest, FtpCancelAsByTheUserStopsTheTransferAtOnce)
 {
     FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
+    PutEarlier("lento.bin");
     TFtpDownloadRun run(ctx, view);
     Prepare(run);
     CancelWhen(run, [this] { return Travelling(); });
@@ -137,6 +147,7 @@ TEST_F(RunTest, FtpCancelAsByTheUserStopsTheTransferAtOnce)
     ExpectCancelledInFirstFile(run);
     EXPECT_FALSE(run.IdFTP.Connected());
     EXPECT_FALSE(FileExists(sandbox.File("conta_datos.zip")));
+    ExpectEarlierKept("lento.bin");
 }
 
 TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
@@ -145,6 +156,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
     WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/lento/lento.bin", "size=" + std::to_string(slow.size),
                 "firmaMD5=" + slow.md5, "fichero1=/conta/2024/conta_datos.zip"});
+    PutEarlier("lento.bin");
     TWebDownloadRun run(ctx, view);
     Prepare(run);
     const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
@@ -152,6 +164,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     run.DownloadAll();
 
     ExpectCancelledInFirstFile(run);
+    ExpectEarlierKept("lento.bin");
 }
 
 TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
