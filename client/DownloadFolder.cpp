@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -103,4 +104,13 @@ std::string LaunchParameter(const std::string& fileName, const std::string& laun
         parent = before.string();
     std::filesystem::current_path(before, error);
     return parent;
+}
+
+bool IsSafeLocalName(std::string_view name)
+{
+    const bool badByte = std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f || c == '"' || c == '/';
+    });
+    return !name.empty() && name != "." && name != ".." && !badByte;
 }

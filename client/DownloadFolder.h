@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class TStringList;
 
@@ -37,3 +38,8 @@ std::string FileToOffer(const TStringList& files, const std::string& folder, boo
 // for an ".exe" when there is a launch base; empty otherwise. The current
 // folder is left as it was.
 std::string LaunchParameter(const std::string& fileName, const std::string& launchBase);
+
+// A file name the server gives for a file of the chosen folder: not empty,
+// ".", "..", nor holding "/", a quote or a control byte (NUL among them), so
+// it names one file inside the folder and stays one argument when started.
+bool IsSafeLocalName(std::string_view name);

@@ -3,6 +3,7 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/ClientContext.h"
+#include "client/DownloadFolder.h"
 #include "client/DownloadReports.h"
 #include "client/DownloadSink.h"
 #include "client/DownloadTexts.h"
@@ -22,14 +23,6 @@ namespace {
 constexpr const char* SizeMask = "###,###,###";
 // Counts arrive up to twenty times a second; painting them ten times is enough.
 constexpr auto RepaintInterval = std::chrono::milliseconds(100);
-
-// A name the server gives for a local file may not name the folder itself,
-// its parent, or anything outside it.
-bool IsSafeLocalName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "base/UIniFileRes.h"
 #include "base/cadenas.h"
 #include "client/ClientContext.h"
+#include "client/DownloadFolder.h"
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
 #include "platform/HttpClient.h"
@@ -46,13 +47,7 @@ std::string UpdateFileName(std::string_view url)
 {
     const std::size_t slash = url.rfind('/');
     const std::string name(slash == std::string_view::npos ? url : url.substr(slash + 1));
-    // A quote or a control byte has no place in a file name the program
-    // starts; NUL and "/" cannot stand in one here.
-    const bool badByte = std::any_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f || c == '"';
-    });
-    if (name.empty() || name == "." || name == ".." || badByte)
+    if (!IsSafeLocalName(name))
         throw Exception("la dirección de la actualización no indica un nombre de fichero válido");
     return name;
 }

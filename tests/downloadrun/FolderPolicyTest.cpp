@@ -131,4 +131,30 @@ TEST_F(OfferTest, OnlyTheLastFileOfACompletedVerifiedRunThatIsThere)
     EXPECT_EQ(FileToOffer(files, folder, true, false), "");
 }
 
+// Names a server gives for a file of the folder: only one plain name is taken.
+TEST(LocalNameTest, TakesOnlyOnePlainNameInsideTheFolder)
+{
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view name;
+        bool safe;
+    } cases[] = {
+        {"conta_setup.exe", true},
+        {"léame.txt", true},
+        {"a b.zip", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../x", false},
+        {"a/b", false},
+        {"gestor\"_setup.exe", false},
+        {"a\x01b", false},
+        {"a\nb", false},
+        {"a\x7f", false},
+        {"a\0b"sv, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSafeLocalName(c.name), c.safe) << c.name;
+}
+
 } // namespace
