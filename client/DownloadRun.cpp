@@ -141,16 +141,17 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
             RegisterDownloadStart(item, code);
             // Everything the transfer receives goes through this one file.
             TDownloadSink sink(dest);
-            bool transferred = Transfer(*item, sink);
-            transferred = sink.Close() && transferred;
+            const bool transferred = Transfer(*item, sink);
             if (FCancelled) {
                 result = true;
             } else {
                 ctx.ui.SetScreenCursor(ScreenCursorShape::HourGlass);
                 ctx.ui.ProcessMessages();
-                const std::string resultText = VerifyTransfer(dest, item, transferred);
+                DownloadOutcome outcome = sink.Outcome();
+                outcome.Committed = outcome.Committed && transferred;
+                const std::string resultText = VerifyTransfer(dest, item, outcome);
                 verified = result = UpperCase(resultText) == "OK";
-                RegisterDownloadEnd(item, static_cast<std::int32_t>(GetFileSize64(dest)), code, resultText);
+                RegisterDownloadEnd(item, static_cast<std::int32_t>(outcome.Size), code, resultText);
             }
         } catch (const std::exception& error) {
             failed = !FCancelled;
@@ -164,7 +165,8 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
     return result;
 }
 
-void TDownloadRun::VerifyFile(const std::string& path, TFileItem* item, std::string& resultText)
+void TDownloadRun::VerifyFile(const std::string& path, TFileItem* item, std::string& resultText,
+                              const std::string& streamMd5)
 {
     resultText = "Error";
     if (item->Size > 0 && GetFileSize64(path) != item->Size) {
@@ -175,25 +177,28 @@ void TDownloadRun::VerifyFile(const std::string& path, TFileItem* item, std::str
         resultText = "OK";
         return;
     }
-    view.SetStatusText("Verificando firma digital del fichero, un momento ...");
-    ctx.ui.ProcessMessages();
-    std::string digest;
-    try {
-        digest = Md5File(path);
-    } catch (const std::exception&) {
-        digest.clear(); // an unreadable file cannot match
+    std::string digest = streamMd5;
+    if (digest.empty()) {
+        view.SetStatusText("Verificando firma digital del fichero, un momento ...");
+        ctx.ui.ProcessMessages();
+        try {
+            // A big file takes seconds: the window keeps painting and answering.
+            digest = Md5File(path, [this] { ctx.ui.ProcessMessages(); });
+        } catch (const std::exception&) {
+            digest.clear(); // an unreadable file cannot match
+        }
+        view.SetStatusText("");
     }
     // Catalogues write digests in either case.
     resultText = !digest.empty() && SameText(digest, item->MD5) ? "OK" : "Error, MD5 fallido";
-    view.SetStatusText("");
 }
 
-std::string TDownloadRun::VerifyTransfer(const std::string& path, TFileItem* item, bool transferred)
+std::string TDownloadRun::VerifyTransfer(const std::string& path, TFileItem* item, const DownloadOutcome& outcome)
 {
-    if (!transferred || !FileExists(path))
+    if (!outcome.Committed || !FileExists(path))
         return "Error, descarga incompleta";
     std::string resultText;
-    VerifyFile(path, item, resultText);
+    VerifyFile(path, item, resultText, outcome.StreamMd5);
     return resultText;
 }
 
@@ -398,20 +403,23 @@ bool TFtpDownloadRun::OpenTransfer(const TFileItem& item)
 
 bool TFtpDownloadRun::Transfer(const TFileItem& item, TDownloadSink& sink)
 {
-    // A failed retrieval shows nothing: the verification calls it incomplete.
-    DeleteFile(sink.Path());
+    // The server's failure shows nothing: the verification calls it
+    // incomplete. A file that cannot be written raises, to be shown.
+    sink.Open();
     try {
-        sink.Open();
         IdFTP.Get(item.FileName, sink.Writer());
+    } catch (const EInOutError&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
+    sink.Commit();
     return true;
 }
 
-void TFtpDownloadRun::ShowTransferFailure(const std::string& dest, const std::string&)
+void TFtpDownloadRun::ShowTransferFailure(const std::string&, const std::string& message)
 {
-    ctx.ui.MessageDlg(FormatText(rsNoEliminarFichero, {dest}), MsgType::Error, mbOK);
+    ctx.ui.MessageDlg(message, MsgType::Error, mbOK);
 }
 
 void TFtpDownloadRun::CloseTransfer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DownloadWriter.h"
 #include "platform/FtpClient.h"
 #include "platform/NetTransfer.h"
 #include "platform/StringList.h"
@@ -100,10 +101,14 @@ public:
     const TStringList& Passwords() const { return FPasswords; }
 
     // Result text: "OK", "Error, descarga incompleta", "Error, MD5 fallido".
-    void VerifyFile(const std::string& path, TFileItem* item, std::string& resultText);
-    // The verification after a transfer: a transfer that failed or left no
-    // file never verifies, whatever the catalogue gives.
-    std::string VerifyTransfer(const std::string& path, TFileItem* item, bool transferred);
+    // The size is checked first, then the digest: streamMd5 when given (the
+    // digest taken while the file was written), else the file's, read from
+    // disk while the window keeps processing its messages.
+    void VerifyFile(const std::string& path, TFileItem* item, std::string& resultText,
+                    const std::string& streamMd5 = {});
+    // The verification after a transfer: a transfer that failed or put no
+    // file in place never verifies, whatever the catalogue gives.
+    std::string VerifyTransfer(const std::string& path, TFileItem* item, const DownloadOutcome& outcome);
 
     // The file step: true when the file is done (verified, or cancelled),
     // false when it failed and the question follows.
@@ -119,9 +124,9 @@ protected:
     virtual void PrepareCheck(const std::string& dest, TFileItem& item);
     // Gets the connection ready for the item; false after an error box.
     virtual bool OpenTransfer(const TFileItem& item) = 0;
-    // Moves the file's bytes into sink, which it opens first. True when they
-    // all arrived, false when the transfer failed quietly (the verification
-    // then says so); raises when the failure must be shown to the user.
+    // Moves the file's bytes into sink, which it opens first and commits once
+    // they all arrived. True then, false when the transfer failed quietly (the
+    // verification then says so); raises when the failure must be shown.
     virtual bool Transfer(const TFileItem& item, TDownloadSink& sink) = 0;
     // The box for a failure Transfer raised (never after a cancel).
     virtual void ShowTransferFailure(const std::string& dest, const std::string& message) = 0;

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "platform/DownloadWriter.h"
 #include "platform/NetTransfer.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 // The local file a download's bytes go into: the one place where a transfer
 // of either window reaches the disk. The file step makes it for the
-// destination; the transfer opens it before its first byte (created anew,
-// an earlier file truncated) and writes every block whole. Closed on every
-// path.
+// destination; the transfer opens it before its first byte. The bytes go to
+// a temporary file of its own beside the destination (a DownloadWriter:
+// written in blocks, hashed while written), which Commit puts in the
+// destination's place once the transfer completed. Anything else (a failure,
+// a cancel, a reply that is no file) leaves the earlier file as it was.
 class TDownloadSink {
 public:
     explicit TDownloadSink(std::string path);
@@ -17,21 +22,27 @@ public:
     TDownloadSink(const TDownloadSink&) = delete;
     TDownloadSink& operator=(const TDownloadSink&) = delete;
 
-    // Raises EFCreateError when the file cannot be made.
+    // Raises EFCreateError when the file cannot be made; opening again
+    // starts over.
     void Open();
-    // Raises EInOutError when the block cannot be written whole.
+    // Raises EInOutError when the block cannot be written.
     void Write(const char* data, std::size_t size);
     // The writer the network layer takes; it writes through Write.
     DataSink Writer();
-    // False when the file was never opened or its end could not be written.
-    bool Close();
+    // Puts the file in the destination's place; raises EInOutError when a
+    // write or the rename failed.
+    void Commit();
+    // Drops what was written; the destination is left as it was.
+    void Abort();
 
+    // What the transfer left, for its verification.
+    DownloadOutcome Outcome() const;
+    // Bytes received since Open.
+    std::int64_t Size() const;
     const std::string& Path() const { return path_; }
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return writer_ && !writer_->Committed(); }
 
 private:
     std::string path_;
-    int fd_ = -1;
-    bool opened_ = false;
-    bool failed_ = false;
+    std::unique_ptr<DownloadWriter> writer_;
 };

@@ -7,21 +7,13 @@
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
 
-long long SizeOf(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
-}
 
 } // namespace
 
@@ -106,37 +98,36 @@ std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
 
 std::string TCGIFileIo::Download(const std::string& url, TDownloadSink& file)
 {
-    const std::string& FileName = file.Path();
     const HttpRequest request = PrepareRequest();
-    std::string reply;
+    std::string head; // a two-byte answer is a status, not a file
     std::exception_ptr failure;
     file.Open();
     try {
-        Connection->Get(url, file.Writer(), request);
+        Connection->Get(
+            url,
+            [&](const char* data, std::size_t size) {
+                if (head.size() < 2)
+                    head.append(data, std::min<std::size_t>(size, 2 - head.size()));
+                file.Write(data, size);
+            },
+            request);
     } catch (const Exception&) {
         failure = std::current_exception();
     }
-    file.Close();
-    const long long size = SizeOf(FileName);
-    if (size == 0) {
-        DeleteFile(FileName);
-    } else if (size == 2) {
+    std::string reply;
+    const std::int64_t size = file.Size();
+    if (size == 0 || size == 2 || failure)
+        file.Abort(); // no file: the earlier one stays
+    if (size == 2) {
         TStringList lines;
-        {
-            char bytes[2] = {};
-            const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-            const bool read = fd >= 0 && ::read(fd, bytes, 2) == 2;
-            if (fd >= 0)
-                ::close(fd);
-            if (read)
-                lines.SetText(std::string_view(bytes, 2));
-        }
+        lines.SetText(head);
         reply = lines.Text();
-        DeleteFile(FileName);
         CheckServerReply(reply); // a status raised here replaces the transfer's failure
     }
     if (failure)
         std::rethrow_exception(failure);
+    if (size != 0 && size != 2)
+        file.Commit();
     return reply;
 }
 

@@ -132,6 +132,8 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
                 ui.calls, Ms(ui.busy), 100.0 * Ms(ui.busy) / std::max(1.0, Ms(end - begin)), Ms(ui.longestGap));
     if (cancelMs > 0)
         std::printf(" cancel_ms=%.1f", Ms(end - cancelDue));
+    else if (ui.verifyStart == Clock::time_point())
+        std::printf(" verified_while_written=1"); // no read from disk after the transfer
     else
         std::printf(" transfer_ms=%.1f verify_ms=%.1f", Ms(ui.verifyStart - begin), Ms(end - ui.verifyStart));
     std::printf(" completed=%d verified=%d\n", window.GetCompleted() ? 1 : 0, window.GetLastFileVerified() ? 1 : 0);

@@ -261,7 +261,7 @@ struct DownloadCase {
     std::string faults;
     std::string reply;   // given back
     std::string error;   // raised, empty for none
-    long long fileSize;  // -1: no file left
+    long long fileSize;  // of the file left: 18 is the earlier one, kept
 };
 
 TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
@@ -274,19 +274,19 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
     const auto filesBefore = openFiles();
     const std::vector<DownloadCase> cases = {
         {"whole file", "[]", "", "", full},
-        {"status -7", R"([{"match": "getfileprgh", "action": "reply", "body": "-7"}])", "", kStatus7, -1},
-        {"two letters", R"([{"match": "getfileprgh", "action": "reply", "body": "ab"}])", "ab\r\n", "", -1},
-        {"two bytes 00", R"([{"match": "getfileprgh", "action": "reply", "body": "00"}])", "", kStatus0, -1},
+        {"status -7", R"([{"match": "getfileprgh", "action": "reply", "body": "-7"}])", "", kStatus7, 18},
+        {"two letters", R"([{"match": "getfileprgh", "action": "reply", "body": "ab"}])", "ab\r\n", "", 18},
+        {"two bytes 00", R"([{"match": "getfileprgh", "action": "reply", "body": "00"}])", "", kStatus0, 18},
         {"one byte 0", R"([{"match": "getfileprgh", "action": "reply", "body": "0"}])", "", "", 1},
         {"three bytes -7 ", R"([{"match": "getfileprgh", "action": "reply", "body": "-7 "}])", "", "", 3},
-        {"empty", R"([{"match": "getfileprgh", "action": "reply", "body": ""}])", "", "", -1},
-        {"missing on the server", "[]", "", kStatus7, -1},
-        {"HTTP error", R"([{"match": "getfileprgh", "action": "status", "code": 503}])", "", "503", -1},
+        {"empty", R"([{"match": "getfileprgh", "action": "reply", "body": ""}])", "", "", 18},
+        {"missing on the server", "[]", "", kStatus7, 18},
+        {"HTTP error", R"([{"match": "getfileprgh", "action": "status", "code": 503}])", "", "503", 18},
         {"cut after 1000 bytes", R"([{"match": "getfileprgh", "action": "truncate", "bytes": 1000}])", "",
-         "antes de terminar", 1000},
+         "antes de terminar", 18},
         {"cut after 2 bytes", R"([{"match": "getfileprgh", "action": "truncate", "bytes": 2}])", "",
-         "antes de terminar", -1},
-        {"dropped", R"([{"match": "getfileprgh", "action": "drop"}])", "", "sin responder", -1},
+         "antes de terminar", 18},
+        {"dropped", R"([{"match": "getfileprgh", "action": "drop"}])", "", "sin responder", 18},
     };
     for (const DownloadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +305,13 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
         EXPECT_EQ(FileExists(target) ? static_cast<long long>(std::filesystem::file_size(target)) : -1, c.fileSize);
         if (c.fileSize == full) {
             EXPECT_EQ(sandbox.Read("destino.exe"), ProgramBytes());
+        } else if (c.fileSize == 18) {
+            EXPECT_EQ(sandbox.Read("destino.exe"), "contenido anterior");
         }
+        // No temporary file is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
         std::filesystem::remove(target);
     }
     EXPECT_EQ(openFiles(), filesBefore) << "a file or a connection was left open";
@@ -350,7 +356,7 @@ TEST_F(CgiTest, ALocalFileThatCannotBeCreatedSendsNothing)
     EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(CgiTest, DisconnectFromAWorkEventEndsTheDownloadAndKeepsWhatArrived)
+TEST_F(CgiTest, DisconnectFromAWorkEventEndsTheDownloadAndLeavesTheEarlierFile)
 {
     server->SetFaults(R"([{"match": "getfileprgh", "action": "stall_body", "bytes": 5000, "ms": 5000}])");
     TCGIFileIo cgi(context);
@@ -359,10 +365,11 @@ TEST_F(CgiTest, DisconnectFromAWorkEventEndsTheDownloadAndKeepsWhatArrived)
             cgi.Connection->Disconnect();
     };
     const auto start = Clock::now();
+    sandbox.Write("p.exe", "anterior");
     EXPECT_THROW(cgi.DownloadProgram(kProgram, sandbox.File("p.exe")), ENetClosed);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(cgi.Connection->Connected());
-    EXPECT_EQ(sandbox.Read("p.exe"), ProgramBytes().substr(0, 5000));
+    EXPECT_EQ(sandbox.Read("p.exe"), "anterior");
 }
 
 TEST_F(CgiTest, QueryExUsesItsAccountForOneRequestOnly)

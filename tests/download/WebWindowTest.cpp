@@ -200,7 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
                       false, "", "Error, descarga incompleta"},
         TransferFault{"OtherBytes", false,
                       R"([{"match": "conta_datos", "action": "reply", "body": "otros bytes del mismo fichero"}])", "",
-                      false, "", "Error, descarga incompleta"}),
+                      false, "", "Error, descarga incompleta"},
+        // As many bytes as the catalogue says, but not its bytes.
+        TransferFault{"OtherBytesOfTheSameSize", false,
+                      R"([{"match": "getfileprgh", "action": "reply", "body": ")" + std::string(70001, 'x') + R"("}])",
+                      "", false, "", "Error, MD5 fallido"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebWindowTest, CancelDuringAStallClosesWithoutBoxOrQuestion)

@@ -7,6 +7,7 @@
 #include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
+#include "support/FileSizeLimit.h"
 #include "support_download/DownloadServers.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,15 @@ protected:
         EXPECT_EQ(reports[0].Param("ACTION"), "3");
         EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
     }
+    // A cancelled transfer leaves the file that was there before, and no temporary.
+    void PutEarlier(const std::string& name) { sandbox.Write(name, kEarlier); }
+    void ExpectEarlierKept(const std::string& name)
+    {
+        EXPECT_EQ(sandbox.Read(name), kEarlier);
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            EXPECT_EQ(entry.path().filename().string(), name);
+    }
+    static constexpr const char* kEarlier = "la versión anterior\n";
 
     FakeView view;
 };
@@ -128,6 +138,7 @@ TEST_F(RunTest, WebRunFetchesDirectAndScriptFiles)
 TEST_F(RunTest, FtpCancelAsByTheUserStopsTheTransferAtOnce)
 {
     FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
+    PutEarlier("lento.bin");
     TFtpDownloadRun run(ctx, view);
     Prepare(run);
     CancelWhen(run, [this] { return Travelling(); });
@@ -136,6 +147,7 @@ TEST_F(RunTest, FtpCancelAsByTheUserStopsTheTransferAtOnce)
     ExpectCancelledInFirstFile(run);
     EXPECT_FALSE(run.IdFTP.Connected());
     EXPECT_FALSE(FileExists(sandbox.File("conta_datos.zip")));
+    ExpectEarlierKept("lento.bin");
 }
 
 TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
@@ -144,6 +156,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
     WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/lento/lento.bin", "size=" + std::to_string(slow.size),
                 "firmaMD5=" + slow.md5, "fichero1=/conta/2024/conta_datos.zip"});
+    PutEarlier("lento.bin");
     TWebDownloadRun run(ctx, view);
     Prepare(run);
     const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
@@ -151,6 +164,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     run.DownloadAll();
 
     ExpectCancelledInFirstFile(run);
+    ExpectEarlierKept("lento.bin");
 }
 
 TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
@@ -186,26 +200,46 @@ TEST_F(RunTest, MissingFolderIsRefusedBeforeTheRun)
 }
 
 // A destination the run cannot write: a folder where the file should go, or
-// a device that refuses every byte.
+// a device that refuses the bytes (a file-size limit fails the write as a
+// full disk does). The failure is shown and the file never verifies.
 TEST_F(RunTest, FtpFileThatCannotBeWrittenNeverVerifies)
 {
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     ServedFile free = datos;
     free.md5.clear();
     free.size = 0;
-    FtpProgram({free});
-    fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro");
-    ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
-    TFtpDownloadRun run(ctx, view);
-    Prepare(run);
-    run.DownloadAll();
+    const std::string dest = sandbox.File("conta_datos.zip");
+    struct Case {
+        const char* name;
+        bool folder; // else a full device
+        std::string box;
+    } cases[] = {
+        {"a folder in the way", true, "No se puede crear el fichero " + dest + ": Es un directorio"},
+        {"a full device", false, "No se puede escribir el fichero " + dest + ": Fichero demasiado grande"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dest);
+        if (c.folder)
+            fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro");
+        Maker().ClearLog();
+        FtpProgram({free});
+        ui.Expect(MsgType::Error, c.box, ModalResult::OK, mbOK);
+        ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
+        view = FakeView();
+        TFtpDownloadRun run(ctx, view);
+        Prepare(run);
+        {
+            FileSizeLimit limit(c.folder ? RLIM_INFINITY : 1000);
+            run.DownloadAll();
+        }
 
-    EXPECT_EQ(view.Verified(0), "ERROR");
-    EXPECT_FALSE(run.GetLastFileVerified());
-    EXPECT_TRUE(run.GetCompleted());
-    const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+        EXPECT_EQ(view.Verified(0), "ERROR");
+        EXPECT_FALSE(run.GetLastFileVerified());
+        EXPECT_TRUE(run.GetCompleted());
+        // The start report alone: a shown failure sends no end report.
+        EXPECT_EQ(Reports().size(), 1u);
+    }
 }
 
 TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
@@ -218,16 +252,13 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
     } cases[] = {
         {"a folder in the way", [this] { fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro"); },
          "Error en la descarga del fichero No se puede crear el fichero " + dest},
-        {"a full device",
-         [this, dest] {
-             fs::remove_all(dest);
-             fs::create_symlink("/dev/full", dest);
-         },
-         "Error en la descarga del fichero Error al escribir el fichero " + dest},
+        {"a full device", [this, dest] { fs::remove_all(dest); },
+         "Error en la descarga del fichero No se puede escribir el fichero " + dest + ": Fichero demasiado grande"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.spoil();
+        const bool full = std::string(c.name) == "a full device";
         Maker().ClearLog();
         WebProgram({"fichero=/conta/2024/conta_datos.zip"});
         ScriptedUi::Expected box;
@@ -240,7 +271,10 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
         view = FakeView();
         TWebDownloadRun run(ctx, view);
         Prepare(run);
-        run.DownloadAll();
+        {
+            FileSizeLimit limit(full ? 1000 : RLIM_INFINITY);
+            run.DownloadAll();
+        }
 
         EXPECT_EQ(view.Verified(0), "ERROR");
         EXPECT_FALSE(run.GetLastFileVerified());
@@ -276,7 +310,7 @@ TEST_P(VerifyFileTest, GivesTheVerificationText)
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(view.Status(), "");
     // A transfer that failed never verifies, whatever the file and the catalogue.
-    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, false), "Error, descarga incompleta");
+    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, DownloadOutcome{}), "Error, descarga incompleta");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,6 +341,36 @@ TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
     EXPECT_EQ(result, "OK");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "Verificando firma digital del fichero, un momento ...");
+}
+
+// A fresh download is judged by the digest taken while it was written, with
+// no second read; a transfer that put no file in place never verifies.
+TEST_F(RunTest, TransferIsVerifiedByItsStreamDigestAndOnlyWhenCommitted)
+{
+    sandbox.Write("f.bin", "abc");
+    TFileItem item("F", "/a/b/f.bin", UpperCase(Md5String("abc")), 3);
+    TFtpDownloadRun run(ctx, view);
+    struct Case {
+        const char* name;
+        DownloadOutcome outcome;
+        std::string result;
+        bool readsTheFile;
+    };
+    const std::vector<Case> cases = {
+        {"stream digest of the bytes", {true, Md5String("abc"), 3}, "OK", false},
+        // The stream's digest wins over the file's: it is what arrived.
+        {"stream digest of other bytes", {true, Md5String("abd"), 3}, "Error, MD5 fallido", false},
+        {"not in one pass: read from disk", {true, "", 3}, "OK", true},
+        {"not committed", {false, Md5String("abc"), 3}, "Error, descarga incompleta", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> seen;
+        ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
+        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, c.outcome), c.result);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "Verificando firma digital del fichero, un momento ..."),
+                  c.readsTheFile ? 1 : 0);
+    }
 }
 
 } // namespace

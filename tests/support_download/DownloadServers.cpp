@@ -62,6 +62,10 @@ struct DataSet {
         // Long enough to be cancelled while it travels.
         Spill(folder / "prg/lento/lento.bin", Noise(2 << 20, 11));
         Spill(folder / "www/descargas/lento/lento.bin", Noise(2 << 20, 13));
+        // A file without a catalogue digest, fetched again on every run.
+        Spill(folder / "www/descargas/docs/léame.txt", Noise(300000, 17));
+        Spill(folder / "prg/docs/léame.txt", Noise(2 << 20, 19));
+        Spill(folder / "prg/vacio/otro.txt", "otro");
     }
     ~DataSet()
     {

@@ -1,0 +1,174 @@
+#include "DownloadFixture.h"
+
+#include "client/ui/UDownload.h"
+#include "client/ui/UWebDownload.h"
+#include "platform/Md5.h"
+#include "support/FileSizeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEarlier = "La copia de antes, que el cliente conserva.\n";
+
+// A download that does not complete leaves the file the folder held before,
+// byte for byte, and no temporary file beside it.
+class EarlierFileTest : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        sandbox.Write(kName, kEarlier);
+    }
+    std::string Folder() const { return sandbox.Path().string(); }
+    void ExpectEarlierFileKept() const
+    {
+        EXPECT_EQ(sandbox.Read(kName), kEarlier);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{kName});
+    }
+    // The web window's catalogue lines for léame.txt at its direct address,
+    // without a digest (so a present copy is always fetched again).
+    std::vector<std::string> WebLines() const
+    {
+        const ServedFile file = WwwFile("descargas/docs/" + kName);
+        return {"fichero=" + Maker().BaseUrl() + "/descargas/docs/" + kName, "size=" + std::to_string(file.size),
+                "firmaMD5=", "titfichero=Léame"};
+    }
+    // The FTP window's program for léame.txt at location, without a digest.
+    void FtpLeame(const std::string& location, int port = 0)
+    {
+        ServedFile file = PrgFile("docs/" + kName);
+        file.location = location;
+        file.md5.clear();
+        FtpProgram({file}, 1, port);
+    }
+    void ExpectErrorBox(const std::string& beginning)
+    {
+        ScriptedUi::Expected box;
+        box.Type = MsgType::Error;
+        box.Text = beginning;
+        box.Prefix = true;
+        box.Answer = ModalResult::OK;
+        ui.Expect(std::move(box));
+    }
+
+    const std::string kName = "léame.txt";
+};
+
+TEST_F(EarlierFileTest, WebTransferCutOrRefusedLeavesTheEarlierFile)
+{
+    for (const char* faults : {R"([{"match": "docs", "action": "truncate", "bytes": 10}])",
+                               R"([{"match": "docs", "action": "status", "code": 500}])",
+                               R"([{"match": "docs", "action": "drop"}])"}) {
+        SCOPED_TRACE(faults);
+        Maker().SetFaults(faults);
+        ExpectErrorBox("Error en la descarga del fichero ");
+        ExpectQuestion(kName, ModalResult::Ignore);
+        WebProgram(WebLines());
+        TFWebDownload window(ctx, nullptr);
+        Prepare(window, Folder());
+        Run(window);
+        EXPECT_EQ(Verified(window, 0), "ERROR");
+        ExpectEarlierFileKept();
+    }
+}
+
+TEST_F(EarlierFileTest, WebTransferCancelledLeavesTheEarlierFile)
+{
+    Maker().SetFaults(R"([{"match": "docs", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
+    WebProgram(WebLines());
+    TFWebDownload window(ctx, nullptr);
+    Prepare(window, Folder());
+    RunAndCancel(window, "cancel while the server sends nothing",
+                 [](TDownloadFrame& w) { return w.StatusText().starts_with("100000 bytes de "); });
+    EXPECT_TRUE(window.Cancelled());
+    EXPECT_EQ(Verified(window, 0), "ERROR");
+    ExpectEarlierFileKept();
+}
+
+TEST_F(EarlierFileTest, FtpTransferRefusedOrCancelledLeavesTheEarlierFile)
+{
+    // The server has the folder but not the file.
+    FtpLeame("vacio/" + kName);
+    ExpectQuestion(kName, ModalResult::Ignore);
+    {
+        TFDownload window(ctx, nullptr);
+        Prepare(window, Folder());
+        Run(window);
+        EXPECT_EQ(Verified(window, 0), "ERROR");
+    }
+    ExpectEarlierFileKept();
+
+    FtpLeame("docs/" + kName, SlowFtpPort());
+    TFDownload window(ctx, nullptr);
+    Prepare(window, Folder());
+    RunAndCancel(window, "cancel while the file travels",
+                 [](TDownloadFrame& w) { return w.StatusText().find(" bytes de ") != std::string::npos; });
+    EXPECT_TRUE(window.Cancelled());
+    ExpectEarlierFileKept();
+}
+
+TEST_F(EarlierFileTest, AFailedWriteIsShownAndNeverVerifies)
+{
+    const std::string failure = "No se puede escribir el fichero " + sandbox.File(kName) + ": Fichero demasiado grande";
+    {
+        WebProgram(WebLines());
+        ExpectErrorBox("Error en la descarga del fichero " + failure);
+        ExpectQuestion(kName, ModalResult::Ignore);
+        TFWebDownload window(ctx, nullptr);
+        Prepare(window, Folder());
+        FileSizeLimit limit(1000);
+        Run(window);
+        EXPECT_EQ(Verified(window, 0), "ERROR");
+    }
+    ExpectEarlierFileKept();
+
+    FtpLeame("docs/" + kName);
+    ExpectErrorBox(failure);
+    ExpectQuestion(kName, ModalResult::Ignore);
+    TFDownload window(ctx, nullptr);
+    Prepare(window, Folder());
+    {
+        FileSizeLimit limit(1000);
+        Run(window);
+    }
+    EXPECT_EQ(Verified(window, 0), "ERROR");
+    ExpectEarlierFileKept();
+    for (const LoggedRequest& report : Reports())
+        if (report.Param("ACTION") == "4") {
+            EXPECT_NE(report.Param("RESULT"), "OK");
+        }
+}
+
+TEST_F(EarlierFileTest, APresentFileChangedOnDiskIsCaughtAndFetchedAgain)
+{
+    const ServedFile file = PrgFile("docs/" + kName);
+    FtpProgram({file});
+    {
+        TFDownload window(ctx, nullptr);
+        Prepare(window, Folder());
+        Run(window);
+        EXPECT_EQ(Verified(window, 0), "CORRECTO");
+    }
+    // Same size, one byte changed: only reading the file tells.
+    std::string changed = file.bytes;
+    changed[changed.size() / 2] ^= 1;
+    sandbox.Write(kName, changed);
+    Maker().ClearLog();
+    TFDownload window(ctx, nullptr);
+    Prepare(window, Folder());
+    Run(window);
+    EXPECT_EQ(Verified(window, 0), "CORRECTO");
+    EXPECT_EQ(sandbox.Read(kName), file.bytes);
+    EXPECT_EQ(Reports().size(), 2u); // fetched again
+}
+
+} // namespace
