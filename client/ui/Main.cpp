@@ -1,6 +1,6 @@
 #include "client/ui/Main.h"
 
-#include "platform/Protect.h"
+#include "client/UserSettings.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
@@ -13,13 +13,6 @@
 #include <utility>
 
 TMainForm* MainForm = nullptr;
-
-namespace {
-
-const char* const sectionConfig = "CONFIGURACION";
-const char* const sectionData = "DATOSDEF";
-
-} // namespace
 
 TMainForm::TMainForm(ClientContext& context, std::string settingsFile, QWidget* parent)
     : QWidget(parent), Context(context), Session(context, UpdateRunner(context)),
@@ -57,28 +50,17 @@ void TMainForm::FormDestroy()
 void TMainForm::LoadSettings()
 {
     ServerSettings servers;
-    if (!FileExists(FSettingsFile)) {
-        try {
-            TIniFile created(FSettingsFile);
-            created.WriteString(sectionConfig, "URLINI", servers.DownloadUrl);
-            created.UpdateFile();
-        } catch (const std::exception&) {
-            // A folder that takes no settings file: the program runs on its defaults.
-        }
-    }
     FUseHttp = true;
-    if (FileExists(FSettingsFile)) {
-        FSettings = std::make_unique<TIniFile>(FSettingsFile);
+    FSettings = OpenSettingsFile(FSettingsFile);
+    if (FSettings) {
         servers = ReadServerSettings(*FSettings);
-        edUsername->setText(ToQString(FSettings->ReadString(sectionData, "USUARIO", "")));
-        const std::string stored = FSettings->ReadString(sectionData, "CLAVE", "");
-        // A plain value was written by an earlier version; it is kept and
-        // stored protected at the next save.
-        edPassword->setText(ToQString(IsProtectedText(stored) ? UnprotectText(stored) : stored));
-        FUseHttp = FSettings->ReadString(sectionData, "HTTPPROTOCOL", "") == "S";
-        FDownloadDir = FSettings->ReadString(sectionConfig, "DIRDOWNLOAD", "");
+        const TUserSettings user = ReadUserSettings(*FSettings);
+        edUsername->setText(ToQString(user.UserName));
+        edPassword->setText(ToQString(user.Password));
+        FUseHttp = user.UseHttp;
+        FDownloadDir = user.DownloadDir;
         const std::string serial = GetParamValue("SN");
-        edNumSerie->setText(ToQString(!serial.empty() ? serial : FSettings->ReadString(sectionData, "NUMSERIE", "")));
+        edNumSerie->setText(ToQString(!serial.empty() ? serial : user.SerialNumber));
     }
     Context.Servers = std::move(servers);
     FAutoFile = GetParamValue("FICHERO");
@@ -89,12 +71,8 @@ void TMainForm::SaveSettings()
     if (!FSettings)
         return;
     try {
-        FSettings->WriteString(sectionData, "USUARIO", ToStdString(edUsername->text()));
-        // Empty when protection is impossible: never in clear.
-        FSettings->WriteString(sectionData, "CLAVE", ProtectText(ToStdString(edPassword->text())));
-        FSettings->WriteString(sectionData, "NUMSERIE", ToStdString(edNumSerie->text()));
-        FSettings->WriteString(sectionConfig, "DIRDOWNLOAD", FDownloadDir);
-        FSettings->WriteString(sectionData, "HTTPPROTOCOL", FUseHttp ? "S" : "");
+        WriteUserSettings(*FSettings, {ToStdString(edUsername->text()), ToStdString(edPassword->text()),
+                                       ToStdString(edNumSerie->text()), FUseHttp, FDownloadDir});
         FSettings->UpdateFile();
     } catch (const std::exception& e) {
         Context.ui.MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),
