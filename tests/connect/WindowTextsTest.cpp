@@ -16,11 +16,9 @@
 
 namespace {
 
-// A long login: serial, e-mail and a 20-character password. The header's
-// fixed width leaves the e-mail room for about 21 characters; longer ones
-// scroll as in any edit.
+// A long login: serial, a 30-character e-mail and a 20-character password.
 const char* const kSerial = "KPX-2024-0001-0042";
-const char* const kEmail = "cliente.norte@kpx.es";
+const char* const kEmail = "contabilidad.norte@kpx-soft.es";
 const char* const kPassword = "Clave-Segura-2024-XY";
 
 class MainWindowTextsTest : public ConnectTest {
@@ -54,6 +52,7 @@ TEST_F(MainWindowTextsTest, EveryTextFitsDisconnectedAndConnectedAndTheLoginKeep
     EXPECT_EQ(form->windowTitle().toStdString(), "NORVEX Gestor de Descargas " + GetProgramVersionText());
     TypeLogin(kSerial, kEmail, kPassword);
 
+    ASSERT_EQ(form->edUsername->text().size(), 30);
     ASSERT_EQ(form->edPassword->text().size(), 20);
     ExpectFits();
     // "Número de serie del programa:" takes two lines, as drawn.
