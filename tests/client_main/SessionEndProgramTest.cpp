@@ -4,9 +4,9 @@
 // program through Qt's VNC platform, as from a user at its screen.
 #include "ProgramProcess.h"
 #include "VncInput.h"
-#include "platform/EnvGuard.h" // tests/platform
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
+#include "support/EnvGuard.h"
 #include "support/MakerSite.h"
 #include "support/SampleServers.h"
 #include "support_qt/ModalDriver.h"
