@@ -223,6 +223,11 @@ TEST_F(SessionEndProgramTest, UpdateWindowDownloading)
     PressUntilRequest(VncInput::kReturn, Path("setup.sh"), "the installer's download");
     EndsWithSettingsSaved("with the update window downloading");
     EXPECT_FALSE(Requested(Action("1")));
+    // The cut installer is not left behind, whole or as a temporary file.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sandbox.File("tmp"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "setup.sh" && !name.ends_with(".part")) << entry.path();
+    }
 }
 
 } // namespace
