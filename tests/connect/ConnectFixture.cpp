@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <utility>
 
 void ConnectTest::SetUp()
 {
@@ -18,11 +19,9 @@ void ConnectTest::SetUp()
     WriteServerSettings(Site().BaseUrl());
 }
 
-TMainForm& ConnectTest::Create()
+TMainForm& ConnectTest::Create(std::vector<std::string> arguments)
 {
-    // The program's arguments are the test's own, set before.
-    form = std::make_unique<TMainForm>(context, SettingsPath());
-    form->show();
+    MainWindowTest::Create(std::move(arguments)).show();
     return *form;
 }
 

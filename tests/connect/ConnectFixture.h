@@ -19,8 +19,8 @@ protected:
     void SetUp() override;
 
     static const MakerSite& Site() { return SuiteSite::Get(); }
-    // Shows a window on the test's settings file.
-    TMainForm& Create();
+    // Shows a window on the test's settings file, started with these arguments.
+    TMainForm& Create(std::vector<std::string> arguments = {});
     // Types the login fields.
     void TypeLogin(const std::string& serial, const std::string& email = MakerServer::kEmail,
                    const std::string& password = MakerServer::kPassword) const;

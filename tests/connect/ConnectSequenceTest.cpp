@@ -2,7 +2,6 @@
 
 #include "client/ui/DownloadFrame.h"
 #include "client/MainFile.h"
-#include "platform/CommandLine.h"
 #include "support/EnvGuard.h"
 
 #include <QApplication>
@@ -165,8 +164,7 @@ std::string DownloadStartedBy(const std::function<void()>& handler)
 TEST_F(ConnectTest, CustomerConnectEndsWithTheAutomaticDownload)
 {
     EnvGuard temp("TEMP", sandbox.Path().string());
-    SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas", "FICHERO=/nominas/nominas_setup.exe"});
-    Create();
+    Create({"FICHERO=/nominas/nominas_setup.exe"});
     TypeLogin("NOMIN-1-2-3");
     EXPECT_EQ(DownloadStartedBy([this] { form->btnConectClick(); }), "Nóminas");
     ExpectCustomerConnected();
@@ -176,8 +174,7 @@ TEST_F(ConnectTest, CustomerConnectEndsWithTheAutomaticDownload)
 TEST_F(ConnectTest, DemonstrationLoadStartsNoDownload)
 {
     EnvGuard temp("TEMP", sandbox.Path().string());
-    SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas", "FICHERO=/demos/conta_demo.exe"});
-    Create();
+    Create({"FICHERO=/demos/conta_demo.exe"});
     EXPECT_EQ(DownloadStartedBy([this] { form->btnDemosClick(); }), "");
     ExpectDemoConnected();
 }

@@ -6,11 +6,10 @@
 #include "client/ui/Main.h"
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
-#include "platform/CommandLine.h"
 #include "support/EnvGuard.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 #include "support_qt/ModalDriver.h"
 
 #include <QApplication>
@@ -20,14 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class EndToEndTest : public SandboxedTest {
+class EndToEndTest : public MainWindowTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -46,24 +44,14 @@ protected:
     {
         site->Server().ClearLog();
         site->WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
-        config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", sandbox.File("config"));
         fs::create_directories(sandbox.Path() / "descargas");
-        temp = std::make_unique<EnvGuard>("TEMP", sandbox.File("descargas"));
-        SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
-        ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
-        const std::string base = site->BaseUrl();
-        std::ofstream(sandbox.File("nxinicio.ini"))
-            << "[CONFIGURACION]\r\nURLINI=" << base << "\r\n[SERVIDORES]\r\nURLVERSION=" << base
-            << "\r\nURLDESCARGAS=" << base << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
-            << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\r\nURLFICHEROS=" << base
-            << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser << "\r\nCLAVEFICHEROS=" << MakerServer::kFilePassword
-            << "\r\nFTPUSUARIO1=" << FtpServer::kUser << "\r\nFTPCLAVE1=" << FtpServer::kPassword << "\r\n";
-        form = std::make_unique<TMainForm>(context, sandbox.File("nxinicio.ini"));
-        form->show();
+        WriteServerSettings(site->BaseUrl(), std::string("FTPUSUARIO1=") + FtpServer::kUser +
+                                                 "\r\nFTPCLAVE1=" + FtpServer::kPassword + "\r\n");
+        Create().show();
     }
     void TearDown() override
     {
-        form.reset();
+        Destroy();
         // The launch enters the download folder; the sandbox goes away.
         fs::current_path(cwd);
     }
@@ -118,11 +106,7 @@ protected:
     static std::unique_ptr<Sandbox> siteFolder;
     static std::unique_ptr<MakerSite> site;
     fs::path cwd = fs::current_path();
-    std::unique_ptr<EnvGuard> config;
-    std::unique_ptr<EnvGuard> temp;
-    ScriptedUi ui;
-    ClientContext context{ui};
-    std::unique_ptr<TMainForm> form;
+    EnvGuard temp{"TEMP", sandbox.File("descargas")};
 };
 
 std::unique_ptr<FtpServer> EndToEndTest::ftp;

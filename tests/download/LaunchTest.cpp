@@ -2,14 +2,13 @@
 #include "client/ui/Main.h"
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
-#include "platform/CommandLine.h"
 #include "platform/Md5.h"
 #include "platform/NetworkMounts.h"
 #include "support/DownloadFolderCases.h"
 #include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
 #include "support/Sandbox.h"
-#include "support/ScriptedUi.h"
+#include "support_qt/MainWindowTest.h"
 #include "support_qt/ModalDriver.h"
 
 #include <QApplication>
@@ -23,6 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -49,48 +51,35 @@ public:
 
 // A main window with a catalogue of its own, the program's folder inside the
 // sandbox, a mount table of the test's choosing and the recorder as the
-// desktop's handler.
-class LaunchTest : public SandboxedTest {
+// desktop's handler (whose defaults are in the desktop's config folder).
+class LaunchTest : public MainWindowTest {
 protected:
+    LaunchTest() : MainWindowTest((desktop->Root() / "config").string()) {}
+
     void SetUp() override
     {
-        cwd = fs::current_path();
         fs::create_directories(sandbox.Path() / "prog");
-        programFile = (sandbox.Path() / "prog/gestor-descargas").string();
-        SetCommandLine({programFile});
-        mountInfo = sandbox.File("mountinfo");
+        programFile = sandbox.File("prog/gestor-descargas");
         sandbox.Write("mountinfo", "");
-        SetMountInfoFile(mountInfo);
-        record = sandbox.File("record");
-        setenv("GD_RECORD", record.c_str(), 1);
-        unsetenv("TEMP");
-        unsetenv("TMPDIR");
-        main = std::make_unique<TMainForm>(context, sandbox.File("nxinicio.ini"));
-        main->cbhttp->setChecked(false);
+        SetMountInfoFile(sandbox.File("mountinfo"));
+        Create().cbhttp->setChecked(false);
     }
     void TearDown() override
     {
-        main.reset();
+        Destroy();
         SetMountInfoFile("");
-        SetCommandLine({"test_download"});
-        unsetenv("GD_RECORD");
         fs::current_path(cwd);
     }
 
     std::string Canonical(const std::string& name) const { return fs::canonical(sandbox.Path() / name).string(); }
-    void Args(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), programFile);
-        SetCommandLine(args);
-    }
 
     // Adds a program with files ("location|size|md5" entries) under a caption
     // and shows the list; gives the program.
     TItemIni* AddProgram(const std::string& title, const std::vector<std::string>& fileLines,
                          const std::string& extra = "")
     {
-        if (!main->Session.FHandlers)
-            main->Session.FHandlers = std::make_unique<THandlerList>(context);
+        if (!form->Session.FHandlers)
+            form->Session.FHandlers = std::make_unique<THandlerList>(context);
         // The first line of a key counts, so the extra line goes first.
         TStringList values;
         if (!extra.empty())
@@ -101,17 +90,17 @@ protected:
         values.Add("codigo=1");
         for (const std::string& line : fileLines)
             values.Add(line);
-        main->Session.FHandlers->Items.Add("Grupo de " + title);
-        main->Session.FHandlers->AddItem(std::make_unique<TItemIni>(context, values));
-        main->FillProgramList();
-        return main->Session.FHandlers->Program(main->Session.FHandlers->Items.Count() - 1);
+        form->Session.FHandlers->Items.Add("Grupo de " + title);
+        form->Session.FHandlers->AddItem(std::make_unique<TItemIni>(context, values));
+        form->FillProgramList();
+        return form->Session.FHandlers->Program(form->Session.FHandlers->Items.Count() - 1);
     }
     void Select(const TItemIni* program)
     {
-        for (int i = 0; i < main->Session.FHandlers->Items.Count(); ++i)
-            if (main->Session.FHandlers->Program(i) == program)
-                main->lbProg->setCurrentRow(i);
-        main->lbProgClick();
+        for (int i = 0; i < form->Session.FHandlers->Items.Count(); ++i)
+            if (form->Session.FHandlers->Program(i) == program)
+                form->lbProg->setCurrentRow(i);
+        form->lbProgClick();
     }
     // A program whose one file is already in folder and verifies there.
     TItemIni* PresentProgram(const std::string& folder, const std::string& name, const std::string& extra = "")
@@ -134,7 +123,7 @@ protected:
             folder = w.GetDirectory();
             w.close();
         });
-        main->btnDownloadClick();
+        form->btnDownloadClick();
         return folder;
     }
     // Runs the download to its end.
@@ -142,7 +131,7 @@ protected:
     {
         ModalDriver driver;
         driver.When<TDownloadFrame>("start", [](TDownloadFrame& w) { ClickButton(w, "&Iniciar"); });
-        main->btnDownloadClick();
+        form->btnDownloadClick();
     }
     std::vector<std::string> Opened()
     {
@@ -157,16 +146,12 @@ protected:
                   answer, mbYes | mbNo);
     }
 
-    // Empty counts as unset; each test sets what it needs.
-    EnvGuard temp{"TEMP", ""};
-    EnvGuard tmpdir{"TMPDIR", ""};
-    fs::path cwd;
-    std::string programFile;
-    std::string mountInfo;
-    std::string record;
-    ScriptedUi ui;
-    ClientContext context{ui};
-    std::unique_ptr<TMainForm> main;
+    // Each test sets what it needs.
+    EnvGuard temp{"TEMP", std::nullopt};
+    EnvGuard tmpdir{"TMPDIR", std::nullopt};
+    fs::path cwd = fs::current_path();
+    std::string record = sandbox.File("record");
+    EnvGuard recordTo{"GD_RECORD", record};
 };
 
 TEST_F(LaunchTest, NetworkDrivesListTheNetworkMounts)
@@ -179,7 +164,7 @@ TEST_F(LaunchTest, NetworkDrivesListTheNetworkMounts)
                   "39 22 0:35 / /home/u/remoto rw - fuse.sshfs u@host:/home rw\n");
     TStringList drives;
     drives.Add("anterior");
-    EXPECT_EQ(main->GetNetworkDrives(drives), 3);
+    EXPECT_EQ(form->GetNetworkDrives(drives), 3);
     ASSERT_EQ(drives.Count(), 3);
     EXPECT_EQ(drives[0], "/mnt/red compartida: servidor:/datos");
     EXPECT_EQ(drives[1], "/mnt/win: //pc/descargas");
@@ -189,10 +174,10 @@ TEST_F(LaunchTest, NetworkDrivesListTheNetworkMounts)
 TEST_F(LaunchTest, CaptionRowOrNoSelectionDoesNothing)
 {
     AddProgram("Conta", {"fichero=/a/b/x.zip"});
-    main->lbProg->setCurrentRow(0);
-    main->btnDownloadClick();
-    main->lbProg->setCurrentRow(-1);
-    main->btnDownloadClick();
+    form->lbProg->setCurrentRow(0);
+    form->btnDownloadClick();
+    form->lbProg->setCurrentRow(-1);
+    form->btnDownloadClick();
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
@@ -202,10 +187,10 @@ class LaunchFolderTest : public LaunchTest, public ::testing::WithParamInterface
 TEST_P(LaunchFolderTest, HandsOnTheFolderOfTheRules)
 {
     const FolderScene scene(sandbox, GetParam());
-    main->FDownloadDir = scene.Remembered();
+    form->FDownloadDir = scene.Remembered();
     Select(AddProgram("Conta", {"fichero=/a/b/x.zip"}));
     scene.ExpectChosen(FolderHandedOn());
-    EXPECT_EQ(main->FDownloadDir, scene.Remembered());
+    EXPECT_EQ(form->FDownloadDir, scene.Remembered());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, LaunchFolderTest, ::testing::ValuesIn(FolderCases()), FolderCaseName);
@@ -223,7 +208,7 @@ TEST_P(LaunchProtocolTest, ChoosesTheWindow)
 {
     const ProtocolCase& c = GetParam();
     setenv("TEMP", sandbox.Path().c_str(), 1);
-    main->cbhttp->setChecked(c.ticked);
+    form->cbhttp->setChecked(c.ticked);
     Select(AddProgram("Conta", c.files));
     std::string shown;
     ModalDriver driver;
@@ -231,7 +216,7 @@ TEST_P(LaunchProtocolTest, ChoosesTheWindow)
         shown = dynamic_cast<TFWebDownload*>(&w) ? "web" : dynamic_cast<TFDownload*>(&w) ? "ftp" : "?";
         w.close();
     });
-    main->btnDownloadClick();
+    form->btnDownloadClick();
     EXPECT_EQ(shown, c.web ? "web" : "ftp");
 }
 
@@ -245,33 +230,33 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSerial)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
-    main->edNumSerie->setText("AB12-1-2-3");
+    form->edNumSerie->setText("AB12-1-2-3");
     TItemIni* program = AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
     Select(program);
     for (const bool demo : {false, true}) {
-        main->Session.FDemoMode = demo;
+        form->Session.FDemoMode = demo;
         ModalDriver driver;
         driver.When<TDownloadFrame>("look", [&](TDownloadFrame& w) {
             EXPECT_EQ(w.DownloadRun().FProgram, program);
-            EXPECT_EQ(w.DownloadRun().FReportHttp, &main->Session.HTTP);
+            EXPECT_EQ(w.DownloadRun().FReportHttp, &form->Session.HTTP);
             EXPECT_EQ(w.DownloadRun().FUserName, "usuario7");
             EXPECT_EQ(w.DownloadRun().FSerialNumber, demo ? "" : "AB12-1-2-3");
-            EXPECT_EQ(w.parentWidget(), main.get());
+            EXPECT_EQ(w.parentWidget(), form.get());
             w.close();
         });
-        main->btnDownloadClick();
+        form->btnDownloadClick();
     }
 }
 
 TEST_F(LaunchTest, SuccessfulRunOffersToOpenTheLastFile)
 {
     const std::string folder = sandbox.Path().string() + "/remembered";
-    main->FDownloadDir = folder + "/";
+    form->FDownloadDir = folder + "/";
     Select(PresentProgram(folder, "notas.txt"));
     ExpectOpenQuestion("notas.txt", ModalResult::Yes);
     RunDownload();
     EXPECT_EQ(Opened(), (std::vector<std::string>{Canonical("remembered") + "/notas.txt"}));
-    EXPECT_EQ(main->FDownloadDir, Canonical("remembered") + "/");
+    EXPECT_EQ(form->FDownloadDir, Canonical("remembered") + "/");
 }
 
 TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
@@ -280,7 +265,7 @@ TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
     Select(PresentProgram(sandbox.File("temporal"), "notas.txt"));
     ExpectOpenQuestion("notas.txt", ModalResult::No);
     RunDownload();
-    EXPECT_EQ(main->FDownloadDir, "");
+    EXPECT_EQ(form->FDownloadDir, "");
     EXPECT_FALSE(fs::exists(record));
 }
 
@@ -299,9 +284,9 @@ TEST_P(LaunchParameterTest, InstallersGetTheParentOfDir)
     const std::string root = sandbox.Path().string();
     fs::create_directories(root + "/base/dir");
     if (c.dir)
-        Args({"DIR=" + root + "/base/dir"});
+        SetArguments({"DIR=" + root + "/base/dir"});
     else
-        main->FDownloadDir = root + "/base/dir/";
+        form->FDownloadDir = root + "/base/dir/";
     Select(PresentProgram(root + "/base/dir", c.file));
     ExpectOpenQuestion(c.file, ModalResult::Yes);
     RunDownload();
@@ -330,7 +315,7 @@ TEST_F(LaunchTest, NoQuestionUnlessTheLastFileVerifiedInThisRun)
     sandbox.Write("x.zip", "una copia");
     RunDownload();
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(main->FDownloadDir, "");
+    EXPECT_EQ(form->FDownloadDir, "");
 }
 
 TEST_F(LaunchTest, NoQuestionAfterEscOrWhenTheFileIsNotInTheFolderReadBack)
@@ -347,14 +332,15 @@ TEST_F(LaunchTest, NoQuestionAfterEscOrWhenTheFileIsNotInTheFolderReadBack)
         window = &w;
         ClickButton(w, "&Iniciar");
     });
-    ui.SetProcessMessagesHook([&] {
+    onPump = [&] {
         if (window)
             window->SetDirectory(sandbox.File("otra"));
-    });
-    main->btnDownloadClick();
+    };
+    form->btnDownloadClick();
+    onPump = nullptr;
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(main->FDownloadDir, "");
+    EXPECT_EQ(form->FDownloadDir, "");
 }
 
 class AutoDownloadTest : public LaunchTest {
@@ -371,7 +357,7 @@ protected:
             }
         });
         watcher.start(5);
-        main->AutoDownload();
+        form->AutoDownload();
         return program;
     }
 };
@@ -382,18 +368,18 @@ TEST_F(AutoDownloadTest, StartsTheFirstProgramHoldingTheFile)
     AddProgram("Uno", {"fichero=/conta/2023/setup.exe"});
     TItemIni* two = AddProgram("Dos", {"fichero=/conta/2024/datos.zip", "fichero1=/conta/2024/setup.exe"});
     AddProgram("Tres", {"fichero=/conta/2024/setup.exe"});
-    main->FAutoFile = "/conta/2024/setup.exe";
+    form->FAutoFile = "/conta/2024/setup.exe";
     EXPECT_EQ(Started(), two);
-    EXPECT_EQ(main->lbProg->currentRow(), 3);
+    EXPECT_EQ(form->lbProg->currentRow(), 3);
     // The details follow the selection.
-    EXPECT_EQ(main->ednombrefile->text().toStdString(), "setup.exe");
+    EXPECT_EQ(form->ednombrefile->text().toStdString(), "setup.exe");
 }
 
 TEST_F(AutoDownloadTest, FileWithoutFolderMatchesASlashAndItsName)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
     TItemIni* demo = AddProgram("Demo", {"fichero=demos/demo.exe"});
-    main->FAutoFile = "/demo.exe";
+    form->FAutoFile = "/demo.exe";
     EXPECT_EQ(Started(), demo);
 }
 
@@ -401,10 +387,10 @@ TEST_F(AutoDownloadTest, NoMatchDoesNothing)
 {
     AddProgram("Uno", {"fichero=/conta/2024/setup.exe"});
     for (const std::string wanted : {"/conta/2024/SETUP.exe", "conta/2024/setup.exe", "/conta/2024/", ""}) {
-        main->FAutoFile = wanted;
+        form->FAutoFile = wanted;
         EXPECT_EQ(Started(), nullptr) << wanted;
     }
-    EXPECT_EQ(main->lbProg->currentRow(), 0);
+    EXPECT_EQ(form->lbProg->currentRow(), 0);
     EXPECT_TRUE(ui.Boxes().empty());
 }
 

@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 
 #include <fstream>
+#include <utility>
 
-MainWindowTest::MainWindowTest()
+MainWindowTest::MainWindowTest(const std::optional<std::string>& configFolder)
+    : configHome("XDG_CONFIG_HOME", configFolder ? *configFolder : sandbox.File("config"))
 {
     SetCommandLine(std::vector<std::string>{kProgramFile});
     ui.SetProcessMessagesHook([this] {
@@ -34,10 +36,15 @@ void MainWindowTest::WriteServerSettings(const std::string& baseUrl, const std::
                                   << extraLines;
 }
 
+void MainWindowTest::SetArguments(std::vector<std::string> arguments) const
+{
+    arguments.insert(arguments.begin(), programFile);
+    SetCommandLine(arguments);
+}
+
 TMainForm& MainWindowTest::Create(std::vector<std::string> arguments, const std::string& settingsFile)
 {
-    arguments.insert(arguments.begin(), kProgramFile);
-    SetCommandLine(arguments);
+    SetArguments(std::move(arguments));
     form = std::make_unique<TMainForm>(context, settingsFile.empty() ? SettingsPath() : settingsFile);
     return *form;
 }

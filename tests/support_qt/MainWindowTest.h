@@ -11,17 +11,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // The main window as the window tests build it: a settings file in the
 // test's own folder (the stored password's protection key too), the program
-// started from /opt/gestor with arguments of the test's choosing, and one
-// client context whose scripted Ui pumps Qt's events at every message point.
-// Suites that use it link client_ui.
+// started from /opt/gestor (or from where the test puts it) with arguments
+// of the test's choosing, and one client context whose scripted Ui pumps
+// Qt's events at every message point. Suites that use it link client_ui.
 class MainWindowTest : public SandboxedTest {
 protected:
-    MainWindowTest();
+    // configFolder: the XDG config folder (the protection key's) when a test
+    // needs its own, such as a fake desktop's; else one in the sandbox.
+    explicit MainWindowTest(const std::optional<std::string>& configFolder = std::nullopt);
     ~MainWindowTest() override;
 
     static constexpr const char* kProgramFile = "/opt/gestor/gestor-descargas";
@@ -31,13 +34,18 @@ protected:
     // its accounts; extraLines (each ended by CR LF) go into SERVIDORES too.
     void WriteServerSettings(const std::string& baseUrl, const std::string& extraLines = "") const;
 
+    // The program's command line: its file, then these arguments. The
+    // window reads some at its start, the download button at its click.
+    void SetArguments(std::vector<std::string> arguments) const;
     // A window started with these arguments, on the test's settings file or
     // on settingsFile.
     TMainForm& Create(std::vector<std::string> arguments = {}, const std::string& settingsFile = {});
     // Ends the window as the program does, which saves the settings.
     void Destroy() { form.reset(); }
 
-    EnvGuard configHome{"XDG_CONFIG_HOME", sandbox.File("config")};
+    // Where the program's file is; a test may set it before Create.
+    std::string programFile = kProgramFile;
+    EnvGuard configHome;
     ScriptedUi ui;
     ClientContext context{ui};
     // Runs at every message point after Qt's events, when set.
