@@ -8,9 +8,12 @@
 #include "platform/Ui.h"
 #include "platform/UrlQuery.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -236,6 +239,29 @@ void TMainSession::BuildHandlerList()
         }
     }
     FHandlers = std::move(handlers);
+}
+
+std::vector<std::string> TMainSession::ProgramListRows()
+{
+    // Program rows are indented under their group's caption.
+    static const std::string programIndent(7, ' ');
+    if (!FHandlers)
+        FHandlers = std::make_unique<THandlerList>(Context);
+    TStringList& items = FHandlers->Items;
+    for (int i = items.Count() - 1; i >= 0; --i) {
+        if (!items[i].empty())
+            continue;
+        const TItemIni* item = FHandlers->Program(i);
+        if (!item || item->Titulo.empty())
+            items.Delete(i);
+    }
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(items.Count()));
+    for (int i = 0; i < items.Count(); ++i) {
+        const TItemIni* item = FHandlers->Program(i);
+        rows.push_back(item ? programIndent + item->Titulo : items[i]);
+    }
+    return rows;
 }
 
 int TMainSession::FindProgramRow(const std::string& PathAndName) const

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The login fields as the main window read them.
 struct TLoginFields {
@@ -60,6 +61,12 @@ public:
     void Disconnect();
     // The catalogue from FGroupFiles, put in place whole.
     void BuildHandlerList();
+    // The rows of the program list, row i for catalogue entry i: a caption
+    // as it stands, a program as its title after seven blanks. Entries the
+    // list does not show (programs without a title, empty captions) are
+    // first dropped from the catalogue, so rows and entries stay aligned;
+    // with no catalogue an empty one is made.
+    std::vector<std::string> ProgramListRows();
     // The catalogue row of the program holding the file Path/FileName; -1 when none.
     int FindProgramRow(const std::string& PathAndName) const;
 

@@ -16,11 +16,10 @@
 #include <QToolButton>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
-
-// Program rows are indented under their group's caption.
-constexpr const char* kProgramIndent = "       ";
 
 QString serverText(const std::string& text)
 {
@@ -32,31 +31,20 @@ QString serverText(const std::string& text)
 void TMainForm::FillProgramList()
 {
     CursorGuard cursor(Context.ui);
-    std::unique_ptr<THandlerList>& handlers = Session.FHandlers;
-    if (!handlers)
-        handlers = std::make_unique<THandlerList>(Context);
-    TStringList& items = handlers->Items;
-    for (int i = items.Count() - 1; i >= 0; --i) {
-        if (!items[i].empty())
-            continue;
-        const TItemIni* item = handlers->Program(i);
-        if (!item || item->Titulo.empty())
-            items.Delete(i);
-    }
+    const std::vector<std::string> rows = Session.ProgramListRows();
 
     // Rows already added answer clicks while the rest is added; the busy rule
     // keeps the catalogue alive meanwhile, and should it still be replaced,
-    // filling stops rather than read what is gone.
-    const THandlerList* filling = handlers.get();
+    // filling stops rather than show what is gone.
+    const THandlerList* filling = Session.FHandlers.get();
     Context.ui.ProcessMessages();
-    if (handlers.get() != filling)
+    if (Session.FHandlers.get() != filling)
         return;
     lbProg->clear();
-    for (int i = 0; i < items.Count(); ++i) {
-        const TItemIni* item = handlers->Program(i);
-        lbProg->addItem(serverText(item ? kProgramIndent + item->Titulo : items[i]));
+    for (const std::string& row : rows) {
+        lbProg->addItem(serverText(row));
         Context.ui.ProcessMessages();
-        if (handlers.get() != filling)
+        if (Session.FHandlers.get() != filling)
             return;
     }
 

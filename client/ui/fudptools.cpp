@@ -5,6 +5,7 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/UCGIFileIo.h"
+#include "platform/DownloadWriter.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -20,14 +21,10 @@
 #include <QProgressBar>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <exception>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,29 +39,6 @@ int progressValue(std::int64_t count)
 {
     return static_cast<int>(std::clamp<std::int64_t>(count, 0, INT_MAX));
 }
-
-std::string systemError(const std::string& what, const std::string& path)
-{
-    return what + " " + path + ": " + std::strerror(errno);
-}
-
-// Closes the descriptor on every exit path.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // The installer must carry its run bit before it can be started.
 void makeExecutable(const std::string& path)
@@ -189,26 +163,18 @@ void TfudptoolsIo::ShowFile(const std::string& path)
 
 void TfudptoolsIo::SaveInto(const std::string& URL)
 {
-    // Created new: an earlier file that could not be removed, or a link
-    // planted in its place, is never written through.
-    FileHandle file(::open(FTargetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.Get() < 0)
-        throw Exception(systemError("No se puede crear el fichero", FTargetPath));
+    // Into a new temporary file beside the target, put in place only when
+    // the whole installer arrived: a failed or cancelled download leaves no
+    // partial installer behind.
+    DownloadWriter file(FTargetPath);
     HttpRequest request;
     request.HandleRedirects = true;
     request.Fields.ContentType = "text/html";
     request.Fields.BasicAuthentication = true; // with no account: nothing is sent
     request.ConnectTimeout = context_.Timeouts.Server;
     request.ReadTimeout = context_.Timeouts.Server;
-    HTTP.Get(
-        URL,
-        [&](const char* data, std::size_t size) {
-            if (!WriteAll(file.Get(), data, size))
-                throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
-        },
-        request);
-    if (::close(file.Release()) != 0)
-        throw Exception(systemError("No se puede escribir el fichero", FTargetPath));
+    HTTP.Get(URL, file.Sink(), request);
+    file.Commit();
 }
 
 void TfudptoolsIo::EndSession()

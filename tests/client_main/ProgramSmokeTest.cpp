@@ -1,8 +1,8 @@
 // The built program, started as a user would, in a folder of its own.
 #include "ProgramProcess.h"
-#include "platform/EnvGuard.h" // tests/platform
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
+#include "support/EnvGuard.h"
 #include "support/ListTexts.h"
 #include "support_qt/ModalDriver.h"
 

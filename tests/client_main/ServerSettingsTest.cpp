@@ -1,7 +1,7 @@
 #include "client/ServerSettings.h"
 #include "platform/IniFile.h"
-#include "platform/EnvGuard.h" // tests/platform
 #include "platform/Protect.h"
+#include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // program through Qt's VNC platform, as from a user at its screen.
 #include "ProgramProcess.h"
 #include "VncInput.h"
-#include "platform/EnvGuard.h" // tests/platform
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
+#include "support/EnvGuard.h"
 #include "support/MakerSite.h"
 #include "support/SampleServers.h"
 #include "support_qt/ModalDriver.h"
@@ -282,6 +282,11 @@ TEST_F(SessionEndProgramTest, UpdateWindowDownloading)
     PressUntilRequest(VncInput::kReturn, Path("setup.sh"), "the installer's download");
     EndsWithSettingsSaved("with the update window downloading");
     EXPECT_FALSE(Requested(Action("1")));
+    // The cut installer is not left behind, whole or as a temporary file.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sandbox.File("tmp"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "setup.sh" && !name.ends_with(".part")) << entry.path();
+    }
 }
 
 } // namespace

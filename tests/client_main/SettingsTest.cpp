@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
 #include "platform/ui/QtText.h"
+#include "support/EnvGuard.h"
 #include "support/ListTexts.h"
 
 #include <QCheckBox>

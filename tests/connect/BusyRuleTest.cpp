@@ -1,6 +1,7 @@
 #include "ConnectFixture.h"
 
 #include "client/ui/fudptools.h"
+#include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
 #include "support/SigningKey.h"
 #include "support_qt/AppQuit.h"
@@ -96,7 +97,7 @@ TEST_F(ConnectTest, SignedUpdateOfferedAtConnectRunsAndEndsTheProgram)
     Site().WriteVersionFile("[ZEPLO]\nVERSION=2.3\nURLUPDATE=${FILESERVER}/descargas/gestor-2.3.sh\nFIRMA=" +
                             key.Sign(script) + "\n");
     std::filesystem::create_directories(sandbox.File("tmp"));
-    ScopedEnv tmpdir("TMPDIR", sandbox.File("tmp"));
+    EnvGuard tmpdir("TMPDIR", sandbox.File("tmp"));
 
     Create();
     TypeLogin("CONTA-1234-5678-9ABC");

@@ -3,6 +3,7 @@
 #include "client/ui/DownloadFrame.h"
 #include "client/MainFile.h"
 #include "platform/CommandLine.h"
+#include "support/EnvGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -163,7 +164,7 @@ std::string DownloadStartedBy(const std::function<void()>& handler)
 
 TEST_F(ConnectTest, CustomerConnectEndsWithTheAutomaticDownload)
 {
-    ScopedEnv temp("TEMP", sandbox.Path().string());
+    EnvGuard temp("TEMP", sandbox.Path().string());
     SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas", "FICHERO=/nominas/nominas_setup.exe"});
     Create();
     TypeLogin("NOMIN-1-2-3");
@@ -174,7 +175,7 @@ TEST_F(ConnectTest, CustomerConnectEndsWithTheAutomaticDownload)
 
 TEST_F(ConnectTest, DemonstrationLoadStartsNoDownload)
 {
-    ScopedEnv temp("TEMP", sandbox.Path().string());
+    EnvGuard temp("TEMP", sandbox.Path().string());
     SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas", "FICHERO=/demos/conta_demo.exe"});
     Create();
     EXPECT_EQ(DownloadStartedBy([this] { form->btnDemosClick(); }), "");

@@ -2,6 +2,7 @@
 
 #include "base/nxExceptionHandler.h"
 #include "base/nxlogger.h"
+#include "support/EnvGuard.h"
 
 #include <cstdlib>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include "base/nxlogger.h"
 #include "platform/ui/CrashReporterQt.h"
+#include "support/EnvGuard.h"
 #include "support_qt/ModalDriver.h"
 
 #include <QLabel>

@@ -7,6 +7,7 @@
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
 #include "platform/CommandLine.h"
+#include "support/EnvGuard.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
@@ -45,9 +46,9 @@ protected:
     {
         site->Server().ClearLog();
         site->WriteVersionFile("[ZEPLO]\nVERSION=2.2\n");
-        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", sandbox.File("config"));
+        config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", sandbox.File("config"));
         fs::create_directories(sandbox.Path() / "descargas");
-        temp = std::make_unique<ScopedEnv>("TEMP", sandbox.File("descargas"));
+        temp = std::make_unique<EnvGuard>("TEMP", sandbox.File("descargas"));
         SetCommandLine(std::vector<std::string>{"/opt/gestor/gestor-descargas"});
         ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
         const std::string base = site->BaseUrl();
@@ -117,8 +118,8 @@ protected:
     static std::unique_ptr<Sandbox> siteFolder;
     static std::unique_ptr<MakerSite> site;
     fs::path cwd = fs::current_path();
-    std::unique_ptr<ScopedEnv> config;
-    std::unique_ptr<ScopedEnv> temp;
+    std::unique_ptr<EnvGuard> config;
+    std::unique_ptr<EnvGuard> temp;
     ScriptedUi ui;
     ClientContext context{ui};
     std::unique_ptr<TMainForm> form;

@@ -1,6 +1,7 @@
 #include "LogSupport.h"
 
 #include "base/LibUtils.h"
+#include "support/EnvGuard.h"
 
 #include <gtest/gtest.h>
 

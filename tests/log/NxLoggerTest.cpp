@@ -3,6 +3,7 @@
 #include "base/LibUtils.h"
 #include "base/aplicacion.h"
 #include "base/nxlogger.h"
+#include "support/EnvGuard.h"
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "base/LibUtils.h"
 #include "platform/Shell.h"
+#include "support/EnvGuard.h"
 
 namespace {
 

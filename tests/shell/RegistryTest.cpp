@@ -3,6 +3,7 @@
 #include "base/LibUtils.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "support/EnvGuard.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "base/LibUtils.h"
 #include "platform/Process.h"
+#include "support/EnvGuard.h"
 
 #include <chrono>
 #include <dirent.h>

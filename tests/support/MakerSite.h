@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-// The older name of the tests' one environment guard.
-using ScopedEnv = EnvGuard;
-
 // The sample maker server over a writable copy of the sample data set, so a
 // test can change the version site's files and the configuration files;
 // with a certificate it speaks https only.
@@ -70,6 +67,6 @@ public:
 private:
     std::string record_;
     std::string script_;
-    ScopedEnv browser_;
-    ScopedEnv recordEnv_;
+    EnvGuard browser_;
+    EnvGuard recordEnv_;
 };

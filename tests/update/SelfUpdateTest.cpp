@@ -292,7 +292,7 @@ TEST_F(SelfUpdateTest, InstallerThatCannotBeCreatedIsToldAndNothingRuns)
     PublishInstaller("setup.sh", &key);
     std::filesystem::create_directories(WorkFolder() + "/setup.sh");  // a folder in its place
     ExpectOffer();
-    ExpectError("No se puede crear el fichero " + WorkFolder() + "/setup.sh: File exists");
+    ExpectError("No se puede crear el fichero " + WorkFolder() + "/setup.sh: Es un directorio");
     EXPECT_FALSE(CheckEnds());
     EXPECT_FALSE(std::filesystem::exists(Marker()));
 }
@@ -310,12 +310,18 @@ TEST_F(SelfUpdateTest, InstallerRequestFailuresAreTold)
          "No se encuentra el recurso en el servidor 127.0.0.1 (HTTP 404)"},
         {R"([{"match": "setup.sh", "action": "stall", "ms": 3000}])",
          "Tiempo de espera agotado esperando la respuesta del servidor 127.0.0.1"},
+        {R"([{"match": "setup.sh", "action": "stall_body", "bytes": 10, "ms": 3000}])",
+         "Tiempo de espera agotado esperando la respuesta del servidor 127.0.0.1"},
+        {R"([{"match": "setup.sh", "action": "truncate", "bytes": 10}])",
+         "La conexión con el servidor 127.0.0.1 se cerró antes de terminar la transferencia"},
     };
     for (const auto& c : cases) {
         Site().Server().SetFaults(c.faults);
         ExpectOffer();
         ExpectError(c.message);
         EXPECT_FALSE(CheckEnds()) << c.faults;
+        // No partial installer, and no temporary file, is left behind.
+        EXPECT_TRUE(std::filesystem::is_empty(WorkFolder())) << c.faults;
     }
     EXPECT_FALSE(std::filesystem::exists(Marker()));
 }

@@ -9,7 +9,7 @@ void UpdateTest::SetUp()
     SuiteSite::Reset();
     context.Servers.VersionUrl = Site().BaseUrl();
     std::filesystem::create_directories(WorkFolder());
-    tmpdir = std::make_unique<ScopedEnv>("TMPDIR", WorkFolder());
+    tmpdir = std::make_unique<EnvGuard>("TMPDIR", WorkFolder());
     browser = std::make_unique<BrowserRecorder>(sandbox.Path());
 }
 

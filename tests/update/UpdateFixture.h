@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/EnvGuard.h"
 #include "support/SigningKey.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
@@ -43,5 +44,5 @@ protected:
     ScriptedUi ui;
     ClientContext context{ui};
     std::unique_ptr<BrowserRecorder> browser;
-    std::unique_ptr<ScopedEnv> tmpdir;
+    std::unique_ptr<EnvGuard> tmpdir;
 };
