@@ -5,6 +5,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Md5.h"
 #include "platform/NetworkMounts.h"
+#include "support/DownloadFolderCases.h"
 #include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
 #include "support/Sandbox.h"
@@ -81,12 +82,6 @@ protected:
     {
         args.insert(args.begin(), programFile);
         SetCommandLine(args);
-    }
-    // The program's folder lies on a network mount.
-    void OnNetworkMount()
-    {
-        sandbox.Write("mountinfo", "36 25 0:32 / " + sandbox.Path().string() +
-                                       "/prog rw,relatime shared:1 - nfs4 servidor:/programas rw,vers=4.2\n");
     }
 
     // Adds a program with files ("location|size|md5" entries) under a caption
@@ -201,62 +196,19 @@ TEST_F(LaunchTest, CaptionRowOrNoSelectionDoesNothing)
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
-struct FolderCase {
-    const char* name;
-    bool dir;         // DIR on the command line
-    bool remembered;  // a remembered folder
-    bool network;     // the program on a network mount
-    const char* temp; // TEMP, TMPDIR or nothing
-    bool exists;      // the chosen folder is there
-    std::string expected; // relative to the sandbox; a trailing "/" when it is missing
-};
-
 class LaunchFolderTest : public LaunchTest, public ::testing::WithParamInterface<FolderCase> {};
 
+// The window hands on the core's folder and keeps its remembered one.
 TEST_P(LaunchFolderTest, HandsOnTheFolderOfTheRules)
 {
-    const FolderCase& c = GetParam();
-    const std::string root = sandbox.Path().string();
-    if (c.dir)
-        Args({"SN=1", "dir=" + root + "/dir"});
-    if (c.remembered)
-        main->FDownloadDir = root + "/recordada/";
-    if (c.network)
-        OnNetworkMount();
-    if (std::string(c.temp) == "TEMP")
-        setenv("TEMP", (root + "/temporal").c_str(), 1);
-    if (std::string(c.temp) == "TMPDIR")
-        setenv("TMPDIR", (root + "/tmpdir").c_str(), 1);
-    if (c.exists)
-        for (const char* folder : {"dir", "recordada", "DESCARGAS", "temporal", "tmpdir"})
-            fs::create_directories(sandbox.Path() / folder);
+    const FolderScene scene(sandbox, GetParam());
+    main->FDownloadDir = scene.Remembered();
     Select(AddProgram("Conta", {"fichero=/a/b/x.zip"}));
-
-    const std::string folder = FolderHandedOn();
-    if (c.expected.empty()) {
-        EXPECT_EQ(folder, "");
-    } else if (c.exists) {
-        EXPECT_EQ(folder, Canonical(c.expected));
-        // The folder also becomes the process's current folder.
-        EXPECT_EQ(fs::current_path().string(), folder);
-    } else {
-        EXPECT_EQ(folder, root + "/" + c.expected);
-    }
-    EXPECT_EQ(main->FDownloadDir, c.remembered ? root + "/recordada/" : "");
+    scene.ExpectChosen(FolderHandedOn());
+    EXPECT_EQ(main->FDownloadDir, scene.Remembered());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, LaunchFolderTest,
-    ::testing::Values(FolderCase{"DirGiven", true, true, true, "TEMP", true, "dir"},
-                      FolderCase{"DirMissing", true, false, false, "", false, "dir/"},
-                      FolderCase{"Remembered", false, true, true, "TEMP", true, "recordada"},
-                      FolderCase{"RememberedMissing", false, true, false, "TEMP", false, "recordada/"},
-                      FolderCase{"BesideTheProgramOnANetworkMount", false, false, true, "TEMP", true, "DESCARGAS"},
-                      FolderCase{"BesideTheProgramMissing", false, false, true, "", false, "prog/../DESCARGAS/"},
-                      FolderCase{"LocalDiskUsesTemp", false, false, false, "TEMP", true, "temporal"},
-                      FolderCase{"ThenTmpdir", false, false, false, "TMPDIR", true, "tmpdir"},
-                      FolderCase{"NoFolderAtAll", false, false, false, "", false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, LaunchFolderTest, ::testing::ValuesIn(FolderCases()), FolderCaseName);
 
 struct ProtocolCase {
     const char* name;
