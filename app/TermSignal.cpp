@@ -1,5 +1,7 @@
 #include "app/TermSignal.h"
 
+#include "platform/SessionStop.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -14,6 +16,9 @@ int pipeEnds[2] = {-1, -1};
 
 void onSignal(int)
 {
+    // Requests that process no window message stop on this; the window
+    // hears of it through the pipe.
+    RequestSessionStop();
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] ssize_t written = write(pipeEnds[1], &byte, 1);

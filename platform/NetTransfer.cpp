@@ -1,5 +1,6 @@
 #include "platform/NetTransfer.h"
 
+#include "platform/SessionStop.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -276,11 +277,22 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
     bool done = false;
     bool timedOut = false;
     const bool withWork = options.WithWork;
+    // A request whose work events nobody takes processes no window message
+    // while it waits, so the window cannot see the session end: it ends by
+    // itself, as if cancelled. One with work events lets the window see it
+    // and leaves the cancel to its owner.
+    const bool endsWithSession = !(withWork && events_.OnWork);
     const CURLMcode added = curl_multi_add_handle(multi_, easy_);
     if (added != CURLM_OK)
         RaiseNetFailure(DescribeMultiFailure(added, host));
     try {
         for (;;) {
+            // Before the first perform too, so a request asked for after the
+            // stop sends nothing.
+            if (endsWithSession && SessionStopRequested()) {
+                Disconnect();
+                break;
+            }
             int running = 0;
             const CURLMcode performed = curl_multi_perform(multi_, &running);
             if (performed != CURLM_OK) {

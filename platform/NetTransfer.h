@@ -118,7 +118,10 @@ public:
     CURL* Handle() const { return easy_; }
 
     // Runs the prepared request. Raises ENetError (or a kind of it) on
-    // failure; for HTTP a status that is not 2xx raises EHttpError.
+    // failure; for HTTP a status that is not 2xx raises EHttpError. A request
+    // that raises no work events (WithWork off, or no OnWork handler) ends
+    // with ENetClosed, as if disconnected, within one wait of its loop once
+    // the session's stop is requested (platform/SessionStop.h).
     void Run(const std::string& host, const NetRunOptions& options, const DataSink& sink);
 
     bool Busy() const { return busy_; }

@@ -89,6 +89,13 @@ protected:
     {
         return [end](const LoggedRequest& r) { return r.Get("path").ends_with(end); };
     }
+    // The request's path and query, as sent, hold text.
+    static std::function<bool(const LoggedRequest&)> Holding(const std::string& text)
+    {
+        return [text](const LoggedRequest& r) {
+            return (r.Get("path") + "?" + r.Get("query")).find(text) != std::string::npos;
+        };
+    }
     // Presses a key now and then until the request arrives: a key typed
     // before its window has the keyboard goes nowhere.
     void PressUntilRequest(std::uint32_t key, const std::function<bool(const LoggedRequest&)>& which,
@@ -123,9 +130,9 @@ protected:
     }
 
     // SIGTERM; the program must end with its settings written.
-    void EndsWithSettingsSaved(const std::string& state)
+    void EndsWithSettingsSaved(const std::string& state, int limitMilliseconds = 10000)
     {
-        const qint64 took = Terminate();
+        const qint64 took = Terminate(limitMilliseconds);
         std::cout << "[ measured ] SIGTERM " << state << ": ended after " << took << " ms\n";
         RecordProperty("end_ms", static_cast<int>(took));
 
@@ -137,6 +144,14 @@ protected:
         EXPECT_TRUE(IsProtectedText(clave)) << "the settings were not written at the end: " << clave;
         EnvGuard configHome("XDG_CONFIG_HOME", sandbox.File("config"));
         EXPECT_EQ(UnprotectText(clave), password_);
+    }
+
+    // No end report, and nothing left but the file's own name.
+    void DownloadCancelledAsByTheUser() const
+    {
+        EXPECT_FALSE(Requested(Action("4")));
+        for (const fs::directory_entry& entry : fs::directory_iterator(destination()))
+            EXPECT_EQ(entry.path().filename(), "nominas_setup.exe");
     }
 
     std::string destination() const { return sandbox.File("destino"); }
@@ -201,15 +216,59 @@ TEST_P(SessionEndTransferTest, DownloadRunningIsCancelled)
     if (http)
         WaitForRequest(Path("getfileprgh.php"), "the transfer");
     EndsWithSettingsSaved(http ? "with an HTTP download running" : "with an FTP download running");
-    // Cancelled as by the user: no end report, and nothing left but the
-    // file's own name.
-    EXPECT_FALSE(Requested(Action("4")));
-    for (const fs::directory_entry& entry : fs::directory_iterator(destination()))
-        EXPECT_EQ(entry.path().filename(), "nominas_setup.exe");
+    DownloadCancelledAsByTheUser();
 }
 
 INSTANTIATE_TEST_SUITE_P(FtpAndHttp, SessionEndTransferTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Http" : "Ftp"; });
+
+// A request the server never answers, made while no window message is
+// processed: the program's own time-out (10 s for the scripts, 20 s for the
+// rest) is far off, the server's stall further still.
+constexpr const char* kStallForever = R"([{"match": "%1", "action": "stall", "ms": 120000}])";
+// Well below the shortest of the program's time-outs.
+constexpr int kWellBeforeTheTimeOut = 5000;
+
+struct StalledRequest {
+    const char* name;
+    // Text of the request's path and query.
+    const char* match;
+    const char* state;
+
+    friend void PrintTo(const StalledRequest& request, std::ostream* out) { *out << request.name; }
+};
+
+class SessionEndStalledTest : public SessionEndProgramTest, public ::testing::WithParamInterface<StalledRequest> {};
+
+TEST_P(SessionEndStalledTest, ConnectSequenceWaitingOnAStalledRequest)
+{
+    const StalledRequest& stalled = GetParam();
+    WriteSettings(MakerServer::kPassword);
+    site->Server().SetFaults(QString(kStallForever).arg(stalled.match).toStdString());
+    StartAndConnect({});
+    WaitForRequest(Holding(stalled.match), stalled.state);
+    EndsWithSettingsSaved(std::string("with the connect sequence waiting on ") + stalled.state, kWellBeforeTheTimeOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRequest, SessionEndStalledTest,
+    ::testing::Values(StalledRequest{"VersionFile", "tarvel.ini", "the version file"},
+                      StalledRequest{"FirstScript", "getfilecnf.php?FILE=conf.ini", "the first script"},
+                      StalledRequest{"LogIn", "ACTION=1", "the log-in"},
+                      StalledRequest{"CatalogueCompletion", "ACTION=6", "the catalogue's completion"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionEndProgramTest, DownloadWaitingOnAStalledStartReport)
+{
+    WriteSettings(MakerServer::kPassword);
+    site->Server().SetFaults(QString(kStallForever).arg("ACTION=3").toStdString());
+    StartAndConnect(DownloadArguments());
+    WaitForDownloadWindow();
+    PressUntilRequest(VncInput::kReturn, Action("3"), "the start report");
+    EndsWithSettingsSaved("with a download waiting on its start report", kWellBeforeTheTimeOut);
+    // The transfer that follows is cancelled.
+    DownloadCancelledAsByTheUser();
+}
 
 TEST_F(SessionEndProgramTest, UpdateWindowDownloading)
 {

@@ -1,0 +1,159 @@
+// The session's stop (SIGTERM) ends a request that processes no window
+// message at once, and leaves one with work events to its owner. Every
+// request here would otherwise wait a minute: only the stop ends it early.
+#include "platform/FtpClient.h"
+#include "platform/HttpClient.h"
+#include "platform/SessionStop.h"
+#include "support/SampleServers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kVisor = "/descargas/visor/visor_setup.exe";
+constexpr int kMinute = 60000;
+
+// Asks for the stop from another thread once started() holds, as the
+// signal handler does from wherever the signal lands.
+class StopWhen {
+public:
+    explicit StopWhen(std::function<bool()> started)
+        : thread_([started = std::move(started)] {
+              const auto give_up = std::chrono::steady_clock::now() + 30s;
+              while (!started() && std::chrono::steady_clock::now() < give_up)
+                  std::this_thread::sleep_for(10ms);
+              RequestSessionStop();
+          })
+    {
+    }
+    ~StopWhen() { thread_.join(); }
+    StopWhen(const StopWhen&) = delete;
+    StopWhen& operator=(const StopWhen&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+class SessionStopTest : public MakerServerTest {
+protected:
+    SessionStopTest() { ResetSessionStop(); }
+    ~SessionStopTest() override { ResetSessionStop(); }
+
+    static std::string Url(const std::string& path) { return server->BaseUrl() + path; }
+    static HttpRequest Patient()
+    {
+        HttpRequest request;
+        request.ConnectTimeout = kMinute;
+        request.ReadTimeout = kMinute;
+        return request;
+    }
+    static std::string Closed(const std::string& host) { return "Se ha cerrado la conexión con el servidor " + host; }
+};
+
+TEST_F(SessionStopTest, AStalledRequestWithoutWorkEventsEndsAsClosed)
+{
+    struct Case {
+        std::string faults;
+        std::string path;
+        // The request is waiting on the server: what the stop must interrupt.
+        std::function<bool(std::size_t received)> waiting;
+    };
+    const std::vector<Case> cases = {
+        {R"([{"match": "tarvel", "action": "stall", "ms": 120000}])", "/tarvel/tarvel.ini",
+         [](std::size_t) { return server->Requests().size() == 1; }},
+        {R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 120000}])", kVisor,
+         [](std::size_t received) { return received == 5000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ResetSessionStop();
+        server->ClearLog();
+        server->SetFaults(c.faults);
+        HttpClient http;
+        std::atomic<std::size_t> received{0};
+        const DataSink sink = [&](const char*, std::size_t size) { received += size; };
+        try {
+            StopWhen stop([&] { return c.waiting(received); });
+            http.Get(Url(c.path), sink, Patient());
+            ADD_FAILURE() << "the request ended without the stop";
+        } catch (const ENetClosed& error) {
+            EXPECT_EQ(std::string(error.what()), Closed("127.0.0.1"));
+        }
+        EXPECT_FALSE(http.Connected());
+
+        // The same client works again once the session goes on.
+        ResetSessionStop();
+        server->ClearFaults();
+        EXPECT_EQ(http.Get(Url(kVisor), Patient()), ReadFileBytes(SampleDataDir() + "/www" + kVisor));
+    }
+}
+
+TEST_F(SessionStopTest, ARequestAskedForAfterTheStopSendsNothing)
+{
+    HttpClient http;
+    http.Get(Url("/tarvel/tarvel.ini")); // a kept connection, closed by the stop
+    server->ClearLog();
+    RequestSessionStop();
+    try {
+        http.Get(Url("/tarvel/tarvel.ini"), Patient());
+        ADD_FAILURE() << "a request ran after the stop";
+    } catch (const ENetClosed& error) {
+        EXPECT_EQ(std::string(error.what()), Closed("127.0.0.1"));
+    }
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_FALSE(http.Connected());
+}
+
+TEST_F(SessionStopTest, AnFtpLogInEndsThoughTheClientHasWorkHandlers)
+{
+    // The log-in raises no work events, whatever handlers the client has:
+    // the download window's would only run during the file's transfer.
+    SilentListener silent; // connected, never greeted
+    FtpClient ftp;
+    ftp.Host = "127.0.0.1";
+    ftp.Port = silent.Port();
+    ftp.Username = FtpServer::kUser;
+    ftp.Password = FtpServer::kPassword;
+    ftp.ConnectTimeout = kMinute;
+    ftp.ReadTimeout = kMinute;
+    std::atomic<bool> connecting{false};
+    ftp.OnStatus = [&](TIdStatus status, const std::string&) {
+        if (status == TIdStatus::hsConnecting)
+            connecting = true;
+    };
+    ftp.OnWork = [](TWorkMode, std::int64_t) {};
+    try {
+        StopWhen stop([&] { return connecting.load(); });
+        ftp.Connect();
+        ADD_FAILURE() << "connected without a greeting";
+    } catch (const ENetClosed& error) {
+        EXPECT_EQ(std::string(error.what()), Closed("127.0.0.1"));
+    }
+    EXPECT_FALSE(ftp.Connected());
+}
+
+TEST_F(SessionStopTest, ARequestWithWorkEventsIsLeftToItsOwner)
+{
+    // Its work handler processes the window's messages, where the session's
+    // end cancels it; the stop itself does not end it.
+    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 600}])");
+    HttpClient http;
+    int afterStop = 0;
+    http.OnWork = [&](TWorkMode, std::int64_t) {
+        if (SessionStopRequested())
+            ++afterStop;
+        RequestSessionStop();
+    };
+    EXPECT_EQ(http.Get(Url(kVisor), Patient()), ReadFileBytes(SampleDataDir() + "/www" + kVisor));
+    EXPECT_GT(afterStop, 0);
+    EXPECT_TRUE(http.Connected());
+}
+
+} // namespace
