@@ -29,9 +29,10 @@ struct DownloadOutcome {
 // new one. Not shared between threads.
 class DownloadWriter {
 public:
-    // Big enough that the kernel sees few writes, small enough that a block
-    // is still in the CPU cache when the hashing thread reads it.
-    static constexpr std::size_t DefaultBlockSize = 256 * 1024;
+    // Big enough that the kernel sees few writes, small enough that the ring
+    // of blocks stays in the CPU cache; 256 KiB blocks made the copies into
+    // the page cache slower, and whole runs on disk up to 50% longer.
+    static constexpr std::size_t DefaultBlockSize = 64 * 1024;
     static constexpr std::size_t MinBlockSize = 64 * 1024;
 
     struct Options {
