@@ -6,21 +6,15 @@
 #include "base/UIniFileRes.h"
 #include "client/HandlerIni.h"
 #include "client/ClientContext.h"
-#include "platform/Ui.h"
+#include "support/HeadlessUi.h"
 
 namespace {
 
 // Answers nothing and shows nothing: no program here asks a question.
-class SilentUi final : public Ui {
+class SilentUi final : public HeadlessUi {
 public:
     ModalResult MessageDlg(const std::string&, MsgType, unsigned) override { return ModalResult::Cancel; }
     void ShowMessage(const std::string&) override {}
-    std::string BrowseForDirectory(const std::string&, const std::string&) override { return {}; }
-    void ShowInfoWindow(const std::string&) override {}
-    void HideInfoWindow() override {}
-    void ProcessMessages() override {}
-    void SetScreenCursor(ScreenCursorShape) override {}
-    ScreenCursorShape GetScreenCursor() const override { return ScreenCursorShape::Default; }
 };
 
 SilentUi silent;

@@ -1,5 +1,6 @@
 #include "ShellSupport.h"
 #include "support/EnvGuard.h"
+#include "support/HeadlessUi.h"
 
 #include "base/LibUtils.h"
 #include "platform/CommandLine.h"
@@ -46,7 +47,7 @@ TEST_F(GetWorkDirectoryTest, SubDirAloneWhenTheFolderCannotBeMade)
 }
 
 // Answers the folder question with an error.
-class FailingFolderUi final : public Ui {
+class FailingFolderUi final : public HeadlessUi {
 public:
     ModalResult MessageDlg(const std::string& text, MsgType type, unsigned buttons) override
     {
@@ -60,11 +61,6 @@ public:
     {
         throw Exception("el diálogo no está disponible");
     }
-    void ShowInfoWindow(const std::string&) override {}
-    void HideInfoWindow() override {}
-    void ProcessMessages() override {}
-    void SetScreenCursor(ScreenCursorShape) override {}
-    ScreenCursorShape GetScreenCursor() const override { return ScreenCursorShape::Default; }
 
     std::vector<std::string> boxes;
 };

@@ -1,7 +1,7 @@
 // shell_probe regread hkcr|hkcu KEY  -> prints the key's default value
 // shell_probe browse URL              -> OpenInBrowser; prints the boxes shown
 #include "base/LibUtils.h"
-#include "platform/Ui.h"
+#include "support/HeadlessUi.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +10,7 @@
 namespace {
 
 // Prints every box instead of showing it.
-class PrintingUi final : public Ui {
+class PrintingUi final : public HeadlessUi {
 public:
     ModalResult MessageDlg(const std::string& text, MsgType, unsigned) override
     {
@@ -18,12 +18,6 @@ public:
         return ModalResult::Cancel;
     }
     void ShowMessage(const std::string& text) override { std::printf("message: %s\n", text.c_str()); }
-    std::string BrowseForDirectory(const std::string&, const std::string&) override { return {}; }
-    void ShowInfoWindow(const std::string&) override {}
-    void HideInfoWindow() override {}
-    void ProcessMessages() override {}
-    void SetScreenCursor(ScreenCursorShape) override {}
-    ScreenCursorShape GetScreenCursor() const override { return ScreenCursorShape::Default; }
 };
 
 } // namespace
