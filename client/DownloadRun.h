@@ -41,6 +41,18 @@ public:
     virtual std::string Directory() const = 0;
 };
 
+// What the main window hands a download run when it makes it.
+struct TDownloadInputs {
+    // The program whose files are fetched; borrowed, never null.
+    TItemIni* Program = nullptr;
+    // FTP user name that replaces the account table's (the program's CodigoN).
+    std::string UserName;
+    // The main window's client for the two reports; not owned. None: no reports.
+    HttpClient* ReportHttp = nullptr;
+    // Reported with every start; empty in the demonstration mode.
+    std::string SerialNumber;
+};
+
 // The download of one program's files into a folder, with the
 // Abort/Retry/Ignore question after a failed file, the verification against
 // the catalogue, the progress texts and the two reports to the download

@@ -135,6 +135,15 @@ TFileItem* TItemIni::File(int index) const
     return static_cast<TFileItem*>(Files.Objects(index));
 }
 
+TFileList TItemIni::FileList() const
+{
+    TFileList files;
+    files.reserve(static_cast<std::size_t>(Files.Count()));
+    for (int i = 0; i < Files.Count(); ++i)
+        files.push_back(File(i));
+    return files;
+}
+
 // Asks the file server for the digests and sizes the group file leaves out,
 // from the last file to the first; a file the server cannot answer for is
 // dropped with a warning.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TIniFileRes;
 struct ClientContext;
@@ -30,6 +31,9 @@ public:
     std::string MD5;
 };
 
+// A program's files as a download borrows them, in catalogue order.
+using TFileList = std::vector<TFileItem*>;
+
 // One downloadable program, built from the lines of one group-file section.
 // Owns its file items; the catalogue owns the program.
 class TItemIni : public TObject {
@@ -43,6 +47,8 @@ public:
     std::string GetFechaText() const;
     // The file item of entry index of Files.
     TFileItem* File(int index) const;
+    // Every file item, in order; the program keeps owning them.
+    TFileList FileList() const;
 
     std::string Titulo;
     std::string Version;
