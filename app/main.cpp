@@ -9,6 +9,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/CrashReporterQt.h"
 #include "platform/ui/ApplicationSetup.h"
+#include "platform/ui/QtUi.h"
 #include "platform/ui/SessionEnd.h"
 #include "typedfields/TypedFields.h"
 
@@ -22,14 +23,16 @@ int main(int argc, char** argv)
     LoadFormatSettings();
 
     StartAplicacion();
+    // The program's message boxes; they show once the application exists.
+    QtUi ui;
     // The class registry and the access list, then the typed-field classes.
-    StartTypedFields();
+    StartTypedFields(ui);
     InitLog();
     InitExceptionHandler();
 
     int result;
     {
-        CrashApplication app(argc, argv);
+        CrashApplication app(argc, argv, ui);
         // Qt set the C locale from the environment; no number is read through it.
         std::setlocale(LC_NUMERIC, "C");
         SetupApplication(app);
@@ -38,7 +41,7 @@ int main(int argc, char** argv)
         // closed like the user would, so the settings are written.
         OnTermSignal(app, [] { SessionEnd::Begin(MainForm); });
         try {
-            ClientContext context(app.ui());
+            ClientContext context(ui);
             TMainForm form(context);
             MainForm = &form;
             form.show();

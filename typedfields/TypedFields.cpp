@@ -6,18 +6,19 @@
 #include "typedfields/recursos.h"
 #include "typedfields/uodat.h"
 
-void StartTypedFields()
+void StartTypedFields(Ui& ui)
 {
     StartListClass();
     StartAccess();
     StartRecursos();
     StartCollection();
-    StartUodat();
+    StartUodat(ui);
 }
 
 void EndTypedFields()
 {
-    // uodat, collection and recursos have nothing to end.
+    // collection and recursos have nothing to end.
+    EndUodat();
     EndAccess();
     EndListClass();
 }

@@ -1,6 +1,7 @@
 #include "typedfields/uodat.h"
 
 #include "platform/SysUtils.h"
+#include "platform/Ui.h"
 #include "typedfields/Access.h"
 #include "typedfields/listclass.h"
 #include "typedfields/uodat_register.h"
@@ -8,6 +9,10 @@
 #include <cstring>
 
 namespace {
+
+// The Ui the framework was started with; fields without their own show their
+// messages there.
+Ui* frameworkUi = nullptr;
 
 // Runs a visit on the bound editors present when it starts; an editor that
 // drops entries from the list while being told does not make it read past
@@ -329,8 +334,20 @@ std::unique_ptr<TitemAbstract> LoadODAT(TReader& reader)
     return TODAT::CreateFromReader(reader);
 }
 
-void StartUodat()
+void StartUodat(Ui& ui)
 {
+    frameworkUi = &ui;
     RegisterInClassRegistry(&TODAT::StaticClassInfo(), &LoadODAT);
     RegisterTypedFieldClasses();
+}
+
+void EndUodat()
+{
+    frameworkUi = nullptr;
+}
+
+void TODAT::ShowFieldMessage(const std::string& text) const
+{
+    if (Ui* ui = MessageUi != nullptr ? MessageUi : frameworkUi)
+        ui->ShowMessage(text);
 }

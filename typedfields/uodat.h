@@ -128,6 +128,9 @@ public:
     void SetOpciones(std::int32_t value);
     bool GetReadOnlyEdit();
     void SetReadOnlyEdit(bool value);
+    // Shows text in the plain message box of MessageUi when set, else of
+    // the framework's Ui.
+    void ShowFieldMessage(const std::string& text) const;
 
     // Fields, in declaration order.
     std::uint8_t* Data = nullptr;
@@ -144,8 +147,7 @@ public:
     std::string Comentario;
     TAccess* Access = nullptr;
     TAccess* RelAccess = nullptr;
-    // Where the field's messages go, bound by the record's owner like Access;
-    // unbound, nothing is shown.
+    // Where this field's messages go instead of the framework's Ui.
     Ui* MessageUi = nullptr;
     TField* Field = nullptr;
     bool Modified = false;
@@ -181,6 +183,9 @@ std::unique_ptr<TitemAbstract> LoadODAT(TReader& reader);
 // client data set, otherwise a TBlobStream. Closed when the pointer goes.
 std::unique_ptr<TStream> OpenBlobStream(TBlobField* field, TBlobStreamMode mode);
 
-// Start-up step of the unit: registers TODAT, then its sixteen typed
-// descendants in their fixed order (RegisterTypedFieldClasses).
-void StartUodat();
+// Start-up step of the unit: keeps ui for the fields' messages, registers
+// TODAT, then its sixteen typed descendants in their fixed order
+// (RegisterTypedFieldClasses).
+void StartUodat(Ui& ui);
+// End step: fields show no messages any more.
+void EndUodat();

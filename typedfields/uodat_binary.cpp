@@ -194,10 +194,8 @@ void TBinary::FieldToData()
         const std::unique_ptr<TStream> stream = OpenBlobStream(blob, TBlobStreamMode::bmRead);
         const std::int64_t size = stream->Size();
         if (size > static_cast<std::int64_t>(FSizeData)) {
-            if (MessageUi != nullptr)
-                MessageUi->ShowMessage(
-                    FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d, %s ",
-                               {IntToStr(size), IntToStr(FSizeData), Access != nullptr ? Access->Name : ""}));
+            ShowFieldMessage(FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d, %s ",
+                                        {IntToStr(size), IntToStr(FSizeData), Access != nullptr ? Access->Name : ""}));
         } else if (size == 0) {
             ClearRange();
         } else {

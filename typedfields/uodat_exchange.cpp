@@ -262,10 +262,8 @@ void TODAT::FieldToData()
         const std::unique_ptr<TStream> stream = OpenBlobStream(blob, TBlobStreamMode::bmRead);
         const std::int64_t size = stream->Size();
         if (size > static_cast<std::int64_t>(Size)) {
-            if (MessageUi != nullptr)
-                MessageUi->ShowMessage(
-                    FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d. %s",
-                               {IntToStr(size), IntToStr(Size), Access != nullptr ? Access->Name : ""}));
+            ShowFieldMessage(FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d. %s",
+                                        {IntToStr(size), IntToStr(Size), Access != nullptr ? Access->Name : ""}));
             return;
         }
         if (Data != nullptr && size > 0)

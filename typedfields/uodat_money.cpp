@@ -218,8 +218,7 @@ void TMonedaDef::PropagateMoneda()
         } catch (...) {
             // One field's failure (an editor's, say) must not keep the
             // others in the old currency.
-            if (MessageUi != nullptr)
-                MessageUi->ShowMessage(money->idName);
+            ShowFieldMessage(money->idName);
         }
     }
 }

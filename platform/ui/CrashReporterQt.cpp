@@ -30,7 +30,7 @@ QPushButton* AddButton(QDialogButtonBox* box, const char* text, const char* name
 
 } // namespace
 
-CrashApplication::CrashApplication(int& argc, char** argv) : QApplication(argc, argv)
+CrashApplication::CrashApplication(int& argc, char** argv, QtUi& ui) : QApplication(argc, argv), ui_(ui)
 {
     InstallCrashWindow();
     InstallTerminateHandler();

@@ -11,21 +11,21 @@ class QPlainTextEdit;
 // The program's application object: an exception that escapes an event
 // handler is handed to the crash reporter instead of crossing Qt's event
 // dispatch. Making it installs the crash window as the reporter's chooser,
-// the terminate handler and the fatal-signal handlers. It holds the
-// program's Ui service, which lives exactly as long as the application.
+// the terminate handler and the fatal-signal handlers. ui is the program's
+// Ui service, made before the application (the typed fields' start takes
+// it) and outliving it.
 class CrashApplication : public QApplication {
 public:
-    CrashApplication(int& argc, char** argv);
+    CrashApplication(int& argc, char** argv, QtUi& ui);
     ~CrashApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    Ui& ui() { return ui_; }
-    // Makes the crash window, asking through ui(), the reporter's chooser.
+    // Makes the crash window, asking through the program's Ui, the reporter's chooser.
     void InstallCrashWindow();
 
 private:
-    QtUi ui_;
+    QtUi& ui_;
 };
 
 // The crash window: what happened, where the report went, and the choice to

@@ -12,6 +12,7 @@
 namespace {
 
 std::unique_ptr<FakeDesktop> desktop;
+QtUi ui;
 std::unique_ptr<CrashApplication> application;
 int argc = 1;
 char programName[] = "test_crash";
@@ -25,7 +26,7 @@ public:
         desktop = std::make_unique<FakeDesktop>(
             std::vector<FakeDesktop::Handler>{{"mailer", "x-scheme-handler/mailto", "@RECORDER@ %u"}});
         desktop->Install();
-        application = std::make_unique<CrashApplication>(argc, argv);
+        application = std::make_unique<CrashApplication>(argc, argv, ui);
         std::setlocale(LC_NUMERIC, "C");
         // A real crash of the suite reports beside the desktop, not the program.
         CrashSettings().ReportFile = (desktop->Root() / "bugreport.txt").string();

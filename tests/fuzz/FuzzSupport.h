@@ -7,6 +7,7 @@
 
 #include "platform/FormatSettings.h"
 #include "support/FormatSettingsScope.h"
+#include "support/HeadlessUi.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -30,6 +31,14 @@
     } while (0)
 
 namespace fuzz {
+
+// Answers nothing and shows nothing: the programs under test here ask no
+// question, and a message is only the program's answer to bad input.
+class SilentUi final : public HeadlessUi {
+public:
+    ModalResult MessageDlg(const std::string&, MsgType, unsigned) override { return ModalResult::Cancel; }
+    void ShowMessage(const std::string&) override {}
+};
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size)
 {

@@ -6,18 +6,10 @@
 #include "base/UIniFileRes.h"
 #include "client/HandlerIni.h"
 #include "client/ClientContext.h"
-#include "support/HeadlessUi.h"
 
 namespace {
 
-// Answers nothing and shows nothing: no program here asks a question.
-class SilentUi final : public HeadlessUi {
-public:
-    ModalResult MessageDlg(const std::string&, MsgType, unsigned) override { return ModalResult::Cancel; }
-    void ShowMessage(const std::string&) override {}
-};
-
-SilentUi silent;
+fuzz::SilentUi silent;
 ClientContext context(silent);
 
 } // namespace

@@ -54,7 +54,8 @@ std::unique_ptr<TODAT> MakeField(std::uint8_t kind, std::uint32_t options, Fuzze
 
 GD_FUZZ_INIT
 {
-    StartTypedFields();
+    static fuzz::SilentUi messages;
+    StartTypedFields(messages);
     return 0;
 }
 

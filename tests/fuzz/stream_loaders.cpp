@@ -60,7 +60,8 @@ void Load(TLoadStreamFunc loader, TReader& reader, FuzzedDataProvider& input)
 
 GD_FUZZ_INIT
 {
-    StartTypedFields();
+    static fuzz::SilentUi messages;
+    StartTypedFields(messages);
     for (const auto& entry : *ClassRegistry)
         loaders.push_back(static_cast<const TitemClass*>(entry.Object)->Loader);
     return 0;

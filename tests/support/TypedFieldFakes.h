@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Exception.h"
 #include "typedfields/uodat.h"
 
 #include <string>
@@ -34,4 +35,11 @@ private:
 
     std::string name_;
     std::vector<std::string>& log_;
+};
+
+// An editor that refuses every mask, as a failing control would.
+class RefusingEditor : public FakeEditor {
+public:
+    using FakeEditor::FakeEditor;
+    void SetMascara(const std::string&) override { throw Exception("el editor no acepta la máscara"); }
 };

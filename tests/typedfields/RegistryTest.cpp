@@ -1,3 +1,4 @@
+#include "support/ScriptedUi.h"
 #include "typedfields/Access.h"
 #include "typedfields/collection.h"
 #include "typedfields/listclass.h"
@@ -18,8 +19,10 @@ namespace {
 // steps in reverse.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartTypedFields(); }
+    void SetUp() override { StartTypedFields(ui); }
     void TearDown() override { EndTypedFields(); }
+
+    ScriptedUi ui;
 };
 
 std::vector<std::string> registeredNames()
@@ -87,7 +90,7 @@ TEST_F(RegistryTest, EndStepsFreeTheGlobalsAndAStartOutOfOrderIsRefused)
     EndListClass();
     EXPECT_EQ(ListAccess, nullptr);
     EXPECT_EQ(ClassRegistry, nullptr);
-    EXPECT_THROW(StartUodat(), Exception);
+    EXPECT_THROW(StartUodat(ui), Exception);
     StartListClass(); // for TearDown
 }
 
@@ -105,16 +108,17 @@ TEST(TypedFieldsStartUp, RegistersTheUnitsClassesInTheirOrder)
 {
     // With the name of collection's class taken, start-up stops at that
     // step: recursos has registered before it, uodat not yet.
+    ScriptedUi ui;
     UnRegisterAllClasses();
     RegisterClass(&ImpostorItem::StaticClassInfo());
-    EXPECT_THROW(StartTypedFields(), EFilerError);
+    EXPECT_THROW(StartTypedFields(ui), EFilerError);
     ASSERT_NE(ClassRegistry, nullptr);
     ASSERT_NE(ListAccess, nullptr);
     EXPECT_EQ(registeredNames(), (std::vector<std::string>{"TItemFileRes"}));
     EndTypedFields();
     UnRegisterAllClasses();
 
-    StartTypedFields();
+    StartTypedFields(ui);
     EXPECT_EQ(ClassRegistry->Count(), 19);
     EndTypedFields();
     EXPECT_EQ(ClassRegistry, nullptr);

@@ -247,13 +247,8 @@ TEST_P(MoneyTest, SelectorSwitchesEveryMoneyFieldOfItsRecordBeforeTellingItsOwnC
 
 TEST_P(MoneyTest, ASwitchThatFailsIsNamedAndTheOthersStillSwitch)
 {
-    class Refusing : public FakeEditor {
-    public:
-        using FakeEditor::FakeEditor;
-        void SetMascara(const std::string&) override { throw Exception("el editor no acepta la máscara"); }
-    };
     std::vector<std::string> log;
-    Refusing refusing("malo", log);
+    RefusingEditor refusing("malo", log);
     ScriptedUi ui;
     ui.ExpectMessage("PRIMERO");
 

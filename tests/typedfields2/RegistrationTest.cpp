@@ -1,4 +1,5 @@
 #include "platform/Streams.h"
+#include "support/ScriptedUi.h"
 #include "typedfields/TypedFields.h"
 #include "typedfields/collection.h"
 #include "typedfields/listclass.h"
@@ -50,8 +51,9 @@ std::set<std::string> registeredNames()
 
 TEST(TypedFieldRegistration, StartUpRegistersAllNineteenWithTheirLoaders)
 {
+    ScriptedUi ui;
     UnRegisterAllClasses();
-    StartTypedFields();
+    StartTypedFields(ui);
     EXPECT_EQ(ClassRegistry->Count(), 19);
     for (const Registration& r : startUpOrder()) {
         SCOPED_TRACE(r.name);
@@ -75,13 +77,14 @@ TEST(TypedFieldRegistration, StartUpRegistersInTheProgramsOrder)
     // A foreign class that already holds the k-th name in the streaming
     // class list stops the start-up at that registration: what is in the
     // registry then is exactly what came before it.
+    ScriptedUi ui;
     const std::vector<Registration>& order = startUpOrder();
     for (std::size_t k = 0; k < order.size(); ++k) {
         SCOPED_TRACE(order[k].name);
         UnRegisterAllClasses();
         const TClassInfo impostor{order[k].name.c_str(), nullptr};
         RegisterClass(&impostor);
-        EXPECT_THROW(StartTypedFields(), EFilerError);
+        EXPECT_THROW(StartTypedFields(ui), EFilerError);
         std::set<std::string> before;
         for (std::size_t i = 0; i < k; ++i)
             before.insert(order[i].name);

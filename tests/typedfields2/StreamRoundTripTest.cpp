@@ -1,6 +1,7 @@
 #include "FieldTestSupport.h"
 
 #include "platform/DateTime.h"
+#include "support/ScriptedUi.h"
 #include "typedfields/TypedFields.h"
 #include "typedfields/listclass.h"
 #include "typedfields/uodat_binary.h"
@@ -22,8 +23,9 @@ namespace {
 
 class StreamTest : public LocaleTest {
 protected:
-    void SetUp() override { StartTypedFields(); }
+    void SetUp() override { StartTypedFields(ui); }
     void TearDown() override { EndTypedFields(); }
+    ScriptedUi ui;
 };
 GD_LOCALE_SUITE(StreamTest);
 
