@@ -64,6 +64,25 @@ struct ActionCase {
     bool ClosesTheLog;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    switch (c.Action) {
+    case TExceptAction::SendBugReport:
+        *os << "SendBugReport";
+        break;
+    case TExceptAction::ContinueApplication:
+        *os << "ContinueApplication";
+        break;
+    case TExceptAction::RestartApplication:
+        *os << "RestartApplication";
+        break;
+    case TExceptAction::CloseApplication:
+        *os << "CloseApplication";
+        break;
+    }
+    *os << (c.ClosesTheLog ? ", closes the log" : ", keeps the log");
+}
+
 class ErrorActionHandlerTest : public CrashTest, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(ErrorActionHandlerTest, RestartAndCloseCloseTheLog)

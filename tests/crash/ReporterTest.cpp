@@ -20,6 +20,11 @@ struct ClassCase {
     std::string Message;
 };
 
+void PrintTo(const ClassCase& c, std::ostream* os)
+{
+    *os << c.Name << ": " << c.Class << " \"" << c.Message << "\"";
+}
+
 class ExceptionClassTest : public CrashTest, public ::testing::WithParamInterface<ClassCase> {};
 
 TEST_P(ExceptionClassTest, ReportAndLogCarryClassAndMessage)
@@ -63,6 +68,11 @@ struct ActionCase {
     TExceptAction Chosen;
     bool Ends;
 };
+
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    *os << c.Name << (c.Ends ? ", ends" : ", goes on");
+}
 
 class ReporterActionTest : public CrashTest, public ::testing::WithParamInterface<ActionCase> {};
 

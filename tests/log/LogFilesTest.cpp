@@ -15,6 +15,11 @@ struct PrefixCase {
     std::string Start;
 };
 
+void PrintTo(const PrefixCase& c, std::ostream* os)
+{
+    *os << "prefix " << ::testing::PrintToString(c.Prefix);
+}
+
 class MakeTempFileNameTest : public SandboxedTest, public ::testing::WithParamInterface<PrefixCase> {
 protected:
     void SetUp() override { std::filesystem::create_directories(sandbox.Path() / "tmp"); }
@@ -57,6 +62,12 @@ struct AppendCase {
     std::optional<std::string> Target;
     std::optional<std::string> Expected;  // none: the target stays missing
 };
+
+void PrintTo(const AppendCase& c, std::ostream* os)
+{
+    *os << c.Name << ": source " << ::testing::PrintToString(c.Source) << ", target "
+        << ::testing::PrintToString(c.Target);
+}
 
 class AppendTextFileTest : public SandboxedTest, public ::testing::WithParamInterface<AppendCase> {};
 

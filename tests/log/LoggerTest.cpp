@@ -12,6 +12,11 @@ struct ThresholdCase {
     bool Passes;
 };
 
+void PrintTo(const ThresholdCase& c, std::ostream* os)
+{
+    *os << c.Level.Name << " line under threshold " << c.Threshold.Name;
+}
+
 class LoggerThresholdTest : public SandboxedTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
 TEST_P(LoggerThresholdTest, LinePassesWhenItsLevelReachesTheThreshold)

@@ -90,6 +90,11 @@ struct LevelCase {
     std::string Expected;  // pattern of the line, "" when nothing is written
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << "code " << c.Code;
+}
+
 class WriteLogLevelTest : public ProgramLogTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(WriteLogLevelTest, CodeChoosesTheLevel)
@@ -120,6 +125,11 @@ struct SizeCase {
     std::size_t OldSize;  // 0: no log file yet
     bool OldKept;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << "Old" << c.OldSize << (c.OldKept ? ", kept" : ", started afresh");
+}
 
 class LogSizeTest : public ProgramLogTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -159,6 +169,11 @@ struct SwitchCase {
     std::vector<std::string> Arguments;
     bool Enabled;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+    *os << "arguments " << ::testing::PrintToString(c.Arguments);
+}
 
 class LogSwitchTest : public ProgramLogTest, public ::testing::WithParamInterface<SwitchCase> {};
 

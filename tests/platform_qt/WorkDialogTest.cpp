@@ -120,6 +120,11 @@ struct CloseCase {
     bool closes;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << (c.allow ? "close allowed" : "close refused");
+}
+
 class WorkDialogClose : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(WorkDialogClose, CloseButtonAsksTheCloseQuery)
