@@ -96,10 +96,11 @@ TEST_P(ErrorActionHandlerTest, RestartAndCloseCloseTheLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, ErrorActionHandlerTest,
-                         ::testing::Values(ActionCase{TExceptAction::SendBugReport, false},
-                                           ActionCase{TExceptAction::ContinueApplication, false},
-                                           ActionCase{TExceptAction::RestartApplication, true},
-                                           ActionCase{TExceptAction::CloseApplication, true}));
+                         ::testing::Values(
+                             ActionCase{.Action = TExceptAction::SendBugReport, .ClosesTheLog = false},
+                             ActionCase{.Action = TExceptAction::ContinueApplication, .ClosesTheLog = false},
+                             ActionCase{.Action = TExceptAction::RestartApplication, .ClosesTheLog = true},
+                             ActionCase{.Action = TExceptAction::CloseApplication, .ClosesTheLog = true}));
 
 TEST_F(CrashTest, UnitStartRegistersBothHandlersWithTheSupportAddress)
 {

@@ -106,9 +106,10 @@ TEST_P(ReporterActionTest, RestartAndCloseMergeTheLogOnceAndEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ReporterActionTest,
-                         ::testing::Values(ActionCase{"Continue", TExceptAction::ContinueApplication, false},
-                                           ActionCase{"Restart", TExceptAction::RestartApplication, true},
-                                           ActionCase{"Close", TExceptAction::CloseApplication, true}),
+                         ::testing::Values(
+                             ActionCase{.Name = "Continue", .Chosen = TExceptAction::ContinueApplication, .Ends = false},
+                             ActionCase{.Name = "Restart", .Chosen = TExceptAction::RestartApplication, .Ends = true},
+                             ActionCase{.Name = "Close", .Chosen = TExceptAction::CloseApplication, .Ends = true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 [[noreturn]] void ThrowAccessViolation()

@@ -161,8 +161,10 @@ TEST_P(LogSizeTest, LargeLogStartsAfreshOthersGrow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LogSizeTest,
-                         ::testing::Values(SizeCase{0, false}, SizeCase{100000, true}, SizeCase{100001, false},
-                                           SizeCase{50, true}),
+                         ::testing::Values(SizeCase{.OldSize = 0, .OldKept = false},
+                                           SizeCase{.OldSize = 100000, .OldKept = true},
+                                           SizeCase{.OldSize = 100001, .OldKept = false},
+                                           SizeCase{.OldSize = 50, .OldKept = true}),
                          [](const auto& info) { return "Old" + std::to_string(info.param.OldSize); });
 
 struct SwitchCase {

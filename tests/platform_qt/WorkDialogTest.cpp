@@ -139,6 +139,7 @@ TEST_P(WorkDialogClose, CloseButtonAsksTheCloseQuery)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllowOrRefuse, WorkDialogClose,
-                         ::testing::Values(CloseCase{true, true}, CloseCase{false, false}));
+                         ::testing::Values(CloseCase{.allow = true, .closes = true},
+                                           CloseCase{.allow = false, .closes = false}));
 
 } // namespace
