@@ -64,6 +64,25 @@ struct ActionCase {
     bool ClosesTheLog;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    switch (c.Action) {
+    case TExceptAction::SendBugReport:
+        *os << "SendBugReport";
+        break;
+    case TExceptAction::ContinueApplication:
+        *os << "ContinueApplication";
+        break;
+    case TExceptAction::RestartApplication:
+        *os << "RestartApplication";
+        break;
+    case TExceptAction::CloseApplication:
+        *os << "CloseApplication";
+        break;
+    }
+    *os << (c.ClosesTheLog ? ", closes the log" : ", keeps the log");
+}
+
 class ErrorActionHandlerTest : public CrashTest, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(ErrorActionHandlerTest, RestartAndCloseCloseTheLog)
@@ -77,10 +96,11 @@ TEST_P(ErrorActionHandlerTest, RestartAndCloseCloseTheLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, ErrorActionHandlerTest,
-                         ::testing::Values(ActionCase{TExceptAction::SendBugReport, false},
-                                           ActionCase{TExceptAction::ContinueApplication, false},
-                                           ActionCase{TExceptAction::RestartApplication, true},
-                                           ActionCase{TExceptAction::CloseApplication, true}));
+                         ::testing::Values(
+                             ActionCase{.Action = TExceptAction::SendBugReport, .ClosesTheLog = false},
+                             ActionCase{.Action = TExceptAction::ContinueApplication, .ClosesTheLog = false},
+                             ActionCase{.Action = TExceptAction::RestartApplication, .ClosesTheLog = true},
+                             ActionCase{.Action = TExceptAction::CloseApplication, .ClosesTheLog = true}));
 
 TEST_F(CrashTest, UnitStartRegistersBothHandlersWithTheSupportAddress)
 {

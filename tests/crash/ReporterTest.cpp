@@ -20,6 +20,11 @@ struct ClassCase {
     std::string Message;
 };
 
+void PrintTo(const ClassCase& c, std::ostream* os)
+{
+    *os << c.Name << ": " << c.Class << " \"" << c.Message << "\"";
+}
+
 class ExceptionClassTest : public CrashTest, public ::testing::WithParamInterface<ClassCase> {};
 
 TEST_P(ExceptionClassTest, ReportAndLogCarryClassAndMessage)
@@ -64,6 +69,11 @@ struct ActionCase {
     bool Ends;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    *os << c.Name << (c.Ends ? ", ends" : ", goes on");
+}
+
 class ReporterActionTest : public CrashTest, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(ReporterActionTest, RestartAndCloseMergeTheLogOnceAndEnd)
@@ -96,9 +106,10 @@ TEST_P(ReporterActionTest, RestartAndCloseMergeTheLogOnceAndEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ReporterActionTest,
-                         ::testing::Values(ActionCase{"Continue", TExceptAction::ContinueApplication, false},
-                                           ActionCase{"Restart", TExceptAction::RestartApplication, true},
-                                           ActionCase{"Close", TExceptAction::CloseApplication, true}),
+                         ::testing::Values(
+                             ActionCase{.Name = "Continue", .Chosen = TExceptAction::ContinueApplication, .Ends = false},
+                             ActionCase{.Name = "Restart", .Chosen = TExceptAction::RestartApplication, .Ends = true},
+                             ActionCase{.Name = "Close", .Chosen = TExceptAction::CloseApplication, .Ends = true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 [[noreturn]] void ThrowAccessViolation()

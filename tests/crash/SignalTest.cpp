@@ -13,6 +13,11 @@ struct SignalCase {
     std::string Text;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.Name << " (" << c.Text << ", " << c.Signal << ")";
+}
+
 class FatalSignalTest : public SandboxedTest, public ::testing::WithParamInterface<SignalCase> {
 protected:
     void TearDown() override

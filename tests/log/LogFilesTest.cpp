@@ -15,6 +15,11 @@ struct PrefixCase {
     std::string Start;
 };
 
+void PrintTo(const PrefixCase& c, std::ostream* os)
+{
+    *os << "prefix " << ::testing::PrintToString(c.Prefix);
+}
+
 class MakeTempFileNameTest : public SandboxedTest, public ::testing::WithParamInterface<PrefixCase> {
 protected:
     void SetUp() override { std::filesystem::create_directories(sandbox.Path() / "tmp"); }
@@ -58,6 +63,12 @@ struct AppendCase {
     std::optional<std::string> Expected;  // none: the target stays missing
 };
 
+void PrintTo(const AppendCase& c, std::ostream* os)
+{
+    *os << c.Name << ": source " << ::testing::PrintToString(c.Source) << ", target "
+        << ::testing::PrintToString(c.Target);
+}
+
 class AppendTextFileTest : public SandboxedTest, public ::testing::WithParamInterface<AppendCase> {};
 
 TEST_P(AppendTextFileTest, AppendsLinesEndedByCrLf)
@@ -76,13 +87,19 @@ TEST_P(AppendTextFileTest, AppendsLinesEndedByCrLf)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppendTextFileTest,
     ::testing::Values(
-        AppendCase{"MissingSourceLeavesTarget", std::nullopt, "antes\r\n", "antes\r\n"},
-        AppendCase{"MissingSourceMakesNoTarget", std::nullopt, std::nullopt, std::nullopt},
-        AppendCase{"MissingTargetIsMade", "a\nb\n", std::nullopt, "a\r\nb\r\n"},
-        AppendCase{"AppendsAfterTheOldLines", "a\r\nb", "antes\r\n", "antes\r\na\r\nb\r\n"},
-        AppendCase{"LoneCarriageReturnEndsALine", "a\rb\r\n\r\nc", std::nullopt, "a\r\nb\r\n\r\nc\r\n"},
-        AppendCase{"EmptySourceMakesAnEmptyTarget", "", std::nullopt, ""},
-        AppendCase{"BytesKeptAsTheyAre", "ñ\xff\t\x01 fin", "", "ñ\xff\t\x01 fin\r\n"}),
+        AppendCase{.Name = "MissingSourceLeavesTarget", .Source = std::nullopt, .Target = "antes\r\n",
+                   .Expected = "antes\r\n"},
+        AppendCase{.Name = "MissingSourceMakesNoTarget", .Source = std::nullopt, .Target = std::nullopt,
+                   .Expected = std::nullopt},
+        AppendCase{.Name = "MissingTargetIsMade", .Source = "a\nb\n", .Target = std::nullopt,
+                   .Expected = "a\r\nb\r\n"},
+        AppendCase{.Name = "AppendsAfterTheOldLines", .Source = "a\r\nb", .Target = "antes\r\n",
+                   .Expected = "antes\r\na\r\nb\r\n"},
+        AppendCase{.Name = "LoneCarriageReturnEndsALine", .Source = "a\rb\r\n\r\nc", .Target = std::nullopt,
+                   .Expected = "a\r\nb\r\n\r\nc\r\n"},
+        AppendCase{.Name = "EmptySourceMakesAnEmptyTarget", .Source = "", .Target = std::nullopt, .Expected = ""},
+        AppendCase{.Name = "BytesKeptAsTheyAre", .Source = "ñ\xff\t\x01 fin", .Target = "",
+                   .Expected = "ñ\xff\t\x01 fin\r\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AppendTextFileFailureTest, TargetThatCannotBeOpenedReceivesNothing)

@@ -12,6 +12,11 @@ struct ThresholdCase {
     bool Passes;
 };
 
+void PrintTo(const ThresholdCase& c, std::ostream* os)
+{
+    *os << c.Level.Name << " line under threshold " << c.Threshold.Name;
+}
+
 class LoggerThresholdTest : public SandboxedTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
 TEST_P(LoggerThresholdTest, LinePassesWhenItsLevelReachesTheThreshold)
@@ -28,14 +33,15 @@ TEST_P(LoggerThresholdTest, LinePassesWhenItsLevelReachesTheThreshold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoggerThresholdTest,
-                         ::testing::Values(ThresholdCase{LevelInfo, LevelDebug, false},
-                                           ThresholdCase{LevelInfo, LevelInfo, true},
-                                           ThresholdCase{LevelInfo, LevelWarn, true},
-                                           ThresholdCase{LevelInfo, LevelError, true},
-                                           ThresholdCase{LevelInfo, LevelFatal, true},
-                                           ThresholdCase{LevelError, LevelWarn, false},
-                                           ThresholdCase{LevelOff, LevelFatal, false},
-                                           ThresholdCase{LevelAll, LevelDebug, true}));
+                         ::testing::Values(
+                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelDebug, .Passes = false},
+                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelInfo, .Passes = true},
+                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelWarn, .Passes = true},
+                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelError, .Passes = true},
+                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelFatal, .Passes = true},
+                             ThresholdCase{.Threshold = LevelError, .Level = LevelWarn, .Passes = false},
+                             ThresholdCase{.Threshold = LevelOff, .Level = LevelFatal, .Passes = false},
+                             ThresholdCase{.Threshold = LevelAll, .Level = LevelDebug, .Passes = true}));
 
 class FileAppenderTest : public SandboxedTest {};
 

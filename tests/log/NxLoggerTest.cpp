@@ -90,6 +90,11 @@ struct LevelCase {
     std::string Expected;  // pattern of the line, "" when nothing is written
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << "code " << c.Code;
+}
+
 class WriteLogLevelTest : public ProgramLogTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(WriteLogLevelTest, CodeChoosesTheLevel)
@@ -121,6 +126,11 @@ struct SizeCase {
     bool OldKept;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << "Old" << c.OldSize << (c.OldKept ? ", kept" : ", started afresh");
+}
+
 class LogSizeTest : public ProgramLogTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(LogSizeTest, LargeLogStartsAfreshOthersGrow)
@@ -151,14 +161,21 @@ TEST_P(LogSizeTest, LargeLogStartsAfreshOthersGrow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LogSizeTest,
-                         ::testing::Values(SizeCase{0, false}, SizeCase{100000, true}, SizeCase{100001, false},
-                                           SizeCase{50, true}),
+                         ::testing::Values(SizeCase{.OldSize = 0, .OldKept = false},
+                                           SizeCase{.OldSize = 100000, .OldKept = true},
+                                           SizeCase{.OldSize = 100001, .OldKept = false},
+                                           SizeCase{.OldSize = 50, .OldKept = true}),
                          [](const auto& info) { return "Old" + std::to_string(info.param.OldSize); });
 
 struct SwitchCase {
     std::vector<std::string> Arguments;
     bool Enabled;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+    *os << "arguments " << ::testing::PrintToString(c.Arguments);
+}
 
 class LogSwitchTest : public ProgramLogTest, public ::testing::WithParamInterface<SwitchCase> {};
 

@@ -11,6 +11,11 @@ struct DecodeCase {
     std::string Bytes;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.Name << " " << ::testing::PrintToString(c.Text);
+}
+
 class Base64DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Base64DecodeTable, OnlyTheCanonicalFormIsAccepted)

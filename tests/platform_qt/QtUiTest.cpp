@@ -1,11 +1,13 @@
 #include "platform/ui/QtUi.h"
 #include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
 #include "support_qt/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -43,6 +45,11 @@ struct BoxCase {
     QString click;       // the button the user presses
     ModalResult result;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << ToString(c.type) << " " << ButtonsToString(c.buttons) << ", clicks " << c.click.toStdString();
+}
 
 class QtUiBoxTest : public QtUiTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -83,6 +90,11 @@ struct KeyCase {
     Qt::Key key;
     ModalResult result;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << ButtonsToString(c.buttons) << ", presses " << QKeySequence(c.key).toString().toStdString();
+}
 
 class QtUiKeyTest : public QtUiTest, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -1,6 +1,7 @@
 #include "platform/ui/SessionEnd.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/WorkDialog.h"
+#include "support/ScriptedUi.h"
 #include "support_qt/AppQuit.h"
 #include "support_qt/ModalDriver.h"
 
@@ -41,6 +42,11 @@ struct AnswerCase {
     unsigned buttons;
     ModalResult answer;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << ButtonsToString(c.buttons) << " answered " << ToString(c.answer);
+}
 
 class SessionEndAnswerTest : public SessionEndTest, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -59,6 +59,11 @@ struct WrongBoxCase {
     const char* failure;
 };
 
+void PrintTo(const WrongBoxCase& c, std::ostream* os)
+{
+    *os << c.name << ", fails with '" << c.failure << "'";
+}
+
 class ScriptedUiWrongBox : public ::testing::TestWithParam<WrongBoxCase> {};
 
 TEST_P(ScriptedUiWrongBox, FailsTheTestAndAnswersCancel)

@@ -120,6 +120,11 @@ struct CloseCase {
     bool closes;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << (c.allow ? "close allowed" : "close refused");
+}
+
 class WorkDialogClose : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(WorkDialogClose, CloseButtonAsksTheCloseQuery)
@@ -134,6 +139,7 @@ TEST_P(WorkDialogClose, CloseButtonAsksTheCloseQuery)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllowOrRefuse, WorkDialogClose,
-                         ::testing::Values(CloseCase{true, true}, CloseCase{false, false}));
+                         ::testing::Values(CloseCase{.allow = true, .closes = true},
+                                           CloseCase{.allow = false, .closes = false}));
 
 } // namespace

@@ -17,6 +17,12 @@ struct CommandCase {
     Args Expected;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.Name << ": browser " << ::testing::PrintToString(c.Browser) << ", address "
+        << ::testing::PrintToString(c.Url);
+}
+
 class BrowserCommandLineTest : public ::testing::TestWithParam<CommandCase> {};
 
 // The command is checked by how the program will read it: the address must

@@ -16,6 +16,11 @@ struct SplitCase {
     Args Expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.Name << " " << ::testing::PrintToString(c.Line);
+}
+
 class SplitCommandLineTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitCommandLineTest, SplitsAsAWindowsProgramDoes)

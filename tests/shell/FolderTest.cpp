@@ -110,6 +110,11 @@ struct Base64Case {
     std::string Expected;
 };
 
+void PrintTo(const Base64Case& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.Text);
+}
+
 class Base64EncodeTest : public ::testing::TestWithParam<Base64Case> {};
 
 TEST_P(Base64EncodeTest, StandardAlphabetWithPadding)

@@ -15,6 +15,11 @@ struct ListCase {
     std::string Expected;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.Name << " " << ::testing::PrintToString(c.List);
+}
+
 class BrowserListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(BrowserListTest, FirstEntryWithPlaceholderAsPercentOne)
@@ -38,6 +43,11 @@ struct ExecCase {
     Args Expected;
     int FileToken;
 };
+
+void PrintTo(const ExecCase& c, std::ostream* os)
+{
+    *os << c.Name << " " << ::testing::PrintToString(c.Exec);
+}
 
 class DesktopExecTest : public ::testing::TestWithParam<ExecCase> {};
 

@@ -49,6 +49,11 @@ struct FailureCase {
     std::string Message;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.Name << " " << ::testing::PrintToString(c.Line);
+}
+
 class RunCommandFailureTest : public ShellTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(RunCommandFailureTest, ShowsTheSystemErrorAndStartsNothing)

@@ -69,10 +69,12 @@ TEST_P(BooleanTest, BlankStoresFalseAndReportsOnlyARealChange)
         int changes;
     };
     const std::vector<Case> cases = {
-        {1, 0, 0, true, 1},
-        {0, 0, 0, false, 0},          // Modified cleared through the assignment
-        {1, opNoBlank, 1, true, 0},   // nothing at all, Modified included
-        {0, opNoBlank, 0, true, 0},
+        {.stored = 1, .options = 0, .byteAfter = 0, .modifiedAfter = true, .changes = 1},
+        // Modified cleared through the assignment
+        {.stored = 0, .options = 0, .byteAfter = 0, .modifiedAfter = false, .changes = 0},
+        // nothing at all, Modified included
+        {.stored = 1, .options = opNoBlank, .byteAfter = 1, .modifiedAfter = true, .changes = 0},
+        {.stored = 0, .options = opNoBlank, .byteAfter = 0, .modifiedAfter = true, .changes = 0},
     };
     for (const Case& c : cases) {
         TestRecord record;

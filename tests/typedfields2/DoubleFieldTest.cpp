@@ -204,15 +204,18 @@ TEST_P(DoubleTest, RoundingFieldRoundsHalvesAwayFromZeroAndTestsTheValueBeforeRo
         double after;
     };
     const std::vector<Case> cases = {
-        {2, 0, Variant(1.236), true, 1.24},
-        {2, 1.24, Variant(1.2449), true, 1.24}, // differs before rounding: a change
-        {2, 1.24, Variant(1.24), false, 1.24},
-        {0, 0, Variant(2.5), true, 3},
-        {0, 0, Variant(-2.5), true, -3},
-        {2, 0, Variant(0.125), true, 0.13},
-        {2, 0, Variant(1.005), true, 1},        // the double just below 1.005
-        {2, 0, Variant(1e300), true, 1e300},    // too large to round: kept
-        {2, 5, Variant(L("7.777")), true, 7.78},
+        {.decimales = 2, .stored = 0, .value = Variant(1.236), .changed = true, .after = 1.24},
+        // differs before rounding: a change
+        {.decimales = 2, .stored = 1.24, .value = Variant(1.2449), .changed = true, .after = 1.24},
+        {.decimales = 2, .stored = 1.24, .value = Variant(1.24), .changed = false, .after = 1.24},
+        {.decimales = 0, .stored = 0, .value = Variant(2.5), .changed = true, .after = 3},
+        {.decimales = 0, .stored = 0, .value = Variant(-2.5), .changed = true, .after = -3},
+        {.decimales = 2, .stored = 0, .value = Variant(0.125), .changed = true, .after = 0.13},
+        // the double just below 1.005
+        {.decimales = 2, .stored = 0, .value = Variant(1.005), .changed = true, .after = 1},
+        // too large to round: kept
+        {.decimales = 2, .stored = 0, .value = Variant(1e300), .changed = true, .after = 1e300},
+        {.decimales = 2, .stored = 5, .value = Variant(L("7.777")), .changed = true, .after = 7.78},
     };
     for (const Case& c : cases) {
         auto field = Holding(TDoubleF::Create("x", 0, 99, c.decimales, 0, ""), c.stored);

@@ -26,6 +26,12 @@ struct LocaleCase {
     TFormatSettings settings;
 };
 
+inline void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.name << " (thousands '" << c.settings.ThousandSeparator << "', decimals '"
+        << c.settings.DecimalSeparator << "', dates " << c.settings.ShortDateFormat << ")";
+}
+
 inline LocaleCase PointLocale()
 {
     TFormatSettings settings;

@@ -153,13 +153,13 @@ TEST_P(IntegerTest, OutOfRangeAndUnreadableValuesRaiseAndChangeNothing)
         bool range;
     };
     const std::vector<Case> cases = {
-        {false, Variant(2147483648.0), true},
-        {false, Variant(-2147483649.0), true},
-        {false, Variant("abc"), false},
-        {false, Variant(std::nan("")), true},
-        {true, Variant(1e19), true},
-        {true, Variant(std::numeric_limits<double>::infinity()), true},
-        {true, Variant("abc"), false},
+        {.wide = false, .value = Variant(2147483648.0), .range = true},
+        {.wide = false, .value = Variant(-2147483649.0), .range = true},
+        {.wide = false, .value = Variant("abc"), .range = false},
+        {.wide = false, .value = Variant(std::nan("")), .range = true},
+        {.wide = true, .value = Variant(1e19), .range = true},
+        {.wide = true, .value = Variant(std::numeric_limits<double>::infinity()), .range = true},
+        {.wide = true, .value = Variant("abc"), .range = false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TINTEGER> made = c.wide ? std::unique_ptr<TINTEGER>(TInt64::Create("n", 0, 9, 0))

@@ -13,6 +13,11 @@ struct DecodeCase {
     std::string bytes;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.text);
+}
+
 class Base64DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Base64DecodeTest, AcceptsOnlyCanonicalText)

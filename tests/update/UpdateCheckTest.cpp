@@ -13,6 +13,11 @@ struct VersionCase {
     bool newer;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os)
+{
+    *os << "published " << ::testing::PrintToString(c.published);
+}
+
 class VersionOrderTest : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionOrderTest, ComparesBytesAgainstTheBuiltInText)
@@ -34,6 +39,11 @@ struct NameCase {
     const char* url;
     const char* name;  // nullptr: refused
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.url);
+}
 
 class UpdateFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -69,6 +79,11 @@ struct OriginCase {
     const char* url;
     bool trusted;
 };
+
+void PrintTo(const OriginCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.url);
+}
 
 class OriginTest : public ::testing::TestWithParam<OriginCase> {};
 
