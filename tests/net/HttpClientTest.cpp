@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 #include "platform/Md5.h"
+#include "platform/UrlQuery.h"
 #include "net/EventLog.h"
 #include "support/EnvGuard.h"
 #include "support/SampleServers.h"
