@@ -4,6 +4,7 @@
 #include "platform/FileVersion.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/UrlQuery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -147,23 +148,6 @@ bool RunActionHandlers(TExceptAction action, IMEException& exc)
     return handled;
 }
 
-std::string PercentEncode(const std::string& text, const char* alsoPlain = "")
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~' || (c != 0 && std::strchr(alsoPlain, c))) {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 0x0F];
-        }
-    }
-    return encoded;
-}
-
 } // namespace
 
 void RegisterExceptionHandler(TExceptEvent handler)
@@ -297,8 +281,8 @@ std::string ReportMailUri(const IMEException& exc)
                 body += c;
         }
     }
-    return "mailto:" + PercentEncode(CrashSettings().MailAddress, "@+") + "?subject=" +
-           PercentEncode(exc.MailSubject()) + "&body=" + PercentEncode(body);
+    return "mailto:" + percentEncode(CrashSettings().MailAddress, "@+") + "?subject=" +
+           percentEncode(exc.MailSubject()) + "&body=" + percentEncode(body);
 }
 
 int SendReportMail(IMEException& exc)

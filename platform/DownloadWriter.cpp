@@ -126,29 +126,26 @@ DownloadWriter::DownloadWriter(std::string path, Options options)
     const std::string name = ExtractFileName(path_);
     if (name.empty() || name == "." || name == "..")
         throw EFCreateError("No se puede crear el fichero " + path_ + ": el nombre no es válido");
-    folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0)
+    folder_.Reset(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.Valid())
         throw EFCreateError("No se puede crear el fichero " + path_ + ": " + ErrorText(errno));
     // A folder in the file's place would refuse the rename only after the
     // whole transfer.
     struct stat existing {};
-    if (::fstatat(folder_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
-        ::close(folder_);
+    if (::fstatat(folder_.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode))
         throw EFCreateError("No se puede crear el fichero " + path_ + ": " + ErrorText(EISDIR));
-    }
 
     // Created new under a name nobody else holds: an existing file or link
     // there is never opened, truncated or followed.
     int error = EEXIST;
-    for (int attempt = 0; attempt < TempNameTries && fd_ < 0 && error == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < TempNameTries && !fd_.Valid() && error == EEXIST; ++attempt) {
         tempName_ = options.TempName ? options.TempName() : RandomTempName();
-        fd_ = ::openat(folder_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_.Reset(::openat(folder_.Get(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0666));
         error = errno;
     }
-    if (fd_ < 0) {
-        ::close(folder_);
+    if (!fd_.Valid())
         throw EFCreateError("No se puede crear el fichero " + path_ + ": " + ErrorText(error));
-    }
     tempPath_ = folder + tempName_;
     try {
         hasher_ = std::make_unique<Hasher>(blockSize_);
@@ -197,7 +194,7 @@ void DownloadWriter::Flush()
 {
     if (filled_ == 0)
         return;
-    if (!WriteAll(fd_, block_, filled_))
+    if (!WriteAll(fd_.Get(), block_, filled_))
         Fail("No se puede escribir el fichero", errno);
     written_ += static_cast<std::int64_t>(filled_);
     block_ = hasher_->Hand(filled_);
@@ -218,13 +215,11 @@ void DownloadWriter::Commit()
         // Nothing but this writer wrote the file, and only at its end: the
         // stream's digest is the file's.
         struct stat info {};
-        sequential_ = ::fstat(fd_, &info) == 0 && info.st_size == written_ &&
-                      ::lseek(fd_, 0, SEEK_CUR) == static_cast<off_t>(written_) && written_ == received_;
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
+        sequential_ = ::fstat(fd_.Get(), &info) == 0 && info.st_size == written_ &&
+                      ::lseek(fd_.Get(), 0, SEEK_CUR) == static_cast<off_t>(written_) && written_ == received_;
+        if (fd_.Close() != 0)
             Fail("No se puede escribir el fichero", errno);
-        if (::renameat(folder_, tempName_.c_str(), folder_, ExtractFileName(path_).c_str()) != 0)
+        if (::renameat(folder_.Get(), tempName_.c_str(), folder_.Get(), ExtractFileName(path_).c_str()) != 0)
             Fail("No se puede reemplazar el fichero", errno);
     } catch (...) {
         Discard();
@@ -233,8 +228,7 @@ void DownloadWriter::Commit()
     if (sequential_)
         streamMd5_ = hasher_->result;
     committed_ = closed_ = true;
-    ::close(folder_);
-    folder_ = -1;
+    folder_.Close();
 }
 
 void DownloadWriter::Abort() noexcept
@@ -247,15 +241,10 @@ void DownloadWriter::Discard() noexcept
 {
     if (hasher_)
         hasher_->Stop(true);
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (folder_ >= 0) {
-        if (!closed_)
-            ::unlinkat(folder_, tempName_.c_str(), 0);
-        ::close(folder_);
-    }
-    folder_ = -1;
+    fd_.Close();
+    if (folder_.Valid() && !closed_)
+        ::unlinkat(folder_.Get(), tempName_.c_str(), 0);
+    folder_.Close();
     closed_ = true;
     sequential_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NetTransfer.h"
+#include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +88,8 @@ private:
     std::string path_;
     std::string tempName_;
     std::string tempPath_;
-    int folder_ = -1;
-    int fd_ = -1;
+    UniqueFd folder_;
+    UniqueFd fd_;
     std::size_t blockSize_;
     std::unique_ptr<Hasher> hasher_;
     char* block_ = nullptr; // the block being filled, owned by the hasher's ring

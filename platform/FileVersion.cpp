@@ -1,5 +1,7 @@
 #include "platform/FileVersion.h"
 
+#include "platform/UniqueFd.h"
+
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
@@ -15,20 +17,12 @@ constexpr char kSectionName[] = ".gd_version";
 // file's size, in the file's own byte order and word size.
 class ElfReader {
 public:
-    explicit ElfReader(const std::string& fileName)
+    explicit ElfReader(const std::string& fileName) : fd_(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
-        fd_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+        if (fd_.Valid() && ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode))
             size_ = static_cast<std::uint64_t>(st.st_size);
     }
-    ~ElfReader()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ElfReader(const ElfReader&) = delete;
-    ElfReader& operator=(const ElfReader&) = delete;
 
     std::optional<std::array<std::uint32_t, 4>> Version();
 
@@ -39,7 +33,7 @@ private:
             return false;
         auto* p = static_cast<unsigned char*>(out);
         while (length > 0) {
-            ssize_t got = ::pread(fd_, p, length, static_cast<off_t>(offset));
+            ssize_t got = ::pread(fd_.Get(), p, length, static_cast<off_t>(offset));
             if (got <= 0)
                 return false;
             p += got;
@@ -83,7 +77,7 @@ private:
         return h;
     }
 
-    int fd_ = -1;
+    UniqueFd fd_;
     std::uint64_t size_ = 0;
     bool is64_ = false;
     bool bigEndian_ = false;
@@ -92,7 +86,7 @@ private:
 std::optional<std::array<std::uint32_t, 4>> ElfReader::Version()
 {
     unsigned char ident[EI_NIDENT];
-    if (fd_ < 0 || !read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+    if (!fd_.Valid() || !read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
         return std::nullopt;
     if (ident[EI_CLASS] != ELFCLASS32 && ident[EI_CLASS] != ELFCLASS64)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/FtpClient.h"
 
+#include "platform/UrlQuery.h"
+
 #include <ostream>
 
 namespace {
@@ -27,8 +29,8 @@ bool HasControl(const std::string& text)
 FtpClient::FtpClient() : transfer_(std::make_unique<NetTransfer>(NetTransfer::Kind::Ftp, *this))
 {
     CURL* easy = transfer_->Handle();
-    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+    GD_EASY_SETOPT(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    GD_EASY_SETOPT(easy, CURLOPT_TRANSFERTEXT, 0L);
 }
 
 FtpClient::~FtpClient() = default;
@@ -53,14 +55,14 @@ std::string FtpClient::FolderUrl(const std::vector<std::string>& folder, bool ab
 void FtpClient::RunRequest(const std::string& url, bool withBody, const DataSink& sink)
 {
     CURL* easy = transfer_->Handle();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOBODY, withBody ? 0L : 1L);
-    curl_easy_setopt(easy, CURLOPT_USERNAME, Username.c_str());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.c_str());
-    curl_easy_setopt(easy, CURLOPT_FTPPORT, Passive ? nullptr : "-");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+    GD_EASY_SETOPT(easy, CURLOPT_URL, url.c_str());
+    GD_EASY_SETOPT(easy, CURLOPT_NOBODY, withBody ? 0L : 1L);
+    GD_EASY_SETOPT(easy, CURLOPT_USERNAME, Username.c_str());
+    GD_EASY_SETOPT(easy, CURLOPT_PASSWORD, Password.c_str());
+    GD_EASY_SETOPT(easy, CURLOPT_FTPPORT, Passive ? nullptr : "-");
+    GD_EASY_SETOPT(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
     if (ConnectTimeout > 0)
-        curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+        GD_EASY_SETOPT(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
     try {
         NetRunOptions options;
         options.WithWork = withBody;
@@ -137,6 +139,11 @@ void FtpClient::Disconnect()
 {
     loggedIn_ = false;
     transfer_->Disconnect();
+}
+
+void FtpClient::SetClock(NetClock now)
+{
+    transfer_->SetClock(std::move(now));
 }
 
 bool FtpClient::Connected() const

@@ -41,6 +41,8 @@ public:
     void Abort();
     void Disconnect();
     bool Connected() const;
+    // The clock of the read time-out and the work events (NetTransfer::SetClock).
+    void SetClock(NetClock now);
 
 private:
     std::string BaseUrl() const;

@@ -2,37 +2,34 @@
 
 #include <ostream>
 
-namespace {
-
-struct HeaderList {
-    curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
-    void Add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
-};
-
-} // namespace
-
 HttpClient::HttpClient() : transfer_(std::make_unique<NetTransfer>(NetTransfer::Kind::Http, *this))
 {
     CURL* easy = transfer_->Handle();
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 15L);
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookies in memory, for this client
+    GD_EASY_SETOPT(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    GD_EASY_SETOPT(easy, CURLOPT_MAXREDIRS, 15L);
+    GD_EASY_SETOPT(easy, CURLOPT_COOKIEFILE, ""); // cookies in memory, for this client
 }
 
 HttpClient::~HttpClient() = default;
+
+void HttpClient::AddHeader(HeaderList& list, const std::string& line)
+{
+    // The same list grows; only the first line makes a new one.
+    if (curl_slist* head = curl_slist_append(list.get(), line.c_str()); head && !list)
+        list.reset(head);
+}
 
 void HttpClient::Prepare(const std::string& url, const HttpRequest& request)
 {
     const HttpRequestFields& fields = request.Fields;
     CURL* easy = transfer_->Handle();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.HandleRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeout));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, fields.UserAgent.empty() ? nullptr : fields.UserAgent.c_str());
+    GD_EASY_SETOPT(easy, CURLOPT_URL, url.c_str());
+    GD_EASY_SETOPT(easy, CURLOPT_HTTPGET, 1L);
+    GD_EASY_SETOPT(easy, CURLOPT_FOLLOWLOCATION, request.HandleRedirects ? 1L : 0L);
+    GD_EASY_SETOPT(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeout));
+    GD_EASY_SETOPT(easy, CURLOPT_USERAGENT, fields.UserAgent.empty() ? nullptr : fields.UserAgent.c_str());
     if (!AllowCookies)
-        curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+        GD_EASY_SETOPT(easy, CURLOPT_COOKIELIST, "ALL");
 
     // Basic authentication only towards the account's own server; clearing the
     // fields matters: empty ones would still send an Authorization header.
@@ -40,14 +37,14 @@ void HttpClient::Prepare(const std::string& url, const HttpRequest& request)
     const bool withAccount = fields.BasicAuthentication && (!fields.Username.empty() || !fields.Password.empty()) &&
                              sameOrigin(url, fields.AuthServer);
     if (withAccount) {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(easy, CURLOPT_USERNAME, fields.Username.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, fields.Password.c_str());
+        GD_EASY_SETOPT(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        GD_EASY_SETOPT(easy, CURLOPT_USERNAME, fields.Username.c_str());
+        GD_EASY_SETOPT(easy, CURLOPT_PASSWORD, fields.Password.c_str());
     } else {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, nullptr);
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
+        GD_EASY_SETOPT(easy, CURLOPT_USERNAME, nullptr);
+        GD_EASY_SETOPT(easy, CURLOPT_PASSWORD, nullptr);
     }
-    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    GD_EASY_SETOPT(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
 }
 
 void HttpClient::Get(const std::string& url, const DataSink& sink, const HttpRequest& request)
@@ -55,18 +52,15 @@ void HttpClient::Get(const std::string& url, const DataSink& sink, const HttpReq
     const HttpRequestFields& fields = request.Fields;
     Prepare(url, request);
     HeaderList headers;
-    headers.Add(fields.Accept.empty() ? "Accept:" : "Accept: " + fields.Accept);
+    AddHeader(headers, fields.Accept.empty() ? "Accept:" : "Accept: " + fields.Accept);
     if (!fields.ContentType.empty())
-        headers.Add("Content-Type: " + fields.ContentType);
+        AddHeader(headers, "Content-Type: " + fields.ContentType);
     for (const std::string& line : fields.CustomHeaders)
         if (line.find_first_of("\r\n") == std::string::npos)
-            headers.Add(line);
+            AddHeader(headers, line);
     CURL* easy = transfer_->Handle();
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
-    struct Unset {
-        CURL* easy;
-        ~Unset() { curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr); }
-    } unset{easy};
+    GD_EASY_SETOPT(easy, CURLOPT_HTTPHEADER, headers.get());
+    headers_ = std::move(headers); // the earlier list is no longer named by the handle
     effectiveUrl_.clear();
     struct Final {
         CURL* easy;
@@ -105,6 +99,11 @@ void HttpClient::Get(const std::string& url, std::ostream& out, const HttpReques
                 throw ENetError("No se ha podido escribir lo recibido del servidor " + urlHost(url));
         },
         request);
+}
+
+void HttpClient::SetClock(NetClock now)
+{
+    transfer_->SetClock(std::move(now));
 }
 
 bool HttpClient::Connected() const

@@ -70,10 +70,21 @@ public:
     long ResponseCode() const;
     // The URL the last request ended at, after any redirects followed.
     std::string EffectiveUrl() const { return effectiveUrl_; }
+    // The clock of the read time-out and the work events (NetTransfer::SetClock).
+    void SetClock(NetClock now);
 
 private:
+    struct HeaderListFree {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
+    static void AddHeader(HeaderList& list, const std::string& line);
     void Prepare(const std::string& url, const HttpRequest& request);
 
+    // The last request's header lines: the handle names them until the next
+    // request names others, so they outlive the handle.
+    HeaderList headers_;
     std::unique_ptr<NetTransfer> transfer_;
     std::string effectiveUrl_;
 };

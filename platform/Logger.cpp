@@ -23,22 +23,16 @@ TFileAppender::TFileAppender(const std::string& fileName, std::unique_ptr<TLayou
     : TAppender(std::move(layout))
 {
     if (!fileName.empty())
-        fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-}
-
-TFileAppender::~TFileAppender()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+        fd_.Reset(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600));
 }
 
 void TFileAppender::Write(const std::string& line)
 {
-    if (fd_ < 0)
+    if (!fd_.Valid())
         return;
     // One write per line, repeated only for what a short write left; a
     // failing log never stops the program.
-    WriteAll(fd_, line.data(), line.size());
+    WriteAll(fd_.Get(), line.data(), line.size());
 }
 
 void TLogger::SetLevel(const TLevel& level)

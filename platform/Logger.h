@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -59,17 +61,14 @@ private:
 class TFileAppender final : public TAppender {
 public:
     TFileAppender(const std::string& fileName, std::unique_ptr<TLayout> layout);
-    ~TFileAppender() override;
-    TFileAppender(const TFileAppender&) = delete;
-    TFileAppender& operator=(const TFileAppender&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.Valid(); }
 
 protected:
     void Write(const std::string& line) override;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // A named logger with a threshold and its appenders (owned). One mutex

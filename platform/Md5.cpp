@@ -1,6 +1,7 @@
 #include "platform/Md5.h"
 
 #include "platform/SysUtils.h"
+#include "platform/UniqueFd.h"
 
 #include <openssl/evp.h>
 
@@ -55,13 +56,10 @@ std::string Md5File(const std::string& path)
 
 std::string Md5File(const std::string& path, const std::function<void()>& progress, std::size_t bufferSize)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid())
         throw EMd5Error("No se puede abrir el fichero " + path + ": " + ErrorText(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const int fd = file.Get();
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     using Clock = std::chrono::steady_clock;

@@ -32,25 +32,38 @@ void GlobalInit()
     (void)done;
 }
 
-bool IsUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
+struct UrlCleanup {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
 
 // Part of a URL through libcurl's own parser, so we read it as it will.
 std::string UrlPart(const std::string& url, CURLUPart part, unsigned flags)
 {
-    CURLU* handle = curl_url();
+    const std::unique_ptr<CURLU, UrlCleanup> handle(curl_url());
     std::string result;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char* value = nullptr;
-        if (curl_url_get(handle, part, &value, flags) == CURLUE_OK && value)
+        if (curl_url_get(handle.get(), part, &value, flags) == CURLUE_OK && value)
             result = value;
         curl_free(value);
     }
-    curl_url_cleanup(handle);
     return result;
+}
+
+// How libcurl refused an option.
+enum class Refusal { UnknownOption, NoMemory, Value };
+
+[[noreturn]] void RaiseRefusedOption(Refusal refusal, const char* option)
+{
+    switch (refusal) {
+    case Refusal::UnknownOption:
+        throw ENetError(std::string("La biblioteca de red no admite la opción ") + option);
+    case Refusal::NoMemory:
+        throw ENetError(std::string("No hay memoria suficiente para la opción ") + option + " de la biblioteca de red");
+    case Refusal::Value:
+        break;
+    }
+    throw ENetError(std::string("La biblioteca de red no admite el valor dado a la opción ") + option);
 }
 
 int LocalPort(curl_socket_t socket)
@@ -80,23 +93,6 @@ const char* StatusText(TIdStatus status)
 
 } // namespace
 
-std::string percentEncode(std::string_view text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (IsUnreserved(c))
-            out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string urlOrigin(const std::string& url)
 {
     const std::string scheme = UrlPart(url, CURLUPART_SCHEME, 0);
@@ -125,52 +121,59 @@ void SetTestCertificateAuthority(const std::string& caFile)
     TestCertificateAuthority() = caFile;
 }
 
-NetTransfer::NetTransfer(Kind kind, NetEvents& events) : kind_(kind), events_(events)
+NetTransfer::NetTransfer(Kind kind, NetEvents& events)
+    : kind_(kind), events_(events), now_([] { return Clock::now(); })
 {
     GlobalInit();
-    easy_ = curl_easy_init();
+    easy_.reset(curl_easy_init());
     ResetMulti();
     if (!easy_ || !multi_)
         throw ENetError("No se ha podido preparar la conexión de red");
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 100L * 1024);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &NetTransfer::WriteCallback);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &NetTransfer::HeaderCallback);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &NetTransfer::PrereqCallback);
-    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &NetTransfer::OpenSocketCallback);
-    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &NetTransfer::CloseSocketCallback);
-    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+    CURL* easy = easy_.get();
+    GD_EASY_SETOPT(easy, CURLOPT_NOSIGNAL, 1L);
+    GD_EASY_SETOPT(easy, CURLOPT_BUFFERSIZE, 100L * 1024);
+    GD_EASY_SETOPT(easy, CURLOPT_WRITEFUNCTION, &NetTransfer::WriteCallback);
+    GD_EASY_SETOPT(easy, CURLOPT_WRITEDATA, this);
+    GD_EASY_SETOPT(easy, CURLOPT_HEADERFUNCTION, &NetTransfer::HeaderCallback);
+    GD_EASY_SETOPT(easy, CURLOPT_HEADERDATA, this);
+    GD_EASY_SETOPT(easy, CURLOPT_PREREQFUNCTION, &NetTransfer::PrereqCallback);
+    GD_EASY_SETOPT(easy, CURLOPT_PREREQDATA, this);
+    GD_EASY_SETOPT(easy, CURLOPT_OPENSOCKETFUNCTION, &NetTransfer::OpenSocketCallback);
+    GD_EASY_SETOPT(easy, CURLOPT_OPENSOCKETDATA, this);
+    GD_EASY_SETOPT(easy, CURLOPT_CLOSESOCKETFUNCTION, &NetTransfer::CloseSocketCallback);
+    GD_EASY_SETOPT(easy, CURLOPT_CLOSESOCKETDATA, this);
     // Direct connections only: no proxy, whatever the *_proxy variables say.
-    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    GD_EASY_SETOPT(easy, CURLOPT_PROXY, "");
+    GD_EASY_SETOPT(easy, CURLOPT_NOPROXY, "*");
+    GD_EASY_SETOPT(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    GD_EASY_SETOPT(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!TestCertificateAuthority().empty())
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, TestCertificateAuthority().c_str());
+        GD_EASY_SETOPT(easy, CURLOPT_CAINFO, TestCertificateAuthority().c_str());
     const char* protocols = kind == Kind::Http ? "http,https" : "ftp";
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    GD_EASY_SETOPT(easy, CURLOPT_PROTOCOLS_STR, protocols);
+    GD_EASY_SETOPT(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
 }
 
 NetTransfer::~NetTransfer()
 {
     if (busy_)
-        curl_multi_remove_handle(multi_, easy_);
-    curl_multi_cleanup(multi_);
-    curl_easy_cleanup(easy_);
+        curl_multi_remove_handle(multi_.get(), easy_.get());
+    // Now, while the rest is alive: closing the connection calls back into it.
+    multi_.reset();
+    easy_.reset();
+}
+
+void NetTransfer::SetClock(NetClock now)
+{
+    now_ = now ? std::move(now) : NetClock([] { return Clock::now(); });
 }
 
 void NetTransfer::ResetMulti()
 {
+    multi_.reset(); // closes the kept connection
+    multi_.reset(curl_multi_init());
     if (multi_)
-        curl_multi_cleanup(multi_); // closes the kept connection
-    multi_ = curl_multi_init();
-    if (multi_)
-        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 1L);
+        GD_MULTI_SETOPT(multi_.get(), CURLMOPT_MAXCONNECTS, 1L);
 }
 
 void NetTransfer::CloseConnection()
@@ -203,9 +206,9 @@ void NetTransfer::Queue(TIdStatus status)
 
 template <class F> void NetTransfer::Raise(F&& handler)
 {
-    const auto start = Clock::now();
+    const auto start = now_();
     handler();
-    const auto end = Clock::now();
+    const auto end = now_();
     request_.lastActivity += end - start;
 }
 
@@ -227,7 +230,7 @@ void NetTransfer::RaiseQueued()
             }
             request_.workBegun = true;
             curl_off_t length = -1;
-            curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (events_.OnWorkBegin)
                 Raise([&] { events_.OnWorkBegin(TWorkMode::wmRead, length); });
         }
@@ -239,7 +242,7 @@ void NetTransfer::RaiseWork()
     request_.lastWorkCount = request_.received;
     if (events_.OnWork)
         Raise([&] { events_.OnWork(TWorkMode::wmRead, request_.received); });
-    request_.lastWork = Clock::now();
+    request_.lastWork = now_();
 }
 
 bool NetTransfer::OverLimit(std::uint64_t more) const
@@ -254,6 +257,9 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
         throw ENetBusy("Ya hay una petición en curso en esta conexión");
     if (options.FreshConnection)
         Disconnect(); // the kept connection could be the one libcurl would reuse
+    const long fresh = options.FreshConnection ? 1L : 0L;
+    GD_EASY_SETOPT(easy_.get(), CURLOPT_FRESH_CONNECT, fresh);
+    GD_EASY_SETOPT(easy_.get(), CURLOPT_FORBID_REUSE, fresh);
     busy_ = true;
     struct Idle {
         NetTransfer& self;
@@ -264,110 +270,134 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
     request_.host = host;
     request_.options = options;
     request_.sink = &sink;
-    request_.lastActivity = request_.lastWork = Clock::now();
-    const long fresh = options.FreshConnection ? 1L : 0L;
-    curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, fresh);
-    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, fresh);
-
+    request_.lastActivity = request_.lastWork = now_();
     if (controlSocket_ == CURL_SOCKET_BAD)
         RaiseStatus(TIdStatus::hsResolving);
 
-    CURLcode result = CURLE_OK;
-    NetFailure multiFailure;
-    bool done = false;
-    bool timedOut = false;
-    const bool withWork = options.WithWork;
     // A request whose work events nobody takes processes no window message
     // while it waits, so the window cannot see the session end: it ends by
     // itself, as if cancelled. One with work events lets the window see it
     // and leaves the cancel to its owner.
-    const bool endsWithSession = !(withWork && events_.OnWork);
-    const CURLMcode added = curl_multi_add_handle(multi_, easy_);
+    const bool endsWithSession = !(options.WithWork && events_.OnWork);
+    const CURLMcode added = curl_multi_add_handle(multi_.get(), easy_.get());
     if (added != CURLM_OK)
         RaiseNetFailure(DescribeMultiFailure(added, host));
     try {
-        for (;;) {
-            // Before the first perform too, so a request asked for after the
-            // stop sends nothing.
-            if (endsWithSession && SessionStopRequested()) {
-                Disconnect();
-                break;
-            }
-            int running = 0;
-            const CURLMcode performed = curl_multi_perform(multi_, &running);
-            if (performed != CURLM_OK) {
-                multiFailure = DescribeMultiFailure(performed, host);
-                break;
-            }
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-                if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
-                    result = message->data.result;
-                    done = true;
-                }
-            }
-            if (done)
-                break;
-            RaiseQueued();
-            if (request_.cancel)
-                break;
-            const auto now = Clock::now();
-            if (request_.readClockOn && options.ReadTimeoutMs > 0 &&
-                now - request_.lastActivity > std::chrono::milliseconds(options.ReadTimeoutMs)) {
-                timedOut = true;
-                break;
-            }
-            if (withWork && ((request_.received != request_.lastWorkCount && now - request_.lastWork >= kWorkInterval) ||
-                             now - request_.lastWork >= kStallInterval)) {
-                RaiseWork();
-                if (request_.cancel)
-                    break;
-            }
-            const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
-            if (polled != CURLM_OK) {
-                multiFailure = DescribeMultiFailure(polled, host);
-                break;
-            }
-        }
+        PollLoop(endsWithSession);
     } catch (...) {
         // A handler failed: the transfer is left unfinished, so is the connection.
-        curl_multi_remove_handle(multi_, easy_);
+        curl_multi_remove_handle(multi_.get(), easy_.get());
         CloseConnection();
         request_.pending.clear();
         throw;
     }
-    curl_multi_remove_handle(multi_, easy_);
+    Finish();
+    RaiseOutcome();
+}
+
+// Performs and waits until the transfer is done, cancelled, timed out or
+// failed, raising the queued events and the work events between the waits.
+void NetTransfer::PollLoop(bool endsWithSession)
+{
+    RequestState& request = request_;
+    const NetRunOptions& options = request.options;
+    for (;;) {
+        // Before the first perform too, so a request asked for after the
+        // stop sends nothing.
+        if (endsWithSession && SessionStopRequested()) {
+            Disconnect();
+            return;
+        }
+        int running = 0;
+        const CURLMcode performed = curl_multi_perform(multi_.get(), &running);
+        if (performed != CURLM_OK) {
+            request.multiFailure = DescribeMultiFailure(performed, request.host);
+            return;
+        }
+        if (TakeResult())
+            return;
+        RaiseQueued();
+        if (request.cancel)
+            return;
+        const auto now = now_();
+        if (request.readClockOn && options.ReadTimeoutMs > 0 &&
+            now - request.lastActivity > std::chrono::milliseconds(options.ReadTimeoutMs)) {
+            request.timedOut = true;
+            return;
+        }
+        if (options.WithWork && ((request.received != request.lastWorkCount && now - request.lastWork >= kWorkInterval) ||
+                                 now - request.lastWork >= kStallInterval)) {
+            RaiseWork();
+            if (request.cancel)
+                return;
+        }
+        const CURLMcode polled = curl_multi_poll(multi_.get(), nullptr, 0, kPollMs, nullptr);
+        if (polled != CURLM_OK) {
+            request.multiFailure = DescribeMultiFailure(polled, request.host);
+            return;
+        }
+    }
+}
+
+// Reads libcurl's messages; true once this transfer is done, its result kept.
+bool NetTransfer::TakeResult()
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy_.get()) {
+            request_.result = message->data.result;
+            request_.done = true;
+        }
+    }
+    return request_.done;
+}
+
+// Ends the transfer after its loop: the connection it left half used is
+// closed, and the last events follow (statuses, the final work event of a
+// complete transfer, the work end).
+void NetTransfer::Finish()
+{
+    curl_multi_remove_handle(multi_.get(), easy_.get());
     if (kind_ == Kind::Http) {
         long code = 0;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
         request_.responseCode = code;
     }
-    const bool complete = done && result == CURLE_OK && !request_.sinkError;
-    if (!done || request_.cancel)
+    const bool complete = request_.done && request_.result == CURLE_OK && !request_.sinkError;
+    if (!request_.done || request_.cancel)
         CloseConnection(); // half a transfer leaves the connection unusable
     // An attempt that closed before it was connected (refused, log-in
     // refused, never greeted) ends like any closed connection.
-    if (request_.connectingQueued && !request_.connectedQueued && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
+    if (request_.connectingQueued && !request_.connectedQueued && controlSocket_ == CURL_SOCKET_BAD &&
+        sockets_.empty())
         Queue(TIdStatus::hsDisconnected);
     RaiseQueued();
-    if (withWork && request_.workBegun) {
+    if (request_.options.WithWork && request_.workBegun) {
         if (complete)
             RaiseWork();
         if (events_.OnWorkEnd)
             Raise([&] { events_.OnWorkEnd(TWorkMode::wmRead); });
     }
-    if (request_.cancel && !done)
+}
+
+// The error a finished transfer stands for, in this order: a cancel, a
+// failure of the loop, the read time-out, the sink's own error, the size
+// limit, then libcurl's result and the server's status.
+void NetTransfer::RaiseOutcome() const
+{
+    const std::string& host = request_.host;
+    if (request_.cancel && !request_.done)
         throw ENetClosed("Se ha cerrado la conexión con el servidor " + host);
-    if (multiFailure.Kind != NetErrorKind::None)
-        RaiseNetFailure(multiFailure);
-    if (timedOut)
+    if (request_.multiFailure.Kind != NetErrorKind::None)
+        RaiseNetFailure(request_.multiFailure);
+    if (request_.timedOut)
         throw ENetTimeout("Tiempo de espera agotado esperando la respuesta del servidor " + host);
     if (request_.sinkError)
         std::rethrow_exception(request_.sinkError);
     if (request_.overLimit)
         throw ENetError("La respuesta del servidor " + host + " supera el tamaño máximo admitido (" +
-                        std::to_string(options.MaxBody) + " bytes)");
-    const NetFailure failure = DescribeNetFailure(kind_ == Kind::Http, result, request_.responseCode, host);
+                        std::to_string(request_.options.MaxBody) + " bytes)");
+    const NetFailure failure = DescribeNetFailure(kind_ == Kind::Http, request_.result, request_.responseCode, host);
     if (failure.Kind != NetErrorKind::None)
         RaiseNetFailure(failure);
 }
@@ -452,6 +482,26 @@ NetFailure DescribeNetFailure(bool http, CURLcode code, long responseCode, const
     }
 }
 
+void CheckNetOption(CURLcode code, const char* option)
+{
+    if (code == CURLE_OK)
+        return;
+    RaiseRefusedOption(code == CURLE_UNKNOWN_OPTION || code == CURLE_NOT_BUILT_IN ? Refusal::UnknownOption
+                       : code == CURLE_OUT_OF_MEMORY                              ? Refusal::NoMemory
+                                                                                  : Refusal::Value,
+                       option);
+}
+
+void CheckNetOption(CURLMcode code, const char* option)
+{
+    if (code == CURLM_OK)
+        return;
+    RaiseRefusedOption(code == CURLM_UNKNOWN_OPTION  ? Refusal::UnknownOption
+                       : code == CURLM_OUT_OF_MEMORY ? Refusal::NoMemory
+                                                     : Refusal::Value,
+                       option);
+}
+
 void RaiseNetFailure(const NetFailure& failure)
 {
     switch (failure.Kind) {
@@ -472,7 +522,7 @@ std::size_t NetTransfer::WriteCallback(char* data, std::size_t size, std::size_t
     auto* self = static_cast<NetTransfer*>(userp);
     const std::size_t bytes = size * n;
     RequestState& request = self->request_;
-    request.lastActivity = Clock::now();
+    request.lastActivity = self->now_();
     if (self->kind_ == Kind::Http && (request.responseCode < 200 || request.responseCode >= 300))
         return 0; // the body of an error answer is not the caller's data
     if (self->OverLimit(bytes)) {
@@ -495,17 +545,17 @@ std::size_t NetTransfer::HeaderCallback(char* data, std::size_t size, std::size_
     auto* self = static_cast<NetTransfer*>(userp);
     const std::size_t bytes = size * n;
     RequestState& request = self->request_;
-    request.lastActivity = Clock::now();
+    request.lastActivity = self->now_();
     const std::string_view line(data, bytes);
     if (self->kind_ == Kind::Http) {
         if (line == "\r\n" || line == "\n") {
             long code = 0;
-            curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
+            curl_easy_getinfo(self->easy_.get(), CURLINFO_RESPONSE_CODE, &code);
             request.responseCode = code;
             if (code >= 200 && code < 300) {
                 // An announced length over the limit fails before any byte is taken.
                 curl_off_t length = -1;
-                curl_easy_getinfo(self->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                curl_easy_getinfo(self->easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
                 if (length > 0 && self->OverLimit(static_cast<std::uint64_t>(length))) {
                     request.overLimit = true;
                     return 0;
@@ -529,7 +579,7 @@ int NetTransfer::PrereqCallback(void* userp, char*, char*, int, int localPort)
 {
     auto* self = static_cast<NetTransfer*>(userp);
     self->request_.readClockOn = true;
-    self->request_.lastActivity = Clock::now();
+    self->request_.lastActivity = self->now_();
     for (curl_socket_t socket : self->sockets_) {
         if (LocalPort(socket) == localPort) {
             self->controlSocket_ = socket;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct NetEvents {
 
 // Receives the body of a transfer piece by piece.
 using DataSink = std::function<void(const char* data, std::size_t size)>;
+
+// The clock a transfer reads its read time-out and its event cadence from.
+using NetClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Failures of the network layer. Their messages name the server's host at
 // most: never the path, the query or an account.
@@ -57,10 +61,6 @@ private:
     long responseCode_;
 };
 
-// Percent-encodes every byte but A-Z, a-z, 0-9 and "-._~" (a query value or a
-// path segment).
-std::string percentEncode(std::string_view text);
-
 // The scheme, host and port of a URL, in lower case with the scheme's default
 // port filled in ("http://host:80"); empty when the URL cannot be parsed
 // strictly or has no scheme or host.
@@ -70,6 +70,16 @@ std::string urlOrigin(const std::string& url);
 bool sameOrigin(const std::string& a, const std::string& b);
 // The host name of a URL, or the empty text.
 std::string urlHost(const std::string& url);
+
+// Raises ENetError naming an option libcurl refused: one an older library
+// does not know, or a value it does not take. A request never goes out
+// without one of its options, such as the protocols it may use.
+void CheckNetOption(CURLcode code, const char* option);
+void CheckNetOption(CURLMcode code, const char* option);
+// Sets an option of an easy or a multi handle, raising ENetError with the
+// option's name when the library refuses it.
+#define GD_EASY_SETOPT(easy, option, value) CheckNetOption(curl_easy_setopt(easy, option, value), #option)
+#define GD_MULTI_SETOPT(multi, option, value) CheckNetOption(curl_multi_setopt(multi, option, value), #option)
 
 // What a failed request is, for the error raised to the caller.
 enum class NetErrorKind { None, General, Timeout, Closed, Http, FtpLogin, FtpFolder, FtpFile };
@@ -115,7 +125,10 @@ public:
     NetTransfer& operator=(const NetTransfer&) = delete;
 
     // The easy handle, to set the request's options before Run.
-    CURL* Handle() const { return easy_; }
+    CURL* Handle() const { return easy_.get(); }
+    // The clock of the time-outs and the event cadence; steady_clock unless a
+    // test sets its own.
+    void SetClock(NetClock now);
 
     // Runs the prepared request. Raises ENetError (or a kind of it) on
     // failure; for HTTP a status that is not 2xx raises EHttpError. A request
@@ -134,6 +147,12 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    struct EasyCleanup {
+        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    };
+    struct MultiCleanup {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
     struct Pending {
         enum What { Status, WorkBegin } what;
         TIdStatus status;
@@ -145,6 +164,10 @@ private:
     static curl_socket_t OpenSocketCallback(void* self, curlsocktype purpose, curl_sockaddr* address);
     static int CloseSocketCallback(void* self, curl_socket_t socket);
 
+    void PollLoop(bool endsWithSession);
+    bool TakeResult();
+    void Finish();
+    void RaiseOutcome() const;
     void ResetMulti();
     void CloseConnection();
     void Queue(TIdStatus status);
@@ -157,8 +180,9 @@ private:
 
     Kind kind_;
     NetEvents& events_;
-    CURLM* multi_ = nullptr;
-    CURL* easy_ = nullptr;
+    NetClock now_;
+    std::unique_ptr<CURL, EasyCleanup> easy_;
+    std::unique_ptr<CURLM, MultiCleanup> multi_;
 
     // The sockets libcurl opened through us; the one the requests go over.
     std::vector<curl_socket_t> sockets_;
@@ -178,6 +202,11 @@ private:
         bool readClockOn = false;
         bool overLimit = false;
         long responseCode = 0;
+        // How the loop ended: libcurl's result once done, or why it stopped.
+        bool done = false;
+        CURLcode result = CURLE_OK;
+        bool timedOut = false;
+        NetFailure multiFailure;
         std::int64_t received = 0;
         std::int64_t lastWorkCount = -1;
         Clock::time_point lastActivity;

@@ -3,6 +3,7 @@
 #include "platform/Base64.h"
 #include "platform/SysUtils.h"
 #include "platform/TempDir.h"
+#include "platform/UniqueFd.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -49,9 +50,10 @@ std::string keyFolder()
 
 bool readKey(const std::string& path, Key& key)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.Valid())
         return false;
+    const int fd = file.Get();
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
         && st.st_size == static_cast<off_t>(kKeySize);
@@ -59,7 +61,6 @@ bool readKey(const std::string& path, Key& key)
         ok = ::fchmod(fd, 0600) == 0;
     if (ok)
         ok = ::read(fd, key.bytes.data(), kKeySize) == static_cast<ssize_t>(kKeySize);
-    ::close(fd);
     key.valid = ok;
     return ok;
 }
@@ -79,13 +80,14 @@ bool createKey(const std::string& folder, const std::string& path, Key& key)
     if (RAND_bytes(key.bytes.data(), static_cast<int>(kKeySize)) != 1)
         return false;
     std::string temp = folder + ".key.XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!file.Valid())
         return false;
+    const int fd = file.Get();
     bool ok = ::fchmod(fd, 0600) == 0
         && ::write(fd, key.bytes.data(), kKeySize) == static_cast<ssize_t>(kKeySize)
         && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    ok = file.Close() == 0 && ok;
     bool linked = ok && ::link(temp.c_str(), path.c_str()) == 0;
     ::unlink(temp.c_str());
     if (linked) {

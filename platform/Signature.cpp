@@ -1,5 +1,7 @@
 #include "platform/Signature.h"
 
+#include "platform/UniqueFd.h"
+
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -50,9 +52,10 @@ bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureB
 bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64,
                        const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid())
         return false;
+    const int fd = file.Get();
     std::string bytes;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -70,6 +73,5 @@ bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signat
             bytes.append(buffer, static_cast<std::size_t>(n));
         }
     }
-    ::close(fd);
     return ok && VerifyEd25519(publicKeyBase64, signatureBase64, bytes);
 }

@@ -5,6 +5,11 @@
 #include <string_view>
 #include <utility>
 
+// Percent-encodes every byte but A-Z, a-z, 0-9, "-._~" and those in
+// alsoPlain: a query value or a path segment with none, a mail address that
+// keeps its "@".
+std::string percentEncode(std::string_view text, std::string_view alsoPlain = {});
+
 // A URL query built from its parts: each name and value is percent-encoded
 // as it is put in, so the server decodes exactly what was given, whatever
 // "&", "=", "+", "%" or "#" a value holds.

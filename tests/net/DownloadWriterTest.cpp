@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,6 +43,19 @@ std::vector<std::string> Names(const fs::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The descriptor this process holds open on path: the writer's own, as
+// another part of the program could reach it.
+int DescriptorOf(const std::string& path)
+{
+    const fs::path target = fs::canonical(path);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == target)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
 }
 
 class DownloadWriterTest : public SandboxedTest {
@@ -88,6 +104,51 @@ TEST_F(DownloadWriterTest, StreamDigestIsTheDigestOfTheWrittenFile)
         EXPECT_EQ(outcome.Size, static_cast<std::int64_t>(c.size));
         EXPECT_EQ(sandbox.Read("léame.txt"), bytes);
         EXPECT_EQ(Names(sandbox.Path()), std::vector<std::string>{"léame.txt"});
+    }
+}
+
+// The digest taken while writing is the file's only when this writer alone
+// wrote it, in one pass from its first byte. Any other file gets none, so
+// its verification hashes it from disk.
+TEST_F(DownloadWriterTest, AFileNotWrittenInOnePassHasNoStreamDigest)
+{
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::function<void(const DownloadWriter&)> meddle; // after the writes, before Commit
+    };
+    const std::vector<Case> cases = {
+        {"appended to by another writer", 2 * Block,
+         [](const DownloadWriter& writer) {
+             const int fd = ::open(writer.TempPath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::write(fd, "ajeno", 5), 5);
+             ::close(fd);
+         }},
+        {"cut short by another writer", 2 * Block,
+         [](const DownloadWriter& writer) { fs::resize_file(writer.TempPath(), Block); }},
+        {"its last piece written over its first bytes", 2 * Block + 100,
+         [](const DownloadWriter& writer) {
+             const int fd = DescriptorOf(writer.TempPath());
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = Pattern(c.size);
+        DownloadWriter writer(Dest(), {Block, {}});
+        writer.Write(bytes.data(), bytes.size());
+        c.meddle(writer);
+        writer.Commit();
+        EXPECT_TRUE(writer.Committed());
+        EXPECT_FALSE(writer.Sequential());
+        EXPECT_TRUE(writer.StreamMd5().empty());
+        const DownloadOutcome outcome = writer.Outcome();
+        EXPECT_TRUE(outcome.Committed);
+        EXPECT_TRUE(outcome.StreamMd5.empty()) << "the stream's digest is not the file's";
+        EXPECT_EQ(outcome.Size, static_cast<std::int64_t>(c.size));
+        EXPECT_NE(Md5File(Dest()), Md5String(bytes));
     }
 }
 

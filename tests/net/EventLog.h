@@ -8,11 +8,14 @@
 #include <vector>
 
 // Records the events of a network client as short texts ("resolving",
-// "begin 120", "work 50", "end"), with the time of each work event.
+// "begin 120", "end"), with the count and the time of each work event.
 struct EventLog {
     std::vector<std::string> events;
     std::vector<std::int64_t> counts;
     std::vector<std::chrono::steady_clock::time_point> workTimes;
+    // Where the work events' times are read: the client's own clock when a
+    // test gives it one.
+    NetClock clock = [] { return std::chrono::steady_clock::now(); };
     // Runs inside every work event, after it is recorded.
     std::function<void(std::int64_t count)> onWork;
 
@@ -22,7 +25,7 @@ struct EventLog {
         client.OnWorkBegin = [this](TWorkMode, std::int64_t max) { events.push_back("begin " + std::to_string(max)); };
         client.OnWork = [this](TWorkMode, std::int64_t count) {
             counts.push_back(count);
-            workTimes.push_back(std::chrono::steady_clock::now());
+            workTimes.push_back(clock());
             if (onWork)
                 onWork(count);
         };

@@ -2,20 +2,20 @@
 #include "platform/HttpClient.h"
 #include "platform/Md5.h"
 #include "net/EventLog.h"
+#include "net/TestClock.h"
 #include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 #include "support/SampleServers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string kFolder = "/conta/2024";
 const std::string kFile = "conta_setup.exe";
@@ -222,6 +222,23 @@ TEST_F(FtpClientTest, OnlyPlainHostNamesAndCleanAccountsAreUsed)
     EXPECT_THROW(ftp.Connect(), EFtpLoginError);
 }
 
+TEST_F(FtpClientTest, ARefusedOptionEndsTheLogInNamingIt)
+{
+    // An account longer than libcurl takes: sent without it, the log-in
+    // would go out as another user.
+    FtpClient ftp;
+    Account(ftp, ClosedPort());
+    ftp.Username = std::string(9'000'000, 'u');
+    try {
+        ftp.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const ENetError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "La biblioteca de red no admite el valor dado a la opción CURLOPT_USERNAME");
+    }
+    EXPECT_FALSE(ftp.Connected());
+}
+
 TEST_F(FtpClientTest, ConnectFailuresRaiseReadableErrors)
 {
     const std::vector<std::string> closed = {"resolving", "connecting", "disconnected"};
@@ -244,9 +261,14 @@ TEST_F(FtpClientTest, ConnectFailuresRaiseReadableErrors)
     EventLog log;
     log.Attach(ftp);
     ftp.ConnectTimeout = 300;
-    const auto start = Clock::now();
-    EXPECT_THROW(ftp.Connect(), ENetTimeout);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    ASSERT_EQ(ftp.ReadTimeout, 0);
+    try {
+        ftp.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const ENetTimeout& error) {
+        // With no read time-out, only the connect time-out can end the wait.
+        EXPECT_EQ(std::string(error.what()), "Tiempo de espera agotado en la conexión con el servidor 127.0.0.1");
+    }
     EXPECT_FALSE(ftp.Connected());
     EXPECT_EQ(log.events, closed);
 }
@@ -277,16 +299,21 @@ TEST_F(FtpClientTest, AbortFromAWorkEventEndsTheTransferAndTheConnection)
     Account(ftp, slow.Port());
     EventLog log;
     log.Attach(ftp);
+    std::int64_t abortedAt = -1;
     log.onWork = [&](std::int64_t count) {
-        if (count > 0)
+        if (count > 0 && abortedAt < 0) {
+            abortedAt = count;
             ftp.Abort();
+        }
     };
     ftp.Connect();
     ftp.ChangeDir(kFolder);
     std::ostringstream out;
-    const auto start = Clock::now();
     EXPECT_THROW(ftp.Get(kFile, out), ENetClosed);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    // The transfer ended at the abort: no byte was taken and no work event
+    // raised after it, long before the server had sent the file.
+    EXPECT_EQ(static_cast<std::int64_t>(out.str().size()), abortedAt);
+    EXPECT_EQ(log.counts.back(), abortedAt);
     EXPECT_LT(out.str().size(), SampleBytes().size());
     EXPECT_FALSE(ftp.Connected());
     EXPECT_EQ(log.events.back(), "end");
@@ -302,21 +329,30 @@ TEST_F(FtpClientTest, AbortFromAWorkEventEndsTheTransferAndTheConnection)
 
 TEST_F(FtpClientTest, WorkEventsKeepComingOnASlowTransfer)
 {
-    FtpServer slow(SampleDataDir(), 128 * 1024);
+    FtpServer slow(SampleDataDir(), 128 * 1024); // about two seconds for the file
     FtpClient ftp;
     Account(ftp, slow.Port());
+    // The transfer's time is the clock's, whatever the machine's speed.
+    TestClock clock = TestClock::Stepped(std::chrono::milliseconds(10));
+    ftp.SetClock(clock.Now());
     EventLog log;
     log.Attach(ftp);
+    log.clock = clock.Now();
     ftp.Connect();
     ftp.ChangeDir(kFolder);
     std::ostringstream out;
     ftp.Get(kFile, out);
     EXPECT_EQ(out.str(), SampleBytes());
-    EXPECT_GE(log.counts.size(), 6u) << "two seconds of transfer";
+    const auto total = static_cast<std::int64_t>(SampleBytes().size());
+    EXPECT_GE(std::count_if(log.counts.begin(), log.counts.end(), [&](std::int64_t n) { return n > 0 && n < total; }),
+              2)
+        << "events while the bytes arrive, not only at the end";
     EXPECT_TRUE(std::is_sorted(log.counts.begin(), log.counts.end()));
+    ASSERT_FALSE(log.counts.empty());
+    EXPECT_EQ(log.counts.back(), total);
     // At most one event each 50 ms, but for the last one, which ends the transfer.
     for (std::size_t i = 1; i + 1 < log.workTimes.size(); ++i)
-        EXPECT_GE(log.workTimes[i] - log.workTimes[i - 1], std::chrono::milliseconds(49)) << i;
+        EXPECT_GE(log.workTimes[i] - log.workTimes[i - 1], std::chrono::milliseconds(50)) << i;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/HttpClient.h"
 #include "platform/Md5.h"
+#include "platform/UrlQuery.h"
 #include "net/EventLog.h"
+#include "net/TestClock.h"
 #include "support/EnvGuard.h"
 #include "support/SampleServers.h"
 #include "support/TlsAuthority.h"
@@ -10,11 +12,8 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string kVisor = "/descargas/visor/visor_setup.exe";
 
@@ -219,54 +218,76 @@ TEST_F(HttpClientTest, FailuresRaiseReadableErrorsWithoutQueryOrAccount)
 
 TEST_F(HttpClientTest, ReadTimeOutEndsAStalledRequest)
 {
+    // The server would send the rest after three seconds: the time-out ends
+    // the request before, having taken only what came before the stall.
     struct Case {
         std::string faults;
         std::string path;
+        std::size_t beforeStall;
     };
     const std::vector<Case> cases = {
-        {R"([{"match": "tarvel", "action": "stall", "ms": 3000}])", "/tarvel/tarvel.ini"},
-        {R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 3000}])", kVisor},
+        {R"([{"match": "tarvel", "action": "stall", "ms": 3000}])", "/tarvel/tarvel.ini", 0},
+        {R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 3000}])", kVisor, 5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         server->SetFaults(c.faults);
         HttpClient http;
+        EventLog log;
+        log.Attach(http);
         HttpRequest request;
         request.ReadTimeout = 300;
-        const auto start = Clock::now();
-        EXPECT_THROW(http.Get(Url(c.path), request), ENetTimeout);
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+        std::string received;
+        EXPECT_THROW(http.Get(Url(c.path), [&](const char* data, std::size_t size) { received.append(data, size); },
+                              request),
+                     ENetTimeout);
+        EXPECT_EQ(received.size(), c.beforeStall);
+        for (const std::int64_t count : log.counts)
+            EXPECT_LE(count, static_cast<std::int64_t>(c.beforeStall));
         EXPECT_FALSE(http.Connected());
     }
 }
 
 TEST_F(HttpClientTest, TimeSpentInAnEventIsNotTheServersSilence)
 {
-    // The server pauses 600 ms: within the time-out only when the 350 ms
-    // spent in the first work event do not count.
-    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 600}])");
+    // A work event during the server's pause takes a minute of the
+    // transfer's clock (a question on screen): the pause is within the
+    // time-out only when that minute does not count as the server's silence.
+    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 1000}])");
     HttpClient http;
+    TestClock clock = TestClock::Running();
+    http.SetClock(clock.Now());
     HttpRequest request;
-    request.ReadTimeout = 400;
-    bool first = true;
-    http.OnWork = [&](TWorkMode, std::int64_t) {
-        if (first) // a question on screen for longer than the time-out
-            std::this_thread::sleep_for(std::chrono::milliseconds(350));
-        first = false;
+    request.ReadTimeout = 3000;
+    bool asked = false;
+    http.OnWork = [&](TWorkMode, std::int64_t count) {
+        if (count == 5000 && !asked)
+            clock.Jump(std::chrono::minutes(1));
+        asked = asked || count == 5000;
     };
     EXPECT_EQ(http.Get(Url(kVisor), request), VisorBytes());
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(HttpClientTest, AServerThatAcceptsButNeverAnswersTimesOut)
 {
     SilentListener silent;
     HttpClient http;
+    EventLog log;
+    log.Attach(http);
     HttpRequest request;
     request.ReadTimeout = 300;
     request.ConnectTimeout = 300;
-    const auto start = Clock::now();
-    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/", request), ENetTimeout);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    try {
+        http.Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/", request);
+        ADD_FAILURE() << "answered";
+    } catch (const ENetTimeout& error) {
+        // Connected, the request sent, then the read time-out: no answer began.
+        EXPECT_EQ(std::string(error.what()), "Tiempo de espera agotado esperando la respuesta del servidor 127.0.0.1");
+    }
+    const std::vector<std::string> expected = {"resolving", "connecting", "connected", "disconnected"};
+    EXPECT_EQ(log.events, expected);
+    EXPECT_FALSE(http.Connected());
 }
 
 TEST_F(HttpClientTest, EventsComeInOrderAndTheConnectionIsKept)
@@ -319,10 +340,19 @@ TEST_F(HttpClientTest, DisconnectFromAWorkEventEndsTheTransferAtOnce)
     HttpClient http;
     EventLog log;
     log.Attach(http);
-    log.onWork = [&](std::int64_t) { http.Disconnect(); };
-    const auto start = Clock::now();
-    EXPECT_THROW(http.Get(Url(kVisor)), ENetClosed);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    std::int64_t disconnectedAt = -1;
+    log.onWork = [&](std::int64_t count) {
+        disconnectedAt = count;
+        http.Disconnect();
+    };
+    std::string received;
+    EXPECT_THROW(http.Get(Url(kVisor), [&](const char* data, std::size_t size) { received.append(data, size); }),
+                 ENetClosed);
+    // The server holds the rest back for five seconds: the transfer ended at
+    // the disconnect, with no byte and no work event after it.
+    EXPECT_EQ(log.counts.size(), 1u);
+    EXPECT_EQ(static_cast<std::int64_t>(received.size()), disconnectedAt);
+    EXPECT_LT(received.size(), VisorBytes().size());
     EXPECT_FALSE(http.Connected());
     ASSERT_GE(log.events.size(), 3u);
     EXPECT_EQ(log.events[log.events.size() - 3], "disconnecting");
@@ -519,6 +549,28 @@ TEST(PercentEncode, KeepsUnreservedBytesAndEncodesEveryOther)
     };
     for (const auto& [raw, encoded] : cases)
         EXPECT_EQ(percentEncode(raw), encoded) << raw;
+    // A mail address keeps the bytes it names, and only those.
+    EXPECT_EQ(percentEncode("a+b@c.es ñ&", "@+"), "a+b@c.es%20%C3%B1%26");
+    EXPECT_EQ(percentEncode(std::string("\0@", 2), "@"), "%00@");
+}
+
+// An option libcurl refuses is an error naming it, not a request sent
+// without it: here an address longer than the library takes, which would
+// otherwise leave the previous request's address in place.
+TEST_F(HttpClientTest, ARefusedOptionEndsTheRequestNamingIt)
+{
+    HttpClient http;
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+    server->ClearLog();
+    try {
+        http.Get(Url("/" + std::string(9'000'000, 'a')));
+        ADD_FAILURE() << "the request went out";
+    } catch (const ENetError& error) {
+        EXPECT_STREQ(error.ClassName(), "ENetError");
+        EXPECT_EQ(std::string(error.what()), "La biblioteca de red no admite el valor dado a la opción CURLOPT_URL");
+    }
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
 }
 
 TEST_F(HttpClientTest, EncodedValuesReachTheServerAsTheyStand)

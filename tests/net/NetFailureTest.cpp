@@ -3,10 +3,78 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Options this libcurl does not know, as CURLOPT_PROTOCOLS_STR is unknown to
+// one older than 7.85.
+constexpr auto kLaterOption = static_cast<CURLoption>(CURLOPTTYPE_LONG + 9999);
+constexpr auto kLaterMultiOption = static_cast<CURLMoption>(CURLOPTTYPE_LONG + 9999);
+
+struct EasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiFree {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// What this libcurl answers to options it refuses.
+TEST(CheckNetOption, AnOptionTheLibraryRefusesIsASpanishErrorNamingIt)
+{
+    const std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+    const std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    ASSERT_TRUE(easy && multi);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::string message;
+    };
+    const std::string unknown = "La biblioteca de red no admite la opción ";
+    const std::string value = "La biblioteca de red no admite el valor dado a la opción ";
+    const std::vector<Case> cases = {
+        {"unknown", [&] { GD_EASY_SETOPT(easy.get(), kLaterOption, 1L); }, unknown + "kLaterOption"},
+        {"unknown to the multi handle", [&] { GD_MULTI_SETOPT(multi.get(), kLaterMultiOption, 1L); },
+         unknown + "kLaterMultiOption"},
+        {"a protocol it does not know", [&] { GD_EASY_SETOPT(easy.get(), CURLOPT_PROTOCOLS_STR, "http,gopherx"); },
+         value + "CURLOPT_PROTOCOLS_STR"},
+        {"no protocol", [&] { GD_EASY_SETOPT(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, ""); },
+         value + "CURLOPT_REDIR_PROTOCOLS_STR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.set();
+            ADD_FAILURE() << "accepted";
+        } catch (const ENetError& error) {
+            EXPECT_STREQ(error.ClassName(), "ENetError");
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    EXPECT_NO_THROW(GD_EASY_SETOPT(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https"));
+    EXPECT_NO_THROW(GD_MULTI_SETOPT(multi.get(), CURLMOPT_MAXCONNECTS, 1L));
+}
+
+// The refusals this machine's libcurl cannot be made to give.
+TEST(CheckNetOption, TellsAMissingFeatureAndALackOfMemoryApart)
+{
+    const auto message = [](auto code) -> std::string {
+        try {
+            CheckNetOption(code, "CURLOPT_X");
+        } catch (const ENetError& error) {
+            return error.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(message(CURLE_OK), "");
+    EXPECT_EQ(message(CURLM_OK), "");
+    EXPECT_EQ(message(CURLE_NOT_BUILT_IN), "La biblioteca de red no admite la opción CURLOPT_X");
+    EXPECT_EQ(message(CURLE_OUT_OF_MEMORY), "No hay memoria suficiente para la opción CURLOPT_X de la biblioteca de red");
+    EXPECT_EQ(message(CURLM_OUT_OF_MEMORY), "No hay memoria suficiente para la opción CURLOPT_X de la biblioteca de red");
+}
 
 // What the caller gets for every way a transfer can end; none needs a server.
 TEST(DescribeNetFailure, MapsResultsAndStatusesToKindsAndSpanishTexts)
