@@ -57,6 +57,8 @@ public:
     // The list step that ends a connect: lbProg from the session's catalogue
     // with row 0 selected.
     void FillProgramList();
+    // Selects the row and runs lbProgClick once, as a click on it would.
+    void SelectRow(int row);
     // The program of the selected row; nullptr for a caption or no selection.
     TItemIni* SelectedProgram() const;
 

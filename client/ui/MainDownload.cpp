@@ -78,7 +78,6 @@ void TMainForm::AutoDownload()
     const int row = Session.FindProgramRow(FAutoFile);
     if (row < 0)
         return;
-    lbProg->setCurrentRow(row);
-    lbProgClick();
+    SelectRow(row);
     btnDownloadClick();
 }

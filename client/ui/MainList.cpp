@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include <cstdint>
@@ -48,11 +49,21 @@ void TMainForm::FillProgramList()
             return;
     }
 
-    lbProg->setCurrentRow(0);
-    lbProgClick();
+    SelectRow(0);
     cbhttp->show();
     if (FUseHttp)
         cbhttp->setChecked(true);
+}
+
+void TMainForm::SelectRow(int row)
+{
+    // The list's signal stands for the user's choice; a row chosen here runs
+    // the click once, by itself.
+    {
+        const QSignalBlocker quiet(lbProg);
+        lbProg->setCurrentRow(row);
+    }
+    lbProgClick();
 }
 
 TItemIni* TMainForm::SelectedProgram() const

@@ -166,9 +166,12 @@ TEST_F(ConnectTest, CustomerConnectEndsWithTheAutomaticDownload)
     EnvGuard temp("TEMP", sandbox.Path().string());
     Create({"FICHERO=/nominas/nominas_setup.exe"});
     TypeLogin("NOMIN-1-2-3");
+    const DetailRuns runs(*form);
     EXPECT_EQ(DownloadStartedBy([this] { form->btnConectClick(); }), "Nóminas");
     ExpectCustomerConnected();
     EXPECT_EQ(form->lbProg->currentRow(), 1);
+    // Row 0 is a caption; the program's row was shown once before its download.
+    EXPECT_EQ(runs.Count(), 1);
 }
 
 TEST_F(ConnectTest, DemonstrationLoadStartsNoDownload)

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,34 @@ TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
         EXPECT_EQ(form->cbhttp->isChecked(), useHttp);
         EXPECT_EQ(form->FUseHttp, useHttp);
     }
+}
+
+// A row chosen by the program shows its details once; the list's signal
+// stands for the user alone.
+TEST_F(ProgramList, FillingSelectsTheFirstRowOnceAndAUserClickStillShowsARow)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // No caption: row 0 is a program, so its run shows.
+    addGroup("", "[prog1]\r\ntitulo=Uno\r\nfichero=/a/b/uno.exe\r\n[prog2]\r\ntitulo=Dos\r\nfichero=/a/b/dos.exe");
+    const DetailRuns runs(*form);
+    fill();
+    EXPECT_EQ(form->ednombrefile->text().toStdString(), "uno.exe");
+    EXPECT_EQ(runs.Count(), 1);
+
+    QListWidgetItem* second = form->lbProg->item(1);
+    QTest::mouseClick(form->lbProg->viewport(), Qt::LeftButton, {}, form->lbProg->visualItemRect(second).center());
+    EXPECT_EQ(form->lbProg->currentRow(), 1);
+    EXPECT_EQ(form->ednombrefile->text().toStdString(), "dos.exe");
+    EXPECT_EQ(runs.Count(), 2);
+    QTest::keyClick(form->lbProg, Qt::Key_Up);
+    EXPECT_EQ(form->ednombrefile->text().toStdString(), "uno.exe");
+    EXPECT_EQ(runs.Count(), 3);
+
+    // Filling again selects row 0 anew, once.
+    fill();
+    EXPECT_EQ(form->lbProg->currentRow(), 0);
+    EXPECT_EQ(runs.Count(), 4);
 }
 
 TEST_F(ProgramList, SelectedRowShowsItsProgramsDetails)

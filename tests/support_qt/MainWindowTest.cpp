@@ -3,6 +3,7 @@
 #include "platform/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 
 #include <fstream>
 #include <utility>
@@ -47,4 +48,18 @@ TMainForm& MainWindowTest::Create(std::vector<std::string> arguments, const std:
     SetArguments(std::move(arguments));
     form = std::make_unique<TMainForm>(context, settingsFile.empty() ? SettingsPath() : settingsFile);
     return *form;
+}
+
+DetailRuns::DetailRuns(TMainForm& form)
+{
+    auto* name = form.findChild<QLineEdit*>("ednombrefile");
+    connection_ = QObject::connect(name, &QLineEdit::textChanged, [this](const QString& text) {
+        if (!text.isEmpty())
+            ++count_;
+    });
+}
+
+DetailRuns::~DetailRuns()
+{
+    QObject::disconnect(connection_);
 }

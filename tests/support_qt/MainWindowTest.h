@@ -7,6 +7,8 @@
 #include "support/SampleServers.h"
 #include "support/ScriptedUi.h"
 
+#include <QMetaObject>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +16,21 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// Counts the runs of lbProgClick that show a program with files: each run
+// empties the file name, then writes the program's last one.
+class DetailRuns {
+public:
+    explicit DetailRuns(TMainForm& form);
+    ~DetailRuns();
+    DetailRuns(const DetailRuns&) = delete;
+    DetailRuns& operator=(const DetailRuns&) = delete;
+    int Count() const { return count_; }
+
+private:
+    int count_ = 0;
+    QMetaObject::Connection connection_;
+};
 
 // The main window as the window tests build it: a settings file in the
 // test's own folder (the stored password's protection key too), the program
