@@ -62,7 +62,8 @@ protected:
         programFile = sandbox.File("prog/gestor-descargas");
         sandbox.Write("mountinfo", "");
         SetMountInfoFile(sandbox.File("mountinfo"));
-        Create().cbhttp->setChecked(false);
+        Create();
+        controls->cbhttp->setChecked(false);
     }
     void TearDown() override
     {
