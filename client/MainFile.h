@@ -8,7 +8,7 @@
 
 // One download group as fetched from the file server: the name it was asked
 // under, the caption shown as its own line in the list, and the parsed group
-// file, which the group owns. The main window keeps its groups in
+// file, which the group owns. The main window's session keeps its groups in
 // FGroupFiles, in load order.
 class TMainFile : public TObject {
 public:

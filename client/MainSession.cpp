@@ -1,5 +1,6 @@
 #include "client/MainSession.h"
 
+#include "base/cadenas.h"
 #include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
@@ -21,11 +22,38 @@ const char* const kMainGroupCaption = "Relación de descargas";
 const char* const kOtherGroupCaption = "Otras descargas";
 const char* const kVersionSection = "ZEPLO";
 
+// Marks a sequence as at work for its whole scope, also when it ends by an
+// exception.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
+// The demonstration list and a product's list are found the same way: a
+// group-list file under "config", else one group file under "URL".
+struct TMainSession::TGroupSource {
+    std::string Section;
+    // A customer's group-list counts only with a "main" section holding a line.
+    bool ListNeedsMain;
+    // A customer's group file may name the group "Otras descargas" under "comun".
+    bool WithCommon;
+    // The no-downloads text with no "URL"; and with a group file not
+    // fetched, when that is told at all.
+    std::string NoUrl;
+    std::string NotFetched;
+};
+
 TMainSession::TMainSession(ClientContext& Context, TUpdateRunner RunUpdate)
-    : Context(Context), FCgi(std::make_unique<TCGIFileIo>(Context, nullptr, true)),
-      runUpdate_(std::move(RunUpdate))
+    : Context(Context), runUpdate_(std::move(RunUpdate)),
+      FCgi(std::make_unique<TCGIFileIo>(Context, nullptr, true))
 {
 }
 
@@ -48,6 +76,107 @@ void TMainSession::ShowNoDownloads(const std::string& which)
     Context.ui.MessageDlg(FormatText(rsNoDescargasPrograma, {which}), MsgType::Error, mbCancel);
 }
 
+void TMainSession::ShowDisconnect(TMainView& View)
+{
+    Disconnect();
+    View.SetConnectButton(true);
+    View.ClearProgramList();
+    View.EnableDemoButton(true);
+    View.EnableLoginGroup(true);
+    View.EnableLoginEdits(true);
+}
+
+void TMainSession::ShowProgramList(TMainView& View)
+{
+    BuildHandlerList();
+    Context.ui.SetScreenCursor(ScreenCursorShape::Default);
+    View.FillProgramList();
+}
+
+void TMainSession::ConnectOrDisconnect(const TLoginFields& Fields, TMainView& View)
+{
+    if (FBusy)
+        return;
+    FDemoMode = false;
+    if (FConnected) {
+        ShowDisconnect(View);
+        return;
+    }
+    if (!CheckUserData(Fields))
+        return;
+
+    BusyScope busy(FBusy);
+    View.EnableLoginEdits(false);
+    CursorGuard cursor(Context.ui);
+    Context.ui.ProcessMessages();
+    if (!ConnectCustomer(Fields)) {
+        View.EnableLoginEdits(true);
+        return;
+    }
+    View.EnableDemoButton(false);
+    View.SetConnectButton(false);
+    Context.ui.ProcessMessages();
+
+    ShowProgramList(View);
+    Context.ui.ProcessMessages();
+    View.AutoDownload();
+}
+
+void TMainSession::DemosOrDisconnect(TMainView& View)
+{
+    if (FBusy)
+        return;
+    if (FConnected) {
+        ShowDisconnect(View);
+        View.SetDemoButton(true);
+        View.EnableConnectButton(true);
+        return;
+    }
+
+    BusyScope busy(FBusy);
+    CursorGuard cursor(Context.ui);
+    if (!ConnectDemo())
+        return;
+    View.EnableLoginGroup(false);
+    View.SetDemoButton(false);
+    ShowProgramList(View);
+    View.EnableConnectButton(false);
+}
+
+bool TMainSession::ConfirmExit()
+{
+    if (FBusy)
+        return false;
+    return !FConnected
+        || Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
+                                 mbOK | mbCancel)
+               == ModalResult::OK;
+}
+
+TProgramDetails TMainSession::ProgramDetails(int Row) const
+{
+    TProgramDetails details;
+    const TItemIni* item = ProgramAt(Row);
+    if (!item)
+        return details;
+    details.Description = item->Descripcion;
+    details.HasInfo = !item->UrlMain.empty();
+    details.HasChanges = !item->UrlCambios.empty();
+    const int count = item->Files.Count();
+    if (count == 0)
+        return details;
+    const TFileItem* last = item->File(count - 1);
+    details.FileName = last->FileName;
+    details.Version = item->Version;
+    details.Date = item->GetFechaText();
+    // Summed wide: several large files must not wrap into a negative total.
+    for (int i = 0; i < count; ++i)
+        details.TotalSize += item->File(i)->Size;
+    if (details.TotalSize != 0)
+        details.SizeText = FormatFloatRight("###,###,###", static_cast<long double>(details.TotalSize)) + " bytes";
+    details.CanDownload = !last->FileName.empty();
+    return details;
+}
 bool TMainSession::CheckUserData(const TLoginFields& Fields)
 {
     const struct {
@@ -89,61 +218,45 @@ bool TMainSession::LoadDownloadConfig(bool Demo)
         return false;
     }
     FGroupFiles = std::make_unique<TStringList>(true);
-    const auto addGroup = [this](const std::string& name, const std::string& caption,
-                                 std::unique_ptr<TIniFileRes> ini) {
-        FGroupFiles->AddObject(name, new TMainFile(name, caption, std::move(ini)));
-    };
-
     if (Demo) {
         FSerial.reset();
-        const std::string config = FServerConfig->ReadString("DEMOS", "CONFIG", "");
-        if (!config.empty()) {
-            Context.ui.ProcessMessages();
-            if (const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config))
-                return LoadProgramFiles(*list);
-        }
-        const std::string url = FServerConfig->ReadString("DEMOS", "URL", "");
-        if (url.empty()) {
-            ShowNoDownloads("Versiones de demostración");
-            return false;
-        }
-        Context.ui.ProcessMessages();
-        std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url);
-        if (!group)
-            return false;
-        addGroup(kMainGroupCaption, kMainGroupCaption, std::move(group));
-        return true;
+        return LoadGroups({"DEMOS", false, false, "Versiones de demostración", ""});
     }
-
     // The product code: the serial's first group, empty unless it has four.
     const std::string product = FSerial ? FSerial->Group1 : std::string();
-    const std::string config = FServerConfig->ReadString(product, "config", "");
+    return LoadGroups({product, true, true, "1", "2"});
+}
+
+bool TMainSession::LoadGroups(const TGroupSource& Source)
+{
+    // Section and key names of the configuration are read without regard to case.
+    const std::string config = FServerConfig->ReadString(Source.Section, "config", "");
     if (!config.empty()) {
         Context.ui.ProcessMessages();
         const std::unique_ptr<TIniFileRes> list = FCgi->GetConfig(config);
-        if (list && list->SectionExists("main"))
+        if (list && (!Source.ListNeedsMain || list->SectionExists("main")))
             return LoadProgramFiles(*list);
     }
-    const std::string url = FServerConfig->ReadString(product, "URL", "");
+    const std::string url = FServerConfig->ReadString(Source.Section, "URL", "");
     if (url.empty()) {
-        ShowNoDownloads("1");
+        ShowNoDownloads(Source.NoUrl);
         return false;
     }
     Context.ui.ProcessMessages();
     bool loaded = false;
     if (std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(url)) {
-        const std::string common = group->ReadString("comun", "fichero", "");
-        addGroup(kMainGroupCaption, kMainGroupCaption, std::move(group));
+        const std::string common = Source.WithCommon ? group->ReadString("comun", "fichero", "") : std::string();
+        AddGroup(kMainGroupCaption, kMainGroupCaption, std::move(group));
         loaded = true;
         if (!common.empty()) {
             std::unique_ptr<TIniFileRes> other = FCgi->GetConfig(common);
             loaded = other != nullptr;
             if (other)
-                addGroup(common, kOtherGroupCaption, std::move(other));
+                AddGroup(common, kOtherGroupCaption, std::move(other));
         }
     }
-    if (!loaded)
-        ShowNoDownloads("2");
+    if (!loaded && !Source.NotFetched.empty())
+        ShowNoDownloads(Source.NotFetched);
     return loaded;
 }
 
@@ -158,14 +271,21 @@ bool TMainSession::LoadProgramFiles(const TIniFileRes& Ini)
             std::unique_ptr<TIniFileRes> group = FCgi->GetConfig(file);
             Context.ui.ProcessMessages();
             if (group)
-                FGroupFiles->AddObject(file, new TMainFile(file, caption, std::move(group)));
+                AddGroup(file, caption, std::move(group));
         }
-        return FGroupFiles->Count() > 0;
+        return FGroupFiles && FGroupFiles->Count() > 0;
     } catch (const std::exception& e) {
         Context.ui.MessageDlg(std::string("Error en la lectura de la configuración ") + e.what(), MsgType::Error,
                               mbCancel);
         return false;
     }
+}
+
+void TMainSession::AddGroup(const std::string& Name, const std::string& Caption, std::unique_ptr<TIniFileRes> Ini)
+{
+    if (!FGroupFiles)
+        FGroupFiles = std::make_unique<TStringList>(true);
+    FGroupFiles->AddObject(Name, new TMainFile(Name, Caption, std::move(Ini)));
 }
 
 bool TMainSession::Login(const std::string& Email, const std::string& Password)
@@ -241,10 +361,8 @@ void TMainSession::BuildHandlerList()
     FHandlers = std::move(handlers);
 }
 
-std::vector<std::string> TMainSession::ProgramListRows()
+void TMainSession::DropUnlistedEntries()
 {
-    // Program rows are indented under their group's caption.
-    static const std::string programIndent(7, ' ');
     if (!FHandlers)
         FHandlers = std::make_unique<THandlerList>(Context);
     TStringList& items = FHandlers->Items;
@@ -255,7 +373,16 @@ std::vector<std::string> TMainSession::ProgramListRows()
         if (!item || item->Titulo.empty())
             items.Delete(i);
     }
+}
+
+std::vector<std::string> TMainSession::ProgramListRows() const
+{
+    // Program rows are indented under their group's caption.
+    static const std::string programIndent(7, ' ');
     std::vector<std::string> rows;
+    if (!FHandlers)
+        return rows;
+    const TStringList& items = FHandlers->Items;
     rows.reserve(static_cast<std::size_t>(items.Count()));
     for (int i = 0; i < items.Count(); ++i) {
         const TItemIni* item = FHandlers->Program(i);

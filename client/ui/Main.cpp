@@ -5,6 +5,8 @@
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
 
+#include "ui_Main.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -15,7 +17,8 @@
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(ClientContext& context, std::string settingsFile, QWidget* parent)
-    : QWidget(parent), Context(context), Session(context, UpdateRunner(context)),
+    : QWidget(parent), form_(std::make_unique<Forms::Ui_MainForm>()), Context(context),
+      Session(context, UpdateRunner(context)),
       FSettingsFile(std::move(settingsFile))
 {
     SetupControls();
@@ -44,7 +47,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormDestroy()
 {
-    Session.FCgi.reset();
+    Session.FreeFileServerClient();
 }
 
 void TMainForm::LoadSettings()
@@ -55,12 +58,12 @@ void TMainForm::LoadSettings()
     if (FSettings) {
         servers = ReadServerSettings(*FSettings);
         const TUserSettings user = ReadUserSettings(*FSettings);
-        edUsername->setText(ToQString(user.UserName));
-        edPassword->setText(ToQString(user.Password));
+        form_->edUsername->setText(ToQString(user.UserName));
+        form_->edPassword->setText(ToQString(user.Password));
         FUseHttp = user.UseHttp;
         FDownloadDir = user.DownloadDir;
         const std::string serial = GetParamValue("SN");
-        edNumSerie->setText(ToQString(!serial.empty() ? serial : user.SerialNumber));
+        form_->edNumSerie->setText(ToQString(!serial.empty() ? serial : user.SerialNumber));
     }
     Context.Servers = std::move(servers);
     FAutoFile = GetParamValue("FICHERO");
@@ -71,8 +74,9 @@ void TMainForm::SaveSettings()
     if (!FSettings)
         return;
     try {
-        WriteUserSettings(*FSettings, {ToStdString(edUsername->text()), ToStdString(edPassword->text()),
-                                       ToStdString(edNumSerie->text()), FUseHttp, FDownloadDir});
+        WriteUserSettings(*FSettings,
+                          {ToStdString(form_->edUsername->text()), ToStdString(form_->edPassword->text()),
+                           ToStdString(form_->edNumSerie->text()), FUseHttp, FDownloadDir});
         FSettings->UpdateFile();
     } catch (const std::exception& e) {
         Context.ui.MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),
@@ -82,23 +86,17 @@ void TMainForm::SaveSettings()
 
 void TMainForm::SetConnectButton(bool ShowConnect)
 {
-    btnConect->setText(ShowConnect ? QStringLiteral("&Conectar") : QStringLiteral("&Desconectar"));
-    btnConect->setIcon(imglist.value(ShowConnect ? 1 : 0));
+    form_->btnConect->setText(ShowConnect ? QStringLiteral("&Conectar") : QStringLiteral("&Desconectar"));
+    form_->btnConect->setIcon(imglist.value(ShowConnect ? 1 : 0));
 }
 
 void TMainForm::cbhttpClick()
 {
-    FUseHttp = cbhttp->isChecked();
+    FUseHttp = form_->cbhttp->isChecked();
 }
 
 void TMainForm::btnSalirClick()
 {
-    if (Session.FBusy)
-        return;
-    if (Session.FConnected
-        && Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
-                                 mbOK | mbCancel)
-               != ModalResult::OK)
-        return;
-    close();
+    if (Session.ConfirmExit())
+        close();
 }

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "base/UIniFileRes.h"
-#include "base/aplicacion.h"
 #include "client/ClientContext.h"
 #include "client/HandlerIni.h"
 #include "client/MainSession.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
-
-#include "ui_Main.h"
 
 #include <QIcon>
 #include <QList>
@@ -17,16 +13,21 @@
 #include <memory>
 #include <string>
 
+// Generated form classes live in Forms, clear of the Ui service class.
+namespace Forms {
+class Ui_MainForm;
+}
 
 // The program's main window: login fields, the list of available downloads,
 // the detail of the selected program and the buttons that connect, list the
 // demonstration versions, download and leave. It owns the settings file for
-// its whole life and, while connected, everything the connection loaded.
+// its whole life and, through its session, everything a connection loaded.
 //
 // Its handlers live in several sources: the window, its settings and its
 // end in Main.cpp, its controls in MainLayout.cpp, and the connect, list and
-// download handlers in sources of their own.
-class TMainForm : public QWidget, public Forms::Ui_MainForm {
+// download handlers in sources of their own. The handlers read the
+// controls, call the session and show what it gives.
+class TMainForm : public QWidget, private TMainView {
     Q_OBJECT
 public:
     // context: the services of this window and of every window it opens; it
@@ -46,46 +47,26 @@ public:
     // written is reported in an error box. Nothing without FSettings.
     void SaveSettings();
     // True: "&Conectar" with image 1 of imglist; false: "&Desconectar" with image 0.
-    void SetConnectButton(bool ShowConnect);
+    void SetConnectButton(bool ShowConnect) override;
 
     // After a customer connect: selects the program holding the FICHERO file
     // and starts its download.
-    void AutoDownload();
+    void AutoDownload() override;
     // One entry "mount point: source" per network mount; gives the count.
     int GetNetworkDrives(TStringList& List);
 
     // The list step that ends a connect: lbProg from the session's catalogue
     // with row 0 selected.
-    void FillProgramList();
+    void FillProgramList() override;
+    // Selects the row and runs lbProgClick once, as a click on it would.
+    void SelectRow(int row);
     // The program of the selected row; nullptr for a caption or no selection.
     TItemIni* SelectedProgram() const;
 
     // The login fields as they stand.
     TLoginFields LoginFields() const;
-    // The session's check of the login fields.
-    bool CheckUserData();
-    // The session's way back, and the controls of the not-connected state.
-    void Disconnect();
     // The self-update as the version check starts it: the update window.
     static TUpdateRunner UpdateRunner(ClientContext& context);
-
-    // Controls: the generated form's members, named as the form names them.
-    // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
-    QList<QIcon> imglist;
-
-    // The services handed to every window this one opens.
-    ClientContext& Context;
-    // The connection: servers' clients, configuration, groups, catalogue,
-    // login and its state (connected, demonstration, busy).
-    TMainSession Session;
-
-    // The window's state. The handlers of every source use it, and tests
-    // set it, so it is public.
-    std::string FSettingsFile;
-    std::unique_ptr<TIniFile> FSettings;          // the open settings file; empty when there is none
-    bool FUseHttp = true;
-    std::string FAutoFile;
-    std::string FDownloadDir;
 
 public slots:
     void FormCreate();
@@ -102,6 +83,34 @@ public slots:
 private:
     // Builds the controls from the form and connects their handlers.
     void SetupControls();
+
+    // The view the session's sequences drive.
+    void EnableLoginEdits(bool Enabled) override;
+    void EnableLoginGroup(bool Enabled) override;
+    void EnableConnectButton(bool Enabled) override;
+    void EnableDemoButton(bool Enabled) override;
+    void SetDemoButton(bool ShowDemos) override;
+    void ClearProgramList() override;
+
+    // Controls: the generated form's members, named as the form names them.
+    std::unique_ptr<Forms::Ui_MainForm> form_;
+    // Glyphs of btnConect: 0 for "&Desconectar", 1 for "&Conectar".
+    QList<QIcon> imglist;
+
+    // The services handed to every window this one opens.
+    ClientContext& Context;
+    // The connection: servers' clients, configuration, groups, catalogue,
+    // login and its state (connected, demonstration, busy).
+    TMainSession Session;
+
+    std::string FSettingsFile;
+    std::unique_ptr<TIniFile> FSettings; // the open settings file; empty when there is none
+    bool FUseHttp = true;
+    std::string FAutoFile;
+    std::string FDownloadDir;
+
+    // The window tests' harness reaches the controls and the state.
+    friend class MainWindowTest;
 };
 
 // The program's one main window while it runs; nullptr otherwise.

@@ -1,10 +1,12 @@
 // The connect and demonstration buttons of the main window: they read the
-// login fields, run the session's connect sequence and show its state.
+// login fields and hand the window to the session's sequences, which decide
+// what is shown when.
 #include "client/ui/Main.h"
 
 #include "client/ui/fudptools.h"
-#include "platform/Ui.h"
 #include "platform/ui/QtText.h"
+
+#include "ui_Main.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,26 +14,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QToolButton>
-
-namespace {
-
-const char* const kDemoCaption = "&Versiones de demostración";
-const char* const kDisconnectCaption = "&Desconectar";
-
-// Marks a sequence as at work for its whole scope, also when it ends by an
-// exception.
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-} // namespace
 
 TUpdateRunner TMainForm::UpdateRunner(ClientContext& context)
 {
@@ -42,87 +24,54 @@ TUpdateRunner TMainForm::UpdateRunner(ClientContext& context)
 
 TLoginFields TMainForm::LoginFields() const
 {
-    return {ToStdString(edNumSerie->text()), ToStdString(edUsername->text()), ToStdString(edPassword->text())};
+    return {ToStdString(form_->edNumSerie->text()), ToStdString(form_->edUsername->text()),
+            ToStdString(form_->edPassword->text())};
 }
 
 void TMainForm::btnConectClick()
 {
-    if (Session.FBusy)
-        return;
-    Session.FDemoMode = false;
-    if (Session.FConnected) {
-        Disconnect();
-        return;
-    }
-    if (!CheckUserData())
-        return;
-
-    BusyScope busy(Session.FBusy);
-    const auto enableEdits = [this](bool enabled) {
-        edNumSerie->setEnabled(enabled);
-        edUsername->setEnabled(enabled);
-        edPassword->setEnabled(enabled);
-    };
-    enableEdits(false);
-    CursorGuard cursor(Context.ui);
-    Context.ui.ProcessMessages();
-
-    if (!Session.ConnectCustomer(LoginFields())) {
-        enableEdits(true);
-        return;
-    }
-    btnDemos->setEnabled(false);
-    SetConnectButton(false);
-    Context.ui.ProcessMessages();
-
-    Session.BuildHandlerList();
-    Context.ui.SetScreenCursor(ScreenCursorShape::Default);
-    FillProgramList();
-    Context.ui.ProcessMessages();
-    AutoDownload();
-}
-
-bool TMainForm::CheckUserData()
-{
-    return Session.CheckUserData(LoginFields());
-}
-
-void TMainForm::Disconnect()
-{
-    Session.Disconnect();
-    SetConnectButton(true);
-    btnDownload->setEnabled(false);
-    cbhttp->hide();
-    btnDemos->setEnabled(true);
-    gbUser->setEnabled(true);
-    lbProg->clear();
-    mmConex->clear();
-    edNumSerie->setEnabled(true);
-    edUsername->setEnabled(true);
-    edPassword->setEnabled(true);
-    btmasinfo->setEnabled(false);
-    btcambios->setEnabled(false);
+    Session.ConnectOrDisconnect(LoginFields(), *this);
 }
 
 void TMainForm::btnDemosClick()
 {
-    if (Session.FBusy)
-        return;
-    if (Session.FConnected) {
-        Disconnect();
-        btnDemos->setText(kDemoCaption);
-        btnConect->setEnabled(true);
-        return;
-    }
+    Session.DemosOrDisconnect(*this);
+}
 
-    BusyScope busy(Session.FBusy);
-    CursorGuard cursor(Context.ui);
-    if (!Session.ConnectDemo())
-        return;
-    gbUser->setEnabled(false);
-    btnDemos->setText(kDisconnectCaption);
-    Session.BuildHandlerList();
-    Context.ui.SetScreenCursor(ScreenCursorShape::Default);
-    FillProgramList();
-    btnConect->setEnabled(false);
+void TMainForm::EnableLoginEdits(bool Enabled)
+{
+    form_->edNumSerie->setEnabled(Enabled);
+    form_->edUsername->setEnabled(Enabled);
+    form_->edPassword->setEnabled(Enabled);
+}
+
+void TMainForm::EnableLoginGroup(bool Enabled)
+{
+    form_->gbUser->setEnabled(Enabled);
+}
+
+void TMainForm::EnableConnectButton(bool Enabled)
+{
+    form_->btnConect->setEnabled(Enabled);
+}
+
+void TMainForm::EnableDemoButton(bool Enabled)
+{
+    form_->btnDemos->setEnabled(Enabled);
+}
+
+void TMainForm::SetDemoButton(bool ShowDemos)
+{
+    form_->btnDemos->setText(ShowDemos ? QStringLiteral("&Versiones de demostración")
+                                       : QStringLiteral("&Desconectar"));
+}
+
+void TMainForm::ClearProgramList()
+{
+    form_->btnDownload->setEnabled(false);
+    form_->cbhttp->hide();
+    form_->lbProg->clear();
+    form_->mmConex->clear();
+    form_->btmasinfo->setEnabled(false);
+    form_->btcambios->setEnabled(false);
 }

@@ -17,6 +17,8 @@
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
 
+#include "ui_Main.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,7 +47,7 @@ void TMainForm::btnDownloadClick()
     const TDownloadFolder folder = DownloadDestination(FDownloadDir);
 
     std::unique_ptr<TDownloadFrame> window;
-    if (UsesWebDownload(files, cbhttp->isChecked()))
+    if (UsesWebDownload(files, form_->cbhttp->isChecked()))
         window = std::make_unique<TFWebDownload>(Context, this);
     else
         window = std::make_unique<TFDownload>(Context, this);
@@ -54,8 +56,8 @@ void TMainForm::btnDownloadClick()
     window->SetDirectory(folder.Destination);
     window->SetFiles(&files);
     run.FProgram = program;
-    run.FReportHttp = &Session.HTTP;
-    run.FSerialNumber = Session.FDemoMode ? std::string() : ToStdString(edNumSerie->text());
+    run.FReportHttp = &Session.ReportClient();
+    run.FSerialNumber = Session.DemoMode() ? std::string() : ToStdString(form_->edNumSerie->text());
     window->exec();
     const std::string path = FileToOffer(files, window->GetDirectory(), run.GetCompleted(), run.GetLastFileVerified());
     window.reset();
@@ -78,7 +80,6 @@ void TMainForm::AutoDownload()
     const int row = Session.FindProgramRow(FAutoFile);
     if (row < 0)
         return;
-    lbProg->setCurrentRow(row);
-    lbProgClick();
+    SelectRow(row);
     btnDownloadClick();
 }

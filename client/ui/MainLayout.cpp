@@ -1,6 +1,8 @@
 // The main window's controls: the generated form and what it cannot say.
 #include "client/ui/Main.h"
 
+#include "ui_Main.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -107,46 +109,48 @@ void wrapInTwoLines(QLabel* label)
 
 void TMainForm::SetupControls()
 {
-    setupUi(this);
+    form_->setupUi(this);
 
     imglist = {drawGlyph(false), drawGlyph(true)};
-    btnConect->setIcon(imglist[1]);
+    form_->btnConect->setIcon(imglist[1]);
     QStyle* s = style();
-    btnDemos->setIcon(s->standardIcon(QStyle::SP_ComputerIcon));
-    btnSalir->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
-    btmasinfo->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
-    btcambios->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    btnDownload->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
-    for (QToolButton* button : {btmasinfo, btcambios, btnDownload})
+    form_->btnDemos->setIcon(s->standardIcon(QStyle::SP_ComputerIcon));
+    form_->btnSalir->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+    form_->btmasinfo->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+    form_->btcambios->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    form_->btnDownload->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
+    for (QToolButton* button : {form_->btmasinfo, form_->btcambios, form_->btnDownload})
         makeBlueBold(button);
     setWindowIcon(s->standardIcon(QStyle::SP_DriveNetIcon));
 
-    wrapInTwoLines(Label1);
+    wrapInTwoLines(form_->Label1);
     // A whole serial number (five letters and three groups of four) in its
     // bold face, plus the edit's frame and margins; the e-mail and the
     // password take the rest of the group.
-    edNumSerie->setMinimumWidth(QFontMetrics(edNumSerie->font()).horizontalAdvance("CONTA-0000-0000-0000") + 12);
-    keepWidestCaption(btnConect, {QStringLiteral("&Conectar"), QStringLiteral("&Desconectar")});
-    keepWidestCaption(btnDemos, {QStringLiteral("&Versiones de demostración"), QStringLiteral("&Desconectar")});
-    edPassword->setStyle(starPasswordStyle());
-    lbProg->setItemDelegate(new FixedRowDelegate(lbProg));
-    cbhttp->hide();
+    form_->edNumSerie->setMinimumWidth(
+        QFontMetrics(form_->edNumSerie->font()).horizontalAdvance("CONTA-0000-0000-0000") + 12);
+    keepWidestCaption(form_->btnConect, {QStringLiteral("&Conectar"), QStringLiteral("&Desconectar")});
+    keepWidestCaption(form_->btnDemos,
+                      {QStringLiteral("&Versiones de demostración"), QStringLiteral("&Desconectar")});
+    form_->edPassword->setStyle(starPasswordStyle());
+    form_->lbProg->setItemDelegate(new FixedRowDelegate(form_->lbProg));
+    form_->cbhttp->hide();
 
-    connect(btnConect, &QToolButton::clicked, this, &TMainForm::btnConectClick);
-    connect(btnDemos, &QToolButton::clicked, this, &TMainForm::btnDemosClick);
-    connect(btnSalir, &QToolButton::clicked, this, &TMainForm::btnSalirClick);
-    connect(btnDownload, &QToolButton::clicked, this, &TMainForm::btnDownloadClick);
-    connect(btmasinfo, &QToolButton::clicked, this, &TMainForm::btmasinfoClick);
-    connect(btcambios, &QToolButton::clicked, this, &TMainForm::btcambiosClick);
+    connect(form_->btnConect, &QToolButton::clicked, this, &TMainForm::btnConectClick);
+    connect(form_->btnDemos, &QToolButton::clicked, this, &TMainForm::btnDemosClick);
+    connect(form_->btnSalir, &QToolButton::clicked, this, &TMainForm::btnSalirClick);
+    connect(form_->btnDownload, &QToolButton::clicked, this, &TMainForm::btnDownloadClick);
+    connect(form_->btmasinfo, &QToolButton::clicked, this, &TMainForm::btmasinfoClick);
+    connect(form_->btcambios, &QToolButton::clicked, this, &TMainForm::btcambiosClick);
     // Like a click handler, it also runs when the program ticks the box.
-    connect(cbhttp, &QCheckBox::toggled, this, &TMainForm::cbhttpClick);
+    connect(form_->cbhttp, &QCheckBox::toggled, this, &TMainForm::cbhttpClick);
     // A row chosen by mouse or keys; emptying the list is no click.
-    connect(lbProg, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(form_->lbProg, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             lbProgClick();
     });
 
-    lbProg->setFocus();
+    form_->lbProg->setFocus();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -1,21 +1,22 @@
-// The program list of the main window: the catalogue built from the loaded
-// download groups, its rows, and the details of the selected program.
+// The program list of the main window: the session's catalogue as rows, and
+// the details of the selected program.
 #include "client/ui/Main.h"
 
 #include "base/LibUtils.h"
-#include "base/cadenas.h"
 #include "client/HandlerIni.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
 
+#include "ui_Main.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,68 +32,61 @@ QString serverText(const std::string& text)
 void TMainForm::FillProgramList()
 {
     CursorGuard cursor(Context.ui);
+    Session.DropUnlistedEntries();
     const std::vector<std::string> rows = Session.ProgramListRows();
 
     // Rows already added answer clicks while the rest is added; the busy rule
     // keeps the catalogue alive meanwhile, and should it still be replaced,
     // filling stops rather than show what is gone.
-    const THandlerList* filling = Session.FHandlers.get();
+    const THandlerList* filling = Session.Handlers();
     Context.ui.ProcessMessages();
-    if (Session.FHandlers.get() != filling)
+    if (Session.Handlers() != filling)
         return;
-    lbProg->clear();
+    form_->lbProg->clear();
     for (const std::string& row : rows) {
-        lbProg->addItem(serverText(row));
+        form_->lbProg->addItem(serverText(row));
         Context.ui.ProcessMessages();
-        if (Session.FHandlers.get() != filling)
+        if (Session.Handlers() != filling)
             return;
     }
 
-    lbProg->setCurrentRow(0);
-    lbProgClick();
-    cbhttp->show();
+    SelectRow(0);
+    form_->cbhttp->show();
     if (FUseHttp)
-        cbhttp->setChecked(true);
+        form_->cbhttp->setChecked(true);
+}
+
+void TMainForm::SelectRow(int row)
+{
+    // The list's signal stands for the user's choice; a row chosen here runs
+    // the click once, by itself.
+    {
+        const QSignalBlocker quiet(form_->lbProg);
+        form_->lbProg->setCurrentRow(row);
+    }
+    lbProgClick();
 }
 
 TItemIni* TMainForm::SelectedProgram() const
 {
-    return Session.FHandlers ? Session.FHandlers->Program(lbProg->currentRow()) : nullptr;
+    return Session.ProgramAt(form_->lbProg->currentRow());
 }
 
 void TMainForm::lbProgClick()
 {
-    ednombrefile->clear();
-    edverfile->clear();
-    edfechafile->clear();
-    edsizefile->clear();
-    mmConex->clear();
+    for (QLineEdit* detail : {form_->ednombrefile, form_->edverfile, form_->edfechafile, form_->edsizefile})
+        detail->clear();
+    form_->mmConex->clear();
 
-    bool canDownload = false;
-    bool hasInfo = false;
-    bool hasChanges = false;
-    if (const TItemIni* item = SelectedProgram()) {
-        mmConex->setPlainText(serverText(item->Descripcion));
-        hasInfo = !item->UrlMain.empty();
-        hasChanges = !item->UrlCambios.empty();
-        const int count = item->Files.Count();
-        if (count > 0) {
-            const TFileItem* last = item->File(count - 1);
-            ednombrefile->setText(serverText(last->FileName));
-            edverfile->setText(serverText(item->Version));
-            edfechafile->setText(ToQString(item->GetFechaText()));
-            // Summed wide: several large files must not wrap into a negative total.
-            std::int64_t total = 0;
-            for (int i = 0; i < count; ++i)
-                total += item->File(i)->Size;
-            if (total != 0)
-                edsizefile->setText(ToQString(FormatFloatRight("###,###,###", static_cast<long double>(total)) + " bytes"));
-            canDownload = !last->FileName.empty();
-        }
-    }
-    btnDownload->setEnabled(canDownload);
-    btmasinfo->setEnabled(hasInfo);
-    btcambios->setEnabled(hasChanges);
+    const TProgramDetails details = Session.ProgramDetails(form_->lbProg->currentRow());
+    form_->ednombrefile->setText(serverText(details.FileName));
+    form_->edverfile->setText(serverText(details.Version));
+    form_->edfechafile->setText(ToQString(details.Date));
+    form_->edsizefile->setText(ToQString(details.SizeText));
+    form_->mmConex->setPlainText(serverText(details.Description));
+    form_->btnDownload->setEnabled(details.CanDownload);
+    form_->btmasinfo->setEnabled(details.HasInfo);
+    form_->btcambios->setEnabled(details.HasChanges);
 }
 
 void TMainForm::btmasinfoClick()

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <ostream>
+
 namespace {
 
 TEST_F(MainFormTest, CaptionIsTheTitleABlankAndTheProgramVersion)
@@ -33,6 +35,11 @@ struct ButtonCase {
     bool enabled;
     bool bold;
 };
+
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name << " '" << c.text << "'";
+}
 
 class MainButtonsTest : public MainFormTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -70,19 +77,19 @@ TEST_F(MainFormTest, NotConnectedStateAtStart)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    EXPECT_FALSE(window.Session.FConnected);
-    EXPECT_FALSE(window.Session.FDemoMode);
-    EXPECT_TRUE(window.gbUser->isEnabled());
-    for (QLineEdit* edit : {window.edNumSerie, window.edUsername, window.edPassword})
+    EXPECT_FALSE(Session().Connected());
+    EXPECT_FALSE(Session().DemoMode());
+    EXPECT_TRUE(controls->gbUser->isEnabled());
+    for (QLineEdit* edit : {controls->edNumSerie, controls->edUsername, controls->edPassword})
         EXPECT_TRUE(edit->isEnabled());
-    EXPECT_EQ(window.edUsername->text(), "ana@example.com");
-    EXPECT_EQ(window.edNumSerie->text(), "12-34-56-78");
-    EXPECT_EQ(window.lbProg->count(), 0);
-    EXPECT_TRUE(window.mmConex->toPlainText().isEmpty());
-    EXPECT_FALSE(window.cbhttp->isVisible());
-    EXPECT_TRUE(window.FUseHttp);
-    EXPECT_EQ(window.btnConect->icon().cacheKey(), window.imglist.at(1).cacheKey());
-    EXPECT_EQ(window.focusWidget(), window.lbProg);
+    EXPECT_EQ(controls->edUsername->text(), "ana@example.com");
+    EXPECT_EQ(controls->edNumSerie->text(), "12-34-56-78");
+    EXPECT_EQ(controls->lbProg->count(), 0);
+    EXPECT_TRUE(controls->mmConex->toPlainText().isEmpty());
+    EXPECT_FALSE(controls->cbhttp->isVisible());
+    EXPECT_TRUE(UseHttp());
+    EXPECT_EQ(controls->btnConect->icon().cacheKey(), Glyphs().at(1).cacheKey());
+    EXPECT_EQ(window.focusWidget(), controls->lbProg);
 }
 
 TEST_F(MainFormTest, LayoutSizesAndFieldSettings)
@@ -95,31 +102,31 @@ TEST_F(MainFormTest, LayoutSizesAndFieldSettings)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // Within the width of the window frame, which is not known before it shows.
     EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 8) << "centred on the screen";
-    EXPECT_EQ(window.pnhead->height(), 102);
-    EXPECT_EQ(window.pninfofile->width(), 206);
-    EXPECT_EQ(window.GroupBox1->height(), 79);
-    EXPECT_EQ(window.gbUser->title(),
+    EXPECT_EQ(controls->pnhead->height(), 102);
+    EXPECT_EQ(controls->pninfofile->width(), 206);
+    EXPECT_EQ(controls->GroupBox1->height(), 79);
+    EXPECT_EQ(controls->gbUser->title(),
               QString::fromUtf8("Autentificacion (sólo usuarios registrados, descarga de actualizaciones)"));
-    EXPECT_EQ(window.gbficheros->title(), QString::fromUtf8(" Descargas disponibles "));
-    EXPECT_EQ(window.gbinfofile->title(), QString::fromUtf8(" Detalle del fichero seleccionado: "));
-    EXPECT_EQ(window.GroupBox1->title(), QString::fromUtf8(" Descripción "));
-    EXPECT_EQ(window.Label1->text(), QString::fromUtf8("Número de serie del programa:"));
-    EXPECT_TRUE(window.Label1->wordWrap());
-    EXPECT_TRUE(window.Label1->alignment() & Qt::AlignRight);
-    EXPECT_EQ(window.cbhttp->text(), QString::fromUtf8("Usar protocolo &web"));
-    EXPECT_TRUE(window.edNumSerie->font().bold());
+    EXPECT_EQ(controls->gbficheros->title(), QString::fromUtf8(" Descargas disponibles "));
+    EXPECT_EQ(controls->gbinfofile->title(), QString::fromUtf8(" Detalle del fichero seleccionado: "));
+    EXPECT_EQ(controls->GroupBox1->title(), QString::fromUtf8(" Descripción "));
+    EXPECT_EQ(controls->Label1->text(), QString::fromUtf8("Número de serie del programa:"));
+    EXPECT_TRUE(controls->Label1->wordWrap());
+    EXPECT_TRUE(controls->Label1->alignment() & Qt::AlignRight);
+    EXPECT_EQ(controls->cbhttp->text(), QString::fromUtf8("Usar protocolo &web"));
+    EXPECT_TRUE(controls->edNumSerie->font().bold());
 
     // Every typed character shows as "*".
-    window.edPassword->setText("clave");
-    EXPECT_EQ(window.edPassword->displayText(), QStringLiteral("*****"));
+    controls->edPassword->setText("clave");
+    EXPECT_EQ(controls->edPassword->displayText(), QStringLiteral("*****"));
 
-    for (QLineEdit* detail : {window.ednombrefile, window.edsizefile, window.edverfile, window.edfechafile}) {
+    for (QLineEdit* detail : {controls->ednombrefile, controls->edsizefile, controls->edverfile, controls->edfechafile}) {
         EXPECT_TRUE(detail->isReadOnly());
         EXPECT_FALSE(detail->hasFrame());
         EXPECT_FALSE(detail->focusPolicy() & Qt::TabFocus);
     }
-    EXPECT_TRUE(window.mmConex->isReadOnly());
-    EXPECT_EQ(window.mmConex->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(controls->mmConex->isReadOnly());
+    EXPECT_EQ(controls->mmConex->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
 }
 
@@ -128,24 +135,24 @@ TEST_F(MainFormTest, TabGoesFromSerialToUserToPassword)
     TMainForm& window = Create();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.edNumSerie->setFocus();
+    controls->edNumSerie->setFocus();
     QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window.edUsername);
+    EXPECT_EQ(QApplication::focusWidget(), controls->edUsername);
     QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window.edPassword);
+    EXPECT_EQ(QApplication::focusWidget(), controls->edPassword);
 }
 
 TEST_F(MainFormTest, ConnectButtonSwapsCaptionAndGlyph)
 {
     TMainForm& window = Create();
-    ASSERT_EQ(window.imglist.size(), 2);
-    EXPECT_NE(window.imglist[0].cacheKey(), window.imglist[1].cacheKey());
+    ASSERT_EQ(Glyphs().size(), 2);
+    EXPECT_NE(Glyphs()[0].cacheKey(), Glyphs()[1].cacheKey());
     window.SetConnectButton(false);
-    EXPECT_EQ(window.btnConect->text(), "&Desconectar");
-    EXPECT_EQ(window.btnConect->icon().cacheKey(), window.imglist[0].cacheKey());
+    EXPECT_EQ(controls->btnConect->text(), "&Desconectar");
+    EXPECT_EQ(controls->btnConect->icon().cacheKey(), Glyphs()[0].cacheKey());
     window.SetConnectButton(true);
-    EXPECT_EQ(window.btnConect->text(), "&Conectar");
-    EXPECT_EQ(window.btnConect->icon().cacheKey(), window.imglist[1].cacheKey());
+    EXPECT_EQ(controls->btnConect->text(), "&Conectar");
+    EXPECT_EQ(controls->btnConect->icon().cacheKey(), Glyphs()[1].cacheKey());
 }
 
 struct ExitCase {
@@ -156,6 +163,11 @@ struct ExitCase {
     bool closes;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ExitTest : public MainFormTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitTest, SalirAsksOnlyWhileConnected)
@@ -164,11 +176,11 @@ TEST_P(ExitTest, SalirAsksOnlyWhileConnected)
     TMainForm& window = Create();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.Session.FConnected = c.connected;
+    SetConnected(c.connected);
     if (c.asked)
         ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", c.answer,
                   mbOK | mbCancel);
-    window.btnSalir->click();
+    controls->btnSalir->click();
     EXPECT_EQ(window.isVisible(), !c.closes);
     EXPECT_EQ(ui.Boxes().size(), c.asked ? 1u : 0u);
 }
@@ -184,7 +196,7 @@ TEST_F(MainFormTest, CloseBoxNeverAsksEvenWhileConnected)
     TMainForm& window = Create();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.Session.FConnected = true;
+    SetConnected(true);
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(ui.Boxes().empty());

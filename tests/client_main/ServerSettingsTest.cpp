@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace {
@@ -27,6 +29,11 @@ struct KeyCase {
     std::function<std::string(const ServerSettings&)> field;
     const char* defaultValue;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.key << " (default '" << c.defaultValue << "')";
+}
 
 class ServerKeyTest : public ServerSettingsTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -74,6 +81,11 @@ struct PasswordCase {
     std::function<std::string()> stored;
     const char* read;
 };
+
+void PrintTo(const PasswordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ServerPasswordTest : public ServerSettingsTest, public ::testing::WithParamInterface<PasswordCase> {};
 

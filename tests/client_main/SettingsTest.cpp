@@ -10,6 +10,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string stored(const std::string& path, const std::string& section, const st
 
 TEST_F(MainFormTest, FirstStartCreatesTheFileWithOnlyUrlIniAndStartsEmpty)
 {
-    TMainForm& window = Create();
+    Create();
     TIniFile file(SettingsPath());
     TStringList sections;
     file.ReadSections(sections);
@@ -36,20 +37,20 @@ TEST_F(MainFormTest, FirstStartCreatesTheFileWithOnlyUrlIniAndStartsEmpty)
     EXPECT_EQ(ListTexts(keys), std::vector<std::string>{"URLINI"});
     EXPECT_EQ(file.ReadString("CONFIGURACION", "URLINI", ""), "https://descargas.norvex.example");
 
-    EXPECT_EQ(text(window.edNumSerie), "");
-    EXPECT_EQ(text(window.edUsername), "");
-    EXPECT_EQ(text(window.edPassword), "");
-    EXPECT_FALSE(window.FUseHttp) << "the web box, once shown, is not ticked";
-    EXPECT_NE(window.FSettings, nullptr);
+    EXPECT_EQ(text(controls->edNumSerie), "");
+    EXPECT_EQ(text(controls->edUsername), "");
+    EXPECT_EQ(text(controls->edPassword), "");
+    EXPECT_FALSE(UseHttp()) << "the web box, once shown, is not ticked";
+    EXPECT_NE(Settings(), nullptr);
 }
 
 TEST_F(MainFormTest, FirstStartWithSnShowsItAndStoresEverythingAtTheEnd)
 {
-    TMainForm& window = Create({"SN=12-34-56-78", "FICHERO=utiles/setup.exe"});
-    EXPECT_EQ(text(window.edNumSerie), "12-34-56-78");
-    EXPECT_EQ(window.FAutoFile, "utiles/setup.exe");
-    window.edUsername->setText("ana@example.com");
-    window.FDownloadDir = "/home/ana/Descargas/";
+    Create({"SN=12-34-56-78", "FICHERO=utiles/setup.exe"});
+    EXPECT_EQ(text(controls->edNumSerie), "12-34-56-78");
+    EXPECT_EQ(AutoFile(), "utiles/setup.exe");
+    controls->edUsername->setText("ana@example.com");
+    DownloadDir() = "/home/ana/Descargas/";
     Destroy();
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "USUARIO"), "ana@example.com");
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "NUMSERIE"), "12-34-56-78");
@@ -64,13 +65,18 @@ struct HttpCase {
     bool ticked;
 };
 
+void PrintTo(const HttpCase& c, std::ostream* os)
+{
+    *os << "'" << c.line << "' " << (c.ticked ? "ticked" : "not ticked");
+}
+
 class HttpProtocolTest : public MainFormTest, public ::testing::WithParamInterface<HttpCase> {};
 
 TEST_P(HttpProtocolTest, OnlyAnUpperCaseSIsTheWebProtocolAndItIsStoredBackAsSOrEmpty)
 {
     sandbox.Write("nxinicio.ini", std::string("[DATOSDEF]\n") + GetParam().line + "\n");
-    TMainForm& window = Create();
-    EXPECT_EQ(window.FUseHttp, GetParam().ticked);
+    Create();
+    EXPECT_EQ(UseHttp(), GetParam().ticked);
     Destroy();
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "HTTPPROTOCOL"), GetParam().ticked ? "S" : "");
 }
@@ -84,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Values, HttpProtocolTest,
 TEST_F(MainFormTest, TickingTheWebBoxChangesTheChoiceThatIsSaved)
 {
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nHTTPPROTOCOL=\n");
-    TMainForm& window = Create();
-    window.cbhttp->setChecked(true);
-    EXPECT_TRUE(window.FUseHttp);
+    Create();
+    controls->cbhttp->setChecked(true);
+    EXPECT_TRUE(UseHttp());
     Destroy();
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "HTTPPROTOCOL"), "S");
 }
@@ -96,6 +102,11 @@ struct SerialCase {
     const char* shown;
 };
 
+void PrintTo(const SerialCase& c, std::ostream* os)
+{
+    *os << "argument '" << c.argument << "' shows '" << c.shown << "'";
+}
+
 class SerialTest : public MainFormTest, public ::testing::WithParamInterface<SerialCase> {};
 
 TEST_P(SerialTest, SnTakesPrecedenceOverTheStoredSerialAndIsStored)
@@ -104,8 +115,8 @@ TEST_P(SerialTest, SnTakesPrecedenceOverTheStoredSerialAndIsStored)
     std::vector<std::string> arguments;
     if (*GetParam().argument)
         arguments.push_back(GetParam().argument);
-    TMainForm& window = Create(arguments);
-    EXPECT_EQ(text(window.edNumSerie), GetParam().shown);
+    Create(arguments);
+    EXPECT_EQ(text(controls->edNumSerie), GetParam().shown);
     Destroy();
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "NUMSERIE"), GetParam().shown);
 }
@@ -118,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SerialTest,
 TEST_F(MainFormTest, PlainPasswordFromAnEarlierVersionIsReadAndStoredProtected)
 {
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nUSUARIO=ana@example.com\nCLAVE=secreta1\n");
-    TMainForm& window = Create();
-    EXPECT_EQ(text(window.edPassword), "secreta1");
-    EXPECT_EQ(text(window.edUsername), "ana@example.com");
+    Create();
+    EXPECT_EQ(text(controls->edPassword), "secreta1");
+    EXPECT_EQ(text(controls->edUsername), "ana@example.com");
     Destroy();
     const std::string clave = stored(SettingsPath(), "DATOSDEF", "CLAVE");
     EXPECT_TRUE(IsProtectedText(clave)) << clave;
@@ -128,8 +139,8 @@ TEST_F(MainFormTest, PlainPasswordFromAnEarlierVersionIsReadAndStoredProtected)
     EXPECT_EQ(sandbox.Read("nxinicio.ini").find("secreta1"), std::string::npos);
 
     // The next run reads it back.
-    TMainForm& again = Create();
-    EXPECT_EQ(text(again.edPassword), "secreta1");
+    Create();
+    EXPECT_EQ(text(controls->edPassword), "secreta1");
 }
 
 TEST_F(MainFormTest, ProtectedPasswordThatCannotBeReadGivesAnEmptyField)
@@ -138,8 +149,8 @@ TEST_F(MainFormTest, ProtectedPasswordThatCannotBeReadGivesAnEmptyField)
     ASSERT_TRUE(IsProtectedText(clave));
     clave[clave.size() / 2] = clave[clave.size() / 2] == 'A' ? 'B' : 'A';
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nCLAVE=" + clave + "\n");
-    TMainForm& window = Create();
-    EXPECT_EQ(text(window.edPassword), "");
+    Create();
+    EXPECT_EQ(text(controls->edPassword), "");
 }
 
 TEST_F(MainFormTest, PasswordOfAnotherUsersKeyGivesAnEmptyField)
@@ -147,19 +158,19 @@ TEST_F(MainFormTest, PasswordOfAnotherUsersKeyGivesAnEmptyField)
     const std::string clave = ProtectText("secreta1");
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nCLAVE=" + clave + "\n");
     EnvGuard otherUser("XDG_CONFIG_HOME", sandbox.File("other-config"));
-    TMainForm& window = Create();
-    EXPECT_EQ(text(window.edPassword), "");
+    Create();
+    EXPECT_EQ(text(controls->edPassword), "");
 }
 
 TEST_F(MainFormTest, SettingsFileThatCannotBeCreatedReadsNothingAndWritesNothing)
 {
     // A regular file where the settings file's folder should be.
     sandbox.Write("carpeta", "no soy una carpeta");
-    TMainForm& window = Create({"SN=12-34-56-78"}, sandbox.File("carpeta/nxinicio.ini"));
-    EXPECT_EQ(window.FSettings, nullptr);
-    EXPECT_EQ(text(window.edNumSerie), "") << "SN is not applied without a settings file";
-    EXPECT_TRUE(window.FUseHttp);
-    window.edUsername->setText("ana@example.com");
+    Create({"SN=12-34-56-78"}, sandbox.File("carpeta/nxinicio.ini"));
+    EXPECT_EQ(Settings(), nullptr);
+    EXPECT_EQ(text(controls->edNumSerie), "") << "SN is not applied without a settings file";
+    EXPECT_TRUE(UseHttp());
+    controls->edUsername->setText("ana@example.com");
     Destroy(); // no box: there is nothing to write
     EXPECT_EQ(sandbox.Read("carpeta"), "no soy una carpeta");
     EXPECT_TRUE(ui.Boxes().empty());
@@ -170,8 +181,8 @@ TEST_F(MainFormTest, SettingsFileThatCannotBeWrittenAtTheEndIsReported)
     const std::string folder = sandbox.File("programa");
     std::filesystem::create_directories(folder);
     sandbox.Write("programa/nxinicio.ini", "[DATOSDEF]\nUSUARIO=ana@example.com\n");
-    TMainForm& window = Create({}, folder + "/nxinicio.ini");
-    window.edUsername->setText("otra@example.com");
+    Create({}, folder + "/nxinicio.ini");
+    controls->edUsername->setText("otra@example.com");
     // The folder goes away while the program runs; a file takes its name.
     std::filesystem::remove_all(folder);
     sandbox.Write("programa", "");

@@ -25,12 +25,12 @@ struct Presses {
 // At every message point of a running sequence, presses what would start,
 // end or repeat one: the connect button, the demonstration button and
 // "&Salir".
-void PressEverythingWhileBusy(ScriptedUi& ui, TMainForm& form, Presses& presses)
+void PressEverythingWhileBusy(ScriptedUi& ui, TMainForm& form, const TMainSession& session, Presses& presses)
 {
     ui.SetProcessMessagesHook([&] {
-        if (form.Session.FBusy) {
+        if (session.Busy()) {
             ++presses.total;
-            if (form.Session.FConnected)
+            if (session.Connected())
                 ++presses.whileConnected;
             form.btnConectClick();
             form.btnDemosClick();
@@ -45,7 +45,7 @@ TEST_F(ConnectTest, ClicksWhileAConnectIsAtWorkChangeNothing)
     Create();
     TypeLogin("CONTA-1234-5678-9ABC");
     Presses presses;
-    PressEverythingWhileBusy(ui, *form, presses);
+    PressEverythingWhileBusy(ui, *form, Session(), presses);
 
     form->btnConectClick();
 
@@ -63,7 +63,7 @@ TEST_F(ConnectTest, ClicksWhileTheDemonstrationLoadsChangeNothing)
 {
     Create();
     Presses presses;
-    PressEverythingWhileBusy(ui, *form, presses);
+    PressEverythingWhileBusy(ui, *form, Session(), presses);
 
     form->btnDemosClick();
 
@@ -79,10 +79,10 @@ TEST_F(ConnectTest, ExitWhileTheDemonstrationListIsLoadedAsks)
 {
     Create();
     form->btnDemosClick();
-    ASSERT_TRUE(form->Session.FConnected);
+    ASSERT_TRUE(Session().Connected());
     ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", ModalResult::Cancel,
               mbOK | mbCancel);
-    form->btnSalir->click();
+    controls->btnSalir->click();
     EXPECT_TRUE(form->isVisible());
     ExpectDemoConnected();
 }
@@ -107,11 +107,11 @@ TEST_F(ConnectTest, SignedUpdateOfferedAtConnectRunsAndEndsTheProgram)
     ui.Expect(MsgType::Information, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión",
               ModalResult::OK, mbOK);
 
-    EXPECT_TRUE(EndsApplication([&] { form->btnConect->click(); }));
+    EXPECT_TRUE(EndsApplication([&] { controls->btnConect->click(); }));
     ASSERT_TRUE(WaitForFile(marker));
     EXPECT_EQ(RequestTrail(), (std::vector<std::string>{"tarvel.ini", "gestor-2.3.sh"}));
-    EXPECT_FALSE(form->Session.FConnected);
-    EXPECT_TRUE(form->edUsername->isEnabled());
+    EXPECT_FALSE(Session().Connected());
+    EXPECT_TRUE(controls->edUsername->isEnabled());
 }
 
 } // namespace

@@ -28,9 +28,9 @@ TMainForm& ConnectTest::Create(std::vector<std::string> arguments)
 void ConnectTest::TypeLogin(const std::string& serial, const std::string& email,
                             const std::string& password) const
 {
-    form->edNumSerie->setText(QString::fromStdString(serial));
-    form->edUsername->setText(QString::fromStdString(email));
-    form->edPassword->setText(QString::fromStdString(password));
+    controls->edNumSerie->setText(QString::fromStdString(serial));
+    controls->edUsername->setText(QString::fromStdString(email));
+    controls->edPassword->setText(QString::fromStdString(password));
 }
 
 std::string ConnectTest::ReplyFor(const std::string& file, const std::string& body)
@@ -56,16 +56,16 @@ int ConnectTest::CountRequests(const std::string& entry) const
 std::vector<std::string> ConnectTest::Rows() const
 {
     std::vector<std::string> rows;
-    for (int i = 0; i < form->lbProg->count(); ++i)
-        rows.push_back(form->lbProg->item(i)->text().toStdString());
+    for (int i = 0; i < controls->lbProg->count(); ++i)
+        rows.push_back(controls->lbProg->item(i)->text().toStdString());
     return rows;
 }
 
 std::vector<std::string> ConnectTest::GroupNames() const
 {
     std::vector<std::string> names;
-    if (form->Session.FGroupFiles)
-        for (const TStringList::Entry& entry : *form->Session.FGroupFiles)
+    if (Session().GroupFiles())
+        for (const TStringList::Entry& entry : *Session().GroupFiles())
             names.push_back(entry.Text + "=" + dynamic_cast<TMainFile&>(*entry.Object).SourceName);
     return names;
 }
@@ -73,53 +73,53 @@ std::vector<std::string> ConnectTest::GroupNames() const
 std::vector<std::string> ConnectTest::GroupCaptions() const
 {
     std::vector<std::string> captions;
-    if (form->Session.FGroupFiles)
-        for (const TStringList::Entry& entry : *form->Session.FGroupFiles)
+    if (Session().GroupFiles())
+        for (const TStringList::Entry& entry : *Session().GroupFiles())
             captions.push_back(dynamic_cast<TMainFile&>(*entry.Object).GroupCaption);
     return captions;
 }
 
 void ConnectTest::ExpectNotConnected() const
 {
-    EXPECT_FALSE(form->Session.FConnected);
-    EXPECT_FALSE(form->Session.FDemoMode);
-    EXPECT_FALSE(form->Session.FBusy);
-    EXPECT_TRUE(form->edNumSerie->isEnabled());
-    EXPECT_TRUE(form->edUsername->isEnabled());
-    EXPECT_TRUE(form->edPassword->isEnabled());
-    EXPECT_TRUE(form->gbUser->isEnabled());
-    EXPECT_EQ(form->btnConect->text().toStdString(), "&Conectar");
-    EXPECT_TRUE(form->btnConect->isEnabled());
-    EXPECT_EQ(form->btnDemos->text().toStdString(), "&Versiones de demostración");
-    EXPECT_TRUE(form->btnDemos->isEnabled());
-    EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_TRUE(form->mmConex->toPlainText().isEmpty());
-    EXPECT_FALSE(form->cbhttp->isVisible());
-    EXPECT_FALSE(form->btnDownload->isEnabled());
-    EXPECT_FALSE(form->btmasinfo->isEnabled());
-    EXPECT_FALSE(form->btcambios->isEnabled());
+    EXPECT_FALSE(Session().Connected());
+    EXPECT_FALSE(Session().DemoMode());
+    EXPECT_FALSE(Session().Busy());
+    EXPECT_TRUE(controls->edNumSerie->isEnabled());
+    EXPECT_TRUE(controls->edUsername->isEnabled());
+    EXPECT_TRUE(controls->edPassword->isEnabled());
+    EXPECT_TRUE(controls->gbUser->isEnabled());
+    EXPECT_EQ(controls->btnConect->text().toStdString(), "&Conectar");
+    EXPECT_TRUE(controls->btnConect->isEnabled());
+    EXPECT_EQ(controls->btnDemos->text().toStdString(), "&Versiones de demostración");
+    EXPECT_TRUE(controls->btnDemos->isEnabled());
+    EXPECT_EQ(controls->lbProg->count(), 0);
+    EXPECT_TRUE(controls->mmConex->toPlainText().isEmpty());
+    EXPECT_FALSE(controls->cbhttp->isVisible());
+    EXPECT_FALSE(controls->btnDownload->isEnabled());
+    EXPECT_FALSE(controls->btmasinfo->isEnabled());
+    EXPECT_FALSE(controls->btcambios->isEnabled());
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
 }
 
 void ConnectTest::ExpectCustomerConnected() const
 {
-    EXPECT_TRUE(form->Session.FConnected);
-    EXPECT_FALSE(form->Session.FDemoMode);
-    EXPECT_FALSE(form->Session.FBusy);
-    EXPECT_FALSE(form->edNumSerie->isEnabled());
-    EXPECT_FALSE(form->edUsername->isEnabled());
-    EXPECT_FALSE(form->edPassword->isEnabled());
-    EXPECT_TRUE(form->gbUser->isEnabled());
-    EXPECT_EQ(form->btnConect->text().toStdString(), "&Desconectar");
-    EXPECT_TRUE(form->btnConect->isEnabled());
-    EXPECT_FALSE(form->btnDemos->isEnabled());
-    EXPECT_GT(form->lbProg->count(), 0);
+    EXPECT_TRUE(Session().Connected());
+    EXPECT_FALSE(Session().DemoMode());
+    EXPECT_FALSE(Session().Busy());
+    EXPECT_FALSE(controls->edNumSerie->isEnabled());
+    EXPECT_FALSE(controls->edUsername->isEnabled());
+    EXPECT_FALSE(controls->edPassword->isEnabled());
+    EXPECT_TRUE(controls->gbUser->isEnabled());
+    EXPECT_EQ(controls->btnConect->text().toStdString(), "&Desconectar");
+    EXPECT_TRUE(controls->btnConect->isEnabled());
+    EXPECT_FALSE(controls->btnDemos->isEnabled());
+    EXPECT_GT(controls->lbProg->count(), 0);
     // Row 0 is selected unless the automatic download chose the program.
-    if (form->FAutoFile.empty()) {
-        EXPECT_EQ(form->lbProg->currentRow(), 0);
+    if (AutoFile().empty()) {
+        EXPECT_EQ(controls->lbProg->currentRow(), 0);
     }
-    EXPECT_TRUE(form->cbhttp->isVisible());
-    EXPECT_EQ(form->cbhttp->isChecked(), form->FUseHttp);
+    EXPECT_TRUE(controls->cbhttp->isVisible());
+    EXPECT_EQ(controls->cbhttp->isChecked(), UseHttp());
     EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
     EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
@@ -127,17 +127,17 @@ void ConnectTest::ExpectCustomerConnected() const
 
 void ConnectTest::ExpectDemoConnected() const
 {
-    EXPECT_TRUE(form->Session.FConnected);
-    EXPECT_TRUE(form->Session.FDemoMode);
-    EXPECT_FALSE(form->Session.FBusy);
-    EXPECT_FALSE(form->gbUser->isEnabled());
-    EXPECT_FALSE(form->btnConect->isEnabled());
-    EXPECT_EQ(form->btnConect->text().toStdString(), "&Conectar");
-    EXPECT_EQ(form->btnDemos->text().toStdString(), "&Desconectar");
-    EXPECT_TRUE(form->btnDemos->isEnabled());
-    EXPECT_GT(form->lbProg->count(), 0);
-    EXPECT_TRUE(form->cbhttp->isVisible());
-    EXPECT_EQ(form->Session.FSerial, nullptr);
+    EXPECT_TRUE(Session().Connected());
+    EXPECT_TRUE(Session().DemoMode());
+    EXPECT_FALSE(Session().Busy());
+    EXPECT_FALSE(controls->gbUser->isEnabled());
+    EXPECT_FALSE(controls->btnConect->isEnabled());
+    EXPECT_EQ(controls->btnConect->text().toStdString(), "&Conectar");
+    EXPECT_EQ(controls->btnDemos->text().toStdString(), "&Desconectar");
+    EXPECT_TRUE(controls->btnDemos->isEnabled());
+    EXPECT_GT(controls->lbProg->count(), 0);
+    EXPECT_TRUE(controls->cbhttp->isVisible());
+    EXPECT_EQ(Session().Serial(), nullptr);
     // The reports of a demonstration download may not wait for ever either.
     EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
     EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using Trail = std::vector<std::string>;
@@ -27,7 +29,7 @@ TEST_F(ConnectTest, CustomerConnectLoadsTheProductsGroupList)
 {
     Create();
     TypeLogin("CONTA-1234-5678-9ABC");
-    form->btnConect->click();
+    controls->btnConect->click();
 
     ExpectCustomerConnected();
     EXPECT_TRUE(ui.Boxes().empty());
@@ -38,8 +40,8 @@ TEST_F(ConnectTest, CustomerConnectLoadsTheProductsGroupList)
     EXPECT_EQ(GroupCaptions(), (Trail{"Contabilidad NORVEX", "Utilidades"}));
     EXPECT_EQ(Rows(), (Trail{"Contabilidad NORVEX", "       Contabilidad 2024", "       Contabilidad 2024 (FTP)",
                              "Utilidades", "       Visor de informes (descarga directa)"}));
-    ASSERT_NE(form->Session.FSerial, nullptr);
-    EXPECT_EQ(form->Session.FSerial->Group1, "CONTA");
+    ASSERT_NE(Session().Serial(), nullptr);
+    EXPECT_EQ(Session().Serial()->Group1, "CONTA");
     // The login carries the customer's data, signed, with the download server's account.
     for (const LoggedRequest& request : Site().Server().Requests()) {
         if (request.Param("ACTION") != "1")
@@ -74,7 +76,7 @@ TEST_F(ConnectTest, ProductWithUrlLoadsItsGroupAndTheCommonOne)
 TEST_F(ConnectTest, DemonstrationLoadNeedsNoLogin)
 {
     Create();
-    form->btnDemos->click();
+    controls->btnDemos->click();
 
     ExpectDemoConnected();
     EXPECT_TRUE(ui.Boxes().empty());
@@ -83,7 +85,7 @@ TEST_F(ConnectTest, DemonstrationLoadNeedsNoLogin)
     EXPECT_EQ(Rows(), (Trail{"Relación de descargas", "       Contabilidad (demostración)",
                              "       Nóminas (demostración)"}));
     // The login fields are out of use through their group alone.
-    EXPECT_TRUE(form->edNumSerie->isEnabledTo(form->gbUser));
+    EXPECT_TRUE(controls->edNumSerie->isEnabledTo(controls->gbUser));
 }
 
 TEST_F(ConnectTest, DisconnectReturnsToTheStartingState)
@@ -91,20 +93,20 @@ TEST_F(ConnectTest, DisconnectReturnsToTheStartingState)
     Create();
     TypeLogin("CONTA-1234-5678-9ABC");
     form->btnConectClick();
-    ASSERT_TRUE(form->Session.FConnected);
-    form->lbProg->setCurrentRow(1);
-    ASSERT_TRUE(form->btnDownload->isEnabled());
-    const QString detail = form->edverfile->text();
+    ASSERT_TRUE(Session().Connected());
+    controls->lbProg->setCurrentRow(1);
+    ASSERT_TRUE(controls->btnDownload->isEnabled());
+    const QString detail = controls->edverfile->text();
 
-    form->btnConect->click();
+    controls->btnConect->click();
 
     ExpectNotConnected();
-    EXPECT_EQ(form->Session.FServerConfig, nullptr);
-    EXPECT_EQ(form->Session.FHandlers, nullptr);
-    EXPECT_EQ(form->Session.FGroupFiles, nullptr);
+    EXPECT_EQ(Session().ServerConfig(), nullptr);
+    EXPECT_EQ(Session().Handlers(), nullptr);
+    EXPECT_EQ(Session().GroupFiles(), nullptr);
     // The detail edits and the serial stay.
-    EXPECT_EQ(form->edverfile->text(), detail);
-    EXPECT_NE(form->Session.FSerial, nullptr);
+    EXPECT_EQ(controls->edverfile->text(), detail);
+    EXPECT_NE(Session().Serial(), nullptr);
 
     // The next connect asks for the configuration again.
     form->btnConectClick();
@@ -116,8 +118,8 @@ TEST_F(ConnectTest, DemonstrationDisconnectEnablesConnectAgain)
 {
     Create();
     form->btnDemosClick();
-    ASSERT_TRUE(form->Session.FDemoMode);
-    form->btnDemos->click();
+    ASSERT_TRUE(Session().DemoMode());
+    controls->btnDemos->click();
     ExpectNotConnected();
 }
 
@@ -131,9 +133,9 @@ TEST_F(ConnectTest, SecondAttemptAfterAFailedLoginReusesTheConfiguration)
               ModalResult::OK, mbOK);
     form->btnConectClick();
     ExpectNotConnected();
-    EXPECT_NE(form->Session.FServerConfig, nullptr);
+    EXPECT_NE(Session().ServerConfig(), nullptr);
 
-    form->edPassword->setText(MakerServer::kPassword);
+    controls->edPassword->setText(MakerServer::kPassword);
     form->btnConectClick();
     ExpectCustomerConnected();
     const Trail trail = RequestTrail();
@@ -166,9 +168,12 @@ TEST_F(ConnectTest, CustomerConnectEndsWithTheAutomaticDownload)
     EnvGuard temp("TEMP", sandbox.Path().string());
     Create({"FICHERO=/nominas/nominas_setup.exe"});
     TypeLogin("NOMIN-1-2-3");
+    const DetailRuns runs(*form);
     EXPECT_EQ(DownloadStartedBy([this] { form->btnConectClick(); }), "Nóminas");
     ExpectCustomerConnected();
-    EXPECT_EQ(form->lbProg->currentRow(), 1);
+    EXPECT_EQ(controls->lbProg->currentRow(), 1);
+    // Row 0 is a caption; the program's row was shown once before its download.
+    EXPECT_EQ(runs.Count(), 1);
 }
 
 TEST_F(ConnectTest, DemonstrationLoadStartsNoDownload)
@@ -186,6 +191,12 @@ struct EmptyFieldCase {
     std::vector<const char*> missing;
 };
 
+void PrintTo(const EmptyFieldCase& c, std::ostream* os)
+{
+    *os << "{serial '" << c.serial << "', e-mail '" << c.email << "', password '" << c.password << "', "
+        << c.missing.size() << " missing}";
+}
+
 class EmptyFieldTest : public ConnectTest, public ::testing::WithParamInterface<EmptyFieldCase> {};
 
 TEST_P(EmptyFieldTest, EveryEmptyFieldIsNamedAndNothingIsSent)
@@ -198,7 +209,7 @@ TEST_P(EmptyFieldTest, EveryEmptyFieldIsNamedAndNothingIsSent)
     ExpectNotConnected();
     EXPECT_TRUE(RequestTrail().empty());
     EXPECT_TRUE(ui.CursorChanges().empty());
-    EXPECT_EQ(form->Session.FSerial, nullptr);
+    EXPECT_EQ(Session().Serial(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

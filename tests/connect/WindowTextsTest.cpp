@@ -31,16 +31,16 @@ protected:
     // Where the login group puts its edits.
     std::vector<QRect> LoginLayout() const
     {
-        return {form->Label1->geometry(), form->edNumSerie->geometry(), form->edUsername->geometry(),
-                form->edPassword->geometry(), form->btnConect->geometry()};
+        return {controls->Label1->geometry(), controls->edNumSerie->geometry(), controls->edUsername->geometry(),
+                controls->edPassword->geometry(), controls->btnConect->geometry()};
     }
     // The detail of the selected program with the largest values it shows.
     void LargestDetail() const
     {
-        form->ednombrefile->setText("kpxconta_setup.bin");
-        form->edsizefile->setText("999.999.999 bytes");
-        form->edverfile->setText("24.10.3.1500");
-        form->edfechafile->setText("31/12/2024");
+        controls->ednombrefile->setText("kpxconta_setup.bin");
+        controls->edsizefile->setText("999.999.999 bytes");
+        controls->edverfile->setText("24.10.3.1500");
+        controls->edfechafile->setText("31/12/2024");
     }
 };
 
@@ -52,32 +52,32 @@ TEST_F(MainWindowTextsTest, EveryTextFitsDisconnectedAndConnectedAndTheLoginKeep
     EXPECT_EQ(form->windowTitle().toStdString(), "NORVEX Gestor de Descargas " + GetProgramVersionText());
     TypeLogin(kSerial, kEmail, kPassword);
 
-    ASSERT_EQ(form->edUsername->text().size(), 30);
-    ASSERT_EQ(form->edPassword->text().size(), 20);
+    ASSERT_EQ(controls->edUsername->text().size(), 30);
+    ASSERT_EQ(controls->edPassword->text().size(), 20);
     ExpectFits();
     // "Número de serie del programa:" takes two lines, as drawn.
-    const QFontMetrics label(form->Label1->font());
+    const QFontMetrics label(controls->Label1->font());
     const int height =
-        label.boundingRect(form->Label1->contentsRect(), Qt::TextWordWrap, form->Label1->text()).height();
+        label.boundingRect(controls->Label1->contentsRect(), Qt::TextWordWrap, controls->Label1->text()).height();
     EXPECT_EQ(std::lround(double(height) / label.lineSpacing()), 2);
     const std::vector<QRect> disconnected = LoginLayout();
 
     TypeLogin("CONTA-1234-5678-9ABC");
-    form->btnConect->click();
+    controls->btnConect->click();
     ExpectCustomerConnected();
-    form->lbProg->setCurrentRow(1);
-    ASSERT_FALSE(form->ednombrefile->text().isEmpty());
+    controls->lbProg->setCurrentRow(1);
+    ASSERT_FALSE(controls->ednombrefile->text().isEmpty());
     ExpectFits();
     TypeLogin(kSerial, kEmail, kPassword);
     LargestDetail();
     ExpectFits();
     EXPECT_EQ(LoginLayout(), disconnected);
 
-    form->btnConect->click();
+    controls->btnConect->click();
     ExpectNotConnected();
-    form->btnDemos->click();
+    controls->btnDemos->click();
     ExpectDemoConnected();
-    form->lbProg->setCurrentRow(1);
+    controls->lbProg->setCurrentRow(1);
     LargestDetail();
     ExpectFits();
     EXPECT_EQ(LoginLayout(), disconnected);
@@ -93,9 +93,9 @@ TEST_F(MainWindowTextsTest, DISABLED_Screenshot)
     Create();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     TypeLogin("CONTA-1234-5678-9ABC");
-    form->btnConect->click();
+    controls->btnConect->click();
     ExpectCustomerConnected();
-    form->lbProg->setCurrentRow(1);
+    controls->lbProg->setCurrentRow(1);
     QTest::qWait(50);
     EXPECT_TRUE(SaveScreenshot(*form, "main-window"));
 }

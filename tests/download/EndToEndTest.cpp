@@ -58,17 +58,17 @@ protected:
 
     void ConnectAsCustomer()
     {
-        form->edNumSerie->setText("CONTA-0001-0002-0003");
-        form->edUsername->setText(MakerServer::kEmail);
-        form->edPassword->setText(MakerServer::kPassword);
+        controls->edNumSerie->setText("CONTA-0001-0002-0003");
+        controls->edUsername->setText(MakerServer::kEmail);
+        controls->edPassword->setText(MakerServer::kPassword);
         form->btnConectClick();
-        ASSERT_TRUE(form->Session.FConnected);
+        ASSERT_TRUE(Session().Connected());
     }
     void SelectRow(const std::string& title)
     {
-        const auto rows = form->lbProg->findItems(QString::fromStdString("       " + title), Qt::MatchExactly);
+        const auto rows = controls->lbProg->findItems(QString::fromStdString("       " + title), Qt::MatchExactly);
         ASSERT_EQ(rows.size(), 1) << title;
-        form->lbProg->setCurrentItem(rows.front());
+        controls->lbProg->setCurrentItem(rows.front());
         form->lbProgClick();
     }
     // Presses "Descargar  fichero", starts the window it opens and runs it to
@@ -135,7 +135,7 @@ TEST_F(EndToEndTest, CustomerDownloadsAProgramByFtp)
 TEST_F(EndToEndTest, CustomerDownloadsTheFileServersProgramOverTheWeb)
 {
     ConnectAsCustomer();
-    form->cbhttp->setChecked(true);
+    controls->cbhttp->setChecked(true);
     SelectRow("Contabilidad 2024");
     ExpectOpenQuestion("conta_datos.zip");
     EXPECT_EQ(Download(), "web");
@@ -152,7 +152,7 @@ TEST_F(EndToEndTest, CustomerDownloadsTheFileServersProgramOverTheWeb)
 TEST_F(EndToEndTest, DirectFilesGoThroughTheWebWindowUnticked)
 {
     ConnectAsCustomer();
-    form->cbhttp->setChecked(false);
+    controls->cbhttp->setChecked(false);
     SelectRow("Visor de informes (descarga directa)");
     ExpectOpenQuestion("visor_manual.pdf");
     EXPECT_EQ(Download(), "web");
@@ -162,9 +162,9 @@ TEST_F(EndToEndTest, DirectFilesGoThroughTheWebWindowUnticked)
 
 TEST_F(EndToEndTest, DemonstrationDownloadReportsNoSerialNumber)
 {
-    form->edNumSerie->setText("CONTA-0001-0002-0003");
+    controls->edNumSerie->setText("CONTA-0001-0002-0003");
     form->btnDemosClick();
-    ASSERT_TRUE(form->Session.FDemoMode);
+    ASSERT_TRUE(Session().DemoMode());
     SelectRow("Contabilidad (demostración)");
     ExpectOpenQuestion("conta_demo.exe");
     EXPECT_EQ(Download(), "ftp");

@@ -62,7 +62,8 @@ protected:
         programFile = sandbox.File("prog/gestor-descargas");
         sandbox.Write("mountinfo", "");
         SetMountInfoFile(sandbox.File("mountinfo"));
-        Create().cbhttp->setChecked(false);
+        Create();
+        controls->cbhttp->setChecked(false);
     }
     void TearDown() override
     {
@@ -78,8 +79,8 @@ protected:
     TItemIni* AddProgram(const std::string& title, const std::vector<std::string>& fileLines,
                          const std::string& extra = "")
     {
-        if (!form->Session.FHandlers)
-            form->Session.FHandlers = std::make_unique<THandlerList>(context);
+        if (!Session().Handlers())
+            Catalogue() = std::make_unique<THandlerList>(context);
         // The first line of a key counts, so the extra line goes first.
         TStringList values;
         if (!extra.empty())
@@ -90,16 +91,16 @@ protected:
         values.Add("codigo=1");
         for (const std::string& line : fileLines)
             values.Add(line);
-        form->Session.FHandlers->Items.Add("Grupo de " + title);
-        form->Session.FHandlers->AddItem(std::make_unique<TItemIni>(context, values));
+        Catalogue()->Items.Add("Grupo de " + title);
+        Catalogue()->AddItem(std::make_unique<TItemIni>(context, values));
         form->FillProgramList();
-        return form->Session.FHandlers->Program(form->Session.FHandlers->Items.Count() - 1);
+        return Session().Handlers()->Program(Session().Handlers()->Items.Count() - 1);
     }
     void Select(const TItemIni* program)
     {
-        for (int i = 0; i < form->Session.FHandlers->Items.Count(); ++i)
-            if (form->Session.FHandlers->Program(i) == program)
-                form->lbProg->setCurrentRow(i);
+        for (int i = 0; i < Session().Handlers()->Items.Count(); ++i)
+            if (Session().Handlers()->Program(i) == program)
+                controls->lbProg->setCurrentRow(i);
         form->lbProgClick();
     }
     // A program whose one file is already in folder and verifies there.
@@ -174,9 +175,9 @@ TEST_F(LaunchTest, NetworkDrivesListTheNetworkMounts)
 TEST_F(LaunchTest, CaptionRowOrNoSelectionDoesNothing)
 {
     AddProgram("Conta", {"fichero=/a/b/x.zip"});
-    form->lbProg->setCurrentRow(0);
+    controls->lbProg->setCurrentRow(0);
     form->btnDownloadClick();
-    form->lbProg->setCurrentRow(-1);
+    controls->lbProg->setCurrentRow(-1);
     form->btnDownloadClick();
     EXPECT_TRUE(ui.Boxes().empty());
 }
@@ -187,10 +188,10 @@ class LaunchFolderTest : public LaunchTest, public ::testing::WithParamInterface
 TEST_P(LaunchFolderTest, HandsOnTheFolderOfTheRules)
 {
     const FolderScene scene(sandbox, GetParam());
-    form->FDownloadDir = scene.Remembered();
+    DownloadDir() = scene.Remembered();
     Select(AddProgram("Conta", {"fichero=/a/b/x.zip"}));
     scene.ExpectChosen(FolderHandedOn());
-    EXPECT_EQ(form->FDownloadDir, scene.Remembered());
+    EXPECT_EQ(DownloadDir(), scene.Remembered());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, LaunchFolderTest, ::testing::ValuesIn(FolderCases()), FolderCaseName);
@@ -208,7 +209,7 @@ TEST_P(LaunchProtocolTest, ChoosesTheWindow)
 {
     const ProtocolCase& c = GetParam();
     setenv("TEMP", sandbox.Path().c_str(), 1);
-    form->cbhttp->setChecked(c.ticked);
+    controls->cbhttp->setChecked(c.ticked);
     Select(AddProgram("Conta", c.files));
     std::string shown;
     ModalDriver driver;
@@ -230,15 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSerial)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
-    form->edNumSerie->setText("AB12-1-2-3");
+    controls->edNumSerie->setText("AB12-1-2-3");
     TItemIni* program = AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
     Select(program);
     for (const bool demo : {false, true}) {
-        form->Session.FDemoMode = demo;
+        SetDemoMode(demo);
         ModalDriver driver;
         driver.When<TDownloadFrame>("look", [&](TDownloadFrame& w) {
             EXPECT_EQ(w.DownloadRun().FProgram, program);
-            EXPECT_EQ(w.DownloadRun().FReportHttp, &form->Session.HTTP);
+            EXPECT_EQ(w.DownloadRun().FReportHttp, &Session().ReportClient());
             EXPECT_EQ(w.DownloadRun().FUserName, "usuario7");
             EXPECT_EQ(w.DownloadRun().FSerialNumber, demo ? "" : "AB12-1-2-3");
             EXPECT_EQ(w.parentWidget(), form.get());
@@ -251,12 +252,12 @@ TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSerial)
 TEST_F(LaunchTest, SuccessfulRunOffersToOpenTheLastFile)
 {
     const std::string folder = sandbox.Path().string() + "/remembered";
-    form->FDownloadDir = folder + "/";
+    DownloadDir() = folder + "/";
     Select(PresentProgram(folder, "notas.txt"));
     ExpectOpenQuestion("notas.txt", ModalResult::Yes);
     RunDownload();
     EXPECT_EQ(Opened(), (std::vector<std::string>{Canonical("remembered") + "/notas.txt"}));
-    EXPECT_EQ(form->FDownloadDir, Canonical("remembered") + "/");
+    EXPECT_EQ(DownloadDir(), Canonical("remembered") + "/");
 }
 
 TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
@@ -265,7 +266,7 @@ TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
     Select(PresentProgram(sandbox.File("temporal"), "notas.txt"));
     ExpectOpenQuestion("notas.txt", ModalResult::No);
     RunDownload();
-    EXPECT_EQ(form->FDownloadDir, "");
+    EXPECT_EQ(DownloadDir(), "");
     EXPECT_FALSE(fs::exists(record));
 }
 
@@ -286,7 +287,7 @@ TEST_P(LaunchParameterTest, InstallersGetTheParentOfDir)
     if (c.dir)
         SetArguments({"DIR=" + root + "/base/dir"});
     else
-        form->FDownloadDir = root + "/base/dir/";
+        DownloadDir() = root + "/base/dir/";
     Select(PresentProgram(root + "/base/dir", c.file));
     ExpectOpenQuestion(c.file, ModalResult::Yes);
     RunDownload();
@@ -315,7 +316,7 @@ TEST_F(LaunchTest, NoQuestionUnlessTheLastFileVerifiedInThisRun)
     sandbox.Write("x.zip", "una copia");
     RunDownload();
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(form->FDownloadDir, "");
+    EXPECT_EQ(DownloadDir(), "");
 }
 
 TEST_F(LaunchTest, NoQuestionAfterEscOrWhenTheFileIsNotInTheFolderReadBack)
@@ -340,7 +341,7 @@ TEST_F(LaunchTest, NoQuestionAfterEscOrWhenTheFileIsNotInTheFolderReadBack)
     onPump = nullptr;
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(form->FDownloadDir, "");
+    EXPECT_EQ(DownloadDir(), "");
 }
 
 class AutoDownloadTest : public LaunchTest {
@@ -368,18 +369,18 @@ TEST_F(AutoDownloadTest, StartsTheFirstProgramHoldingTheFile)
     AddProgram("Uno", {"fichero=/conta/2023/setup.exe"});
     TItemIni* two = AddProgram("Dos", {"fichero=/conta/2024/datos.zip", "fichero1=/conta/2024/setup.exe"});
     AddProgram("Tres", {"fichero=/conta/2024/setup.exe"});
-    form->FAutoFile = "/conta/2024/setup.exe";
+    AutoFile() = "/conta/2024/setup.exe";
     EXPECT_EQ(Started(), two);
-    EXPECT_EQ(form->lbProg->currentRow(), 3);
+    EXPECT_EQ(controls->lbProg->currentRow(), 3);
     // The details follow the selection.
-    EXPECT_EQ(form->ednombrefile->text().toStdString(), "setup.exe");
+    EXPECT_EQ(controls->ednombrefile->text().toStdString(), "setup.exe");
 }
 
 TEST_F(AutoDownloadTest, FileWithoutFolderMatchesASlashAndItsName)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
     TItemIni* demo = AddProgram("Demo", {"fichero=demos/demo.exe"});
-    form->FAutoFile = "/demo.exe";
+    AutoFile() = "/demo.exe";
     EXPECT_EQ(Started(), demo);
 }
 
@@ -387,10 +388,10 @@ TEST_F(AutoDownloadTest, NoMatchDoesNothing)
 {
     AddProgram("Uno", {"fichero=/conta/2024/setup.exe"});
     for (const std::string wanted : {"/conta/2024/SETUP.exe", "conta/2024/setup.exe", "/conta/2024/", ""}) {
-        form->FAutoFile = wanted;
+        AutoFile() = wanted;
         EXPECT_EQ(Started(), nullptr) << wanted;
     }
-    EXPECT_EQ(form->lbProg->currentRow(), 0);
+    EXPECT_EQ(controls->lbProg->currentRow(), 0);
     EXPECT_TRUE(ui.Boxes().empty());
 }
 

@@ -53,10 +53,10 @@ protected:
 
     void connectCustomer(const std::string& serial)
     {
-        form->edNumSerie->setText(QString::fromStdString(serial));
-        form->edUsername->setText(MakerServer::kEmail);
-        form->edPassword->setText(MakerServer::kPassword);
-        form->btnConect->click();
+        controls->edNumSerie->setText(QString::fromStdString(serial));
+        controls->edUsername->setText(MakerServer::kEmail);
+        controls->edPassword->setText(MakerServer::kPassword);
+        controls->btnConect->click();
     }
 
     // The digest and size questions, as "5 <FICHERO>" / "6 <FICHERO>".
@@ -81,14 +81,14 @@ Sandbox* ConnectedList::siteFolder_ = nullptr;
 TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
 {
     connectCustomer("CONTA-1234-5678-9ABC");
-    ASSERT_TRUE(form->Session.FConnected);
+    ASSERT_TRUE(Session().Connected());
     ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Contabilidad NORVEX", "       Contabilidad 2024",
                                                      "       Contabilidad 2024 (FTP)", "Utilidades",
                                                      "       Visor de informes (descarga directa)"}));
     // Right after connecting, row 0 is a caption.
-    EXPECT_EQ(form->lbProg->currentRow(), 0);
+    EXPECT_EQ(controls->lbProg->currentRow(), 0);
     EXPECT_EQ(ShownDetails(*form), Details{});
-    EXPECT_FALSE(form->cbhttp->isHidden());
+    EXPECT_FALSE(controls->cbhttp->isHidden());
 
     struct Case {
         int row;
@@ -110,7 +110,7 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
         {0, {}},
     };
     for (const Case& c : cases) {
-        form->lbProg->setCurrentRow(c.row);
+        controls->lbProg->setCurrentRow(c.row);
         EXPECT_EQ(ShownDetails(*form), c.shown) << "row " << c.row;
     }
 
@@ -121,7 +121,7 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
                                "5 /conta/2024/conta_setup.exe",
                                "6 /conta/2024/conta_setup.exe",
                            }));
-    EXPECT_EQ(form->Session.FHandlers->Program(1)->File(0)->MD5, kSetupMd5);
+    EXPECT_EQ(Session().Handlers()->Program(1)->File(0)->MD5, kSetupMd5);
     EXPECT_EQ(ui.InfoWindows(), std::vector<std::string>{kCompletingText});
     EXPECT_FALSE(ui.InfoWindowVisible());
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
@@ -129,10 +129,10 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
 
 TEST_F(ConnectedList, DemonstrationProgramWithoutDateShowsDayZero)
 {
-    form->btnDemos->click();
+    controls->btnDemos->click();
     ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Relación de descargas", "       Contabilidad (demostración)",
                                                      "       Nóminas (demostración)"}));
-    form->lbProg->setCurrentRow(2);
+    controls->lbProg->setCurrentRow(2);
     EXPECT_EQ(ShownDetails(*form), (Details{"nominas_demo.exe", "     80.000 bytes", "3.0", "30/12/1899",
                                             "Versión de demostración de nóminas, por FTP anónimo.", true, false,
                                             false}));
@@ -148,10 +148,10 @@ TEST_F(ConnectedList, ProgramWhoseOnlyFileIsMissingKeepsItsRowWithoutFiles)
     ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Relación de descargas", "       Nóminas", "Otras descargas",
                                                      "       Plantillas de nóminas"}));
     EXPECT_EQ(questions(), std::vector<std::string>{"5 /nominas/extra/nominas_plantillas.zip"});
-    form->lbProg->setCurrentRow(3);
+    controls->lbProg->setCurrentRow(3);
     EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "Plantillas, desde el servidor de ficheros.", false,
                                             false, false}));
-    form->lbProg->setCurrentRow(1);
+    controls->lbProg->setCurrentRow(1);
     EXPECT_EQ(ShownDetails(*form), (Details{"nominas_setup.exe", "    150.000 bytes", "3.1", "10/01/2024",
                                             "Programa de nóminas, desde el servidor FTP con el usuario propio "
                                             "del programa.",
@@ -168,12 +168,12 @@ TEST_F(ConnectedList, ClicksWhileCompletingAndFillingFreeNothing)
     onPump = [&] {
         if (ui.InfoWindowVisible()) {
             ++clicksWhileCompleting;
-            form->btnConect->click();
-            form->btnDemos->click();
-        } else if (form->lbProg->count() == 3 && shownWhileFilling.empty()) {
-            form->btnConect->click();
-            form->btnDemos->click();
-            form->lbProg->setCurrentRow(2);
+            controls->btnConect->click();
+            controls->btnDemos->click();
+        } else if (controls->lbProg->count() == 3 && shownWhileFilling.empty()) {
+            controls->btnConect->click();
+            controls->btnDemos->click();
+            controls->lbProg->setCurrentRow(2);
             shownWhileFilling = ShownDetails(*form).name;
         }
     };
@@ -181,10 +181,10 @@ TEST_F(ConnectedList, ClicksWhileCompletingAndFillingFreeNothing)
     onPump = nullptr;
     EXPECT_GT(clicksWhileCompleting, 0);
     EXPECT_EQ(shownWhileFilling, "conta_datos.zip");
-    EXPECT_TRUE(form->Session.FConnected);
+    EXPECT_TRUE(Session().Connected());
     EXPECT_EQ(Rows(*form).size(), 5u);
-    EXPECT_EQ(form->Session.FHandlers->Items.Count(), 5);
-    form->lbProg->setCurrentRow(4);
+    EXPECT_EQ(Session().Handlers()->Items.Count(), 5);
+    controls->lbProg->setCurrentRow(4);
     EXPECT_EQ(ShownDetails(*form).name, "visor_manual.pdf");
 }
 
@@ -192,22 +192,22 @@ TEST_F(ConnectedList, LinkButtonsOpenTheProgramsPagesOnTheSite)
 {
     const BrowserRecorder browser(sandbox.Path());
     connectCustomer("CONTA-1234-5678-9ABC");
-    form->lbProg->setCurrentRow(1);
-    form->btcambios->click();
+    controls->lbProg->setCurrentRow(1);
+    controls->btcambios->click();
     EXPECT_EQ(browser.WaitForUrl(), site_->BaseUrl() + "/info/conta_cambios.html");
 }
 
 TEST_F(ConnectedList, DisconnectEmptiesTheListAndTheDetailButtons)
 {
     connectCustomer("CONTA-1234-5678-9ABC");
-    form->lbProg->setCurrentRow(1);
-    ASSERT_TRUE(form->btmasinfo->isEnabled());
-    form->btnConect->click();
-    EXPECT_FALSE(form->Session.FConnected);
-    EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_EQ(form->Session.FHandlers, nullptr);
-    EXPECT_FALSE(form->btmasinfo->isEnabled());
-    EXPECT_FALSE(form->btcambios->isEnabled());
+    controls->lbProg->setCurrentRow(1);
+    ASSERT_TRUE(controls->btmasinfo->isEnabled());
+    controls->btnConect->click();
+    EXPECT_FALSE(Session().Connected());
+    EXPECT_EQ(controls->lbProg->count(), 0);
+    EXPECT_EQ(Session().Handlers(), nullptr);
+    EXPECT_FALSE(controls->btmasinfo->isEnabled());
+    EXPECT_FALSE(controls->btcambios->isEnabled());
 }
 
 } // namespace

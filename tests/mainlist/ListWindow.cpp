@@ -23,15 +23,17 @@ std::ostream& operator<<(std::ostream& out, const Details& d)
 
 Details ShownDetails(const TMainForm& form)
 {
-    return {text(form.ednombrefile->text()), text(form.edsizefile->text()), text(form.edverfile->text()),
-            text(form.edfechafile->text()), text(form.mmConex->toPlainText()), form.btnDownload->isEnabled(),
-            form.btmasinfo->isEnabled(),       form.btcambios->isEnabled()};
+    const MainControls c(form);
+    return {text(c.ednombrefile->text()), text(c.edsizefile->text()), text(c.edverfile->text()),
+            text(c.edfechafile->text()),  text(c.mmConex->toPlainText()), c.btnDownload->isEnabled(),
+            c.btmasinfo->isEnabled(),     c.btcambios->isEnabled()};
 }
 
 std::vector<std::string> Rows(const TMainForm& form)
 {
     std::vector<std::string> got;
-    for (int i = 0; i < form.lbProg->count(); ++i)
-        got.push_back(text(form.lbProg->item(i)->text()));
+    const QListWidget* list = MainControls(form).lbProg;
+    for (int i = 0; i < list->count(); ++i)
+        got.push_back(text(list->item(i)->text()));
     return got;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ui/Main.h"
+#include "support_qt/MainWindowTest.h"
 
 #include <ostream>
 #include <string>

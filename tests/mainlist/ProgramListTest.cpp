@@ -1,6 +1,5 @@
 #include "ListWindow.h"
 
-#include "client/MainFile.h"
 #include "platform/FormatSettings.h"
 #include "support/MakerSite.h"
 #include "support_qt/MainWindowTest.h"
@@ -10,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -36,18 +36,18 @@ protected:
     {
         FormatSettings() = TFormatSettings();
         Create();
-        form->Session.FGroupFiles = std::make_unique<TStringList>(true);
     }
 
     void addGroup(const std::string& caption, const std::string& content)
     {
-        const std::string name = "grupo" + std::to_string(form->Session.FGroupFiles->Count()) + ".ini";
-        form->Session.FGroupFiles->AddObject(name, new TMainFile(name, caption, iniFrom(content)));
+        const TStringList* groups = Session().GroupFiles();
+        const std::string name = "grupo" + std::to_string(groups ? groups->Count() : 0) + ".ini";
+        Session().AddGroup(name, caption, iniFrom(content));
     }
 
     void fill()
     {
-        form->Session.BuildHandlerList();
+        Session().BuildHandlerList();
         form->FillProgramList();
     }
 };
@@ -66,28 +66,56 @@ TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
                                                 "       Contabilidad año 2024", "Otras descargas",
                                                 "       Cuatro", "Grupo vacío"}));
     // Row i shows entry i of the catalogue.
-    ASSERT_EQ(form->Session.FHandlers->Items.Count(), 6);
-    EXPECT_EQ(form->Session.FHandlers->Program(1)->Titulo, "Uno");
-    EXPECT_EQ(form->Session.FHandlers->Program(4)->Titulo, "Cuatro");
-    EXPECT_EQ(form->Session.FHandlers->Program(5), nullptr);
+    ASSERT_EQ(Session().Handlers()->Items.Count(), 6);
+    EXPECT_EQ(Session().Handlers()->Program(1)->Titulo, "Uno");
+    EXPECT_EQ(Session().Handlers()->Program(4)->Titulo, "Cuatro");
+    EXPECT_EQ(Session().Handlers()->Program(5), nullptr);
 }
 
 TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
 {
     for (const bool useHttp : {true, false}) {
-        form->FUseHttp = useHttp;
-        form->cbhttp->setChecked(false);
-        form->cbhttp->hide();
-        form->Session.FGroupFiles->Clear();
+        UseHttp() = useHttp;
+        controls->cbhttp->setChecked(false);
+        controls->cbhttp->hide();
+        Session().Disconnect();
         addGroup("Relación de descargas", "[prog1]\r\ntitulo=Uno\r\ndescripcion=D\r\nfichero=/a/b/c.exe");
         fill();
-        EXPECT_EQ(form->lbProg->currentRow(), 0);
+        EXPECT_EQ(controls->lbProg->currentRow(), 0);
         // Row 0 is a caption: nothing to show, nothing to press.
         EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false})) << useHttp;
-        EXPECT_FALSE(form->cbhttp->isHidden()) << useHttp;
-        EXPECT_EQ(form->cbhttp->isChecked(), useHttp);
-        EXPECT_EQ(form->FUseHttp, useHttp);
+        EXPECT_FALSE(controls->cbhttp->isHidden()) << useHttp;
+        EXPECT_EQ(controls->cbhttp->isChecked(), useHttp);
+        EXPECT_EQ(UseHttp(), useHttp);
     }
+}
+
+// A row chosen by the program shows its details once; the list's signal
+// stands for the user alone.
+TEST_F(ProgramList, FillingSelectsTheFirstRowOnceAndAUserClickStillShowsARow)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // No caption: row 0 is a program, so its run shows.
+    addGroup("", "[prog1]\r\ntitulo=Uno\r\nfichero=/a/b/uno.exe\r\n[prog2]\r\ntitulo=Dos\r\nfichero=/a/b/dos.exe");
+    const DetailRuns runs(*form);
+    fill();
+    EXPECT_EQ(controls->ednombrefile->text().toStdString(), "uno.exe");
+    EXPECT_EQ(runs.Count(), 1);
+
+    QListWidgetItem* second = controls->lbProg->item(1);
+    QTest::mouseClick(controls->lbProg->viewport(), Qt::LeftButton, {}, controls->lbProg->visualItemRect(second).center());
+    EXPECT_EQ(controls->lbProg->currentRow(), 1);
+    EXPECT_EQ(controls->ednombrefile->text().toStdString(), "dos.exe");
+    EXPECT_EQ(runs.Count(), 2);
+    QTest::keyClick(controls->lbProg, Qt::Key_Up);
+    EXPECT_EQ(controls->ednombrefile->text().toStdString(), "uno.exe");
+    EXPECT_EQ(runs.Count(), 3);
+
+    // Filling again selects row 0 anew, once.
+    fill();
+    EXPECT_EQ(controls->lbProg->currentRow(), 0);
+    EXPECT_EQ(runs.Count(), 4);
 }
 
 TEST_F(ProgramList, SelectedRowShowsItsProgramsDetails)
@@ -117,7 +145,7 @@ TEST_F(ProgramList, SelectedRowShowsItsProgramsDetails)
         {0, {"", "", "", "", "", false, false, false}},
     };
     for (const Case& c : cases) {
-        form->lbProg->setCurrentRow(c.row);
+        controls->lbProg->setCurrentRow(c.row);
         EXPECT_EQ(ShownDetails(*form), c.shown) << "row " << c.row;
     }
 }
@@ -127,19 +155,19 @@ TEST_F(ProgramList, ThousandsFollowTheLocalesSeparator)
     FormatSettings().ThousandSeparator = ',';
     addGroup("G", "[psizes]\r\ntitulo=T\r\nfichero=/p/q/s.exe\r\nsize=1234567");
     fill();
-    form->lbProg->setCurrentRow(1);
-    EXPECT_EQ(form->edsizefile->text().toStdString(), "  1,234,567 bytes");
+    controls->lbProg->setCurrentRow(1);
+    EXPECT_EQ(controls->edsizefile->text().toStdString(), "  1,234,567 bytes");
 }
 
 TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
 {
     addGroup("", "[prog1]\r\nversion=1");
-    form->btnDownload->setEnabled(true);
-    form->btmasinfo->setEnabled(true);
-    form->mmConex->setPlainText("old");
+    controls->btnDownload->setEnabled(true);
+    controls->btmasinfo->setEnabled(true);
+    controls->mmConex->setPlainText("old");
     fill();
-    EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_EQ(form->Session.FHandlers->Items.Count(), 0);
+    EXPECT_EQ(controls->lbProg->count(), 0);
+    EXPECT_EQ(Session().Handlers()->Items.Count(), 0);
     EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false}));
     EXPECT_EQ(form->SelectedProgram(), nullptr);
 }
@@ -147,10 +175,10 @@ TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
 TEST_F(ProgramList, FillingShowsTheHourGlassAndPumpsBetweenRows)
 {
     addGroup("G", "[prog1]\r\ntitulo=A\r\n[prog2]\r\ntitulo=B\r\n[prog3]\r\ntitulo=C");
-    form->Session.BuildHandlerList();
+    Session().BuildHandlerList();
     const int pumpsBefore = ui.ProcessMessagesCalls();
     std::vector<int> rowsAtPump;
-    ui.SetProcessMessagesHook([&] { rowsAtPump.push_back(form->lbProg->count()); });
+    ui.SetProcessMessagesHook([&] { rowsAtPump.push_back(controls->lbProg->count()); });
     form->FillProgramList();
     // Once before the list is emptied, then once after each row.
     EXPECT_EQ(ui.ProcessMessagesCalls() - pumpsBefore, 5);
@@ -165,41 +193,41 @@ TEST_F(ProgramList, AClickWhileTheListFillsShowsThatRow)
 {
     addGroup("G", "[prog1]\r\ntitulo=A\r\nfichero=/x/y/a.exe\r\nversion=1\r\n[prog2]\r\ntitulo=B\r\nfichero=/x/y/b.exe\r\n"
                   "[prog3]\r\ntitulo=C");
-    form->Session.BuildHandlerList();
+    Session().BuildHandlerList();
     std::string shownDuringFill;
     ui.SetProcessMessagesHook([&] {
-        if (form->lbProg->count() == 3 && shownDuringFill.empty()) {
+        if (controls->lbProg->count() == 3 && shownDuringFill.empty()) {
             // The user picks the second program before the third row is there.
-            form->lbProg->setCurrentRow(2);
-            shownDuringFill = form->ednombrefile->text().toStdString();
+            controls->lbProg->setCurrentRow(2);
+            shownDuringFill = controls->ednombrefile->text().toStdString();
         }
     });
     form->FillProgramList();
     EXPECT_EQ(shownDuringFill, "b.exe");
-    EXPECT_EQ(form->lbProg->count(), 4);
-    EXPECT_EQ(form->lbProg->currentRow(), 0);
+    EXPECT_EQ(controls->lbProg->count(), 4);
+    EXPECT_EQ(controls->lbProg->currentRow(), 0);
 }
 
 TEST_F(ProgramList, ACatalogueReplacedWhileFillingStopsTheFill)
 {
     addGroup("G", "[prog1]\r\ntitulo=A\r\n[prog2]\r\ntitulo=B");
-    form->Session.BuildHandlerList();
+    Session().BuildHandlerList();
     ui.SetProcessMessagesHook([&] {
-        if (form->lbProg->count() == 2 && form->Session.FHandlers) {
-            form->Session.FHandlers.reset();
-            form->lbProg->clear();
+        if (controls->lbProg->count() == 2 && Session().Handlers()) {
+            Session().Disconnect();
+            controls->lbProg->clear();
         }
     });
     form->FillProgramList();
-    EXPECT_EQ(form->lbProg->count(), 0);
-    EXPECT_EQ(form->Session.FHandlers, nullptr);
+    EXPECT_EQ(controls->lbProg->count(), 0);
+    EXPECT_EQ(Session().Handlers(), nullptr);
 }
 
 TEST_F(ProgramList, RebuildingReplacesTheCatalogue)
 {
     addGroup("G", "[prog1]\r\ntitulo=A");
     fill();
-    form->Session.FGroupFiles->Clear();
+    Session().Disconnect();
     addGroup("H", "[prog2]\r\ntitulo=B\r\n[prog3]\r\ntitulo=C");
     fill();
     EXPECT_EQ(Rows(*form), (std::vector<std::string>{"H", "       B", "       C"}));
@@ -211,12 +239,12 @@ TEST_F(ProgramList, LinkButtonsOpenTheSelectedProgramsPages)
     addGroup("G", "[prog1]\r\ntitulo=A\r\nurlmain=http://info.example/a?x=1&y=2\r\n"
                   "urlcambios=https://info.example/cambios a.html\r\n");
     fill();
-    form->lbProg->setCurrentRow(1);
-    ASSERT_TRUE(form->btmasinfo->isEnabled());
-    form->btmasinfo->click();
+    controls->lbProg->setCurrentRow(1);
+    ASSERT_TRUE(controls->btmasinfo->isEnabled());
+    controls->btmasinfo->click();
     EXPECT_EQ(browser.WaitForUrl(), "http://info.example/a?x=1&y=2");
     std::filesystem::remove(sandbox.File("browser.record"));
-    form->btcambios->click();
+    controls->btcambios->click();
     EXPECT_EQ(browser.WaitForUrl(), "https://info.example/cambios a.html");
 }
 
@@ -225,7 +253,7 @@ TEST_F(ProgramList, LinkButtonsOnACaptionRowOpenNothing)
     const BrowserRecorder browser(sandbox.Path());
     addGroup("G", "[prog1]\r\ntitulo=A\r\nurlmain=http://info.example/a\r\n");
     fill();
-    form->lbProg->setCurrentRow(0);
+    controls->lbProg->setCurrentRow(0);
     form->btmasinfoClick();
     form->btcambiosClick();
     EXPECT_EQ(browser.WaitForUrl(300), "");

@@ -1,15 +1,23 @@
-// Which rows the program list shows, decided by the core: no window, no
-// QApplication.
-#include "client/MainFile.h"
+// Which rows the program list shows and what a row's details are, decided
+// by the core: no window, no QApplication.
 #include "client/MainSession.h"
+#include "support/FormatSettingsScope.h"
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+void PrintTo(const TProgramDetails& d, std::ostream* out)
+{
+    *out << "{file '" << d.FileName << "', version '" << d.Version << "', date '" << d.Date << "', total "
+         << d.TotalSize << ", size '" << d.SizeText << "', description '" << d.Description << "', download "
+         << d.CanDownload << ", info " << d.HasInfo << ", changes " << d.HasChanges << "}";
+}
 
 namespace {
 
@@ -24,13 +32,13 @@ class ProgramRowsTest : public ::testing::Test {
 protected:
     void Load(const std::vector<Group>& groups)
     {
-        session.FGroupFiles = std::make_unique<TStringList>(true);
+        session.Disconnect();
+        int count = 0;
         for (const Group& group : groups) {
             TStringList lines;
             lines.SetText(group.content);
-            const std::string name = "grupo" + std::to_string(session.FGroupFiles->Count()) + ".ini";
-            session.FGroupFiles->AddObject(
-                name, new TMainFile(name, group.caption, std::make_unique<TIniFileRes>(lines)));
+            const std::string name = "grupo" + std::to_string(count++) + ".ini";
+            session.AddGroup(name, group.caption, std::make_unique<TIniFileRes>(lines));
         }
         session.BuildHandlerList();
     }
@@ -38,9 +46,9 @@ protected:
     Rows Entries() const
     {
         Rows entries;
-        const TStringList& items = session.FHandlers->Items;
+        const TStringList& items = session.Handlers()->Items;
         for (int i = 0; i < items.Count(); ++i) {
-            const TItemIni* program = session.FHandlers->Program(i);
+            const TItemIni* program = session.Handlers()->Program(i);
             entries.push_back(program ? program->Titulo : "#" + items[i]);
         }
         return entries;
@@ -82,6 +90,7 @@ TEST_F(ProgramRowsTest, CaptionsAndTitledProgramsInCatalogueOrder)
     };
     for (const auto& c : cases) {
         Load(c.groups);
+        session.DropUnlistedEntries();
         EXPECT_EQ(session.ProgramListRows(), c.rows) << c.name;
         // Row i shows entry i of the catalogue.
         const Rows entries = Entries();
@@ -91,7 +100,8 @@ TEST_F(ProgramRowsTest, CaptionsAndTitledProgramsInCatalogueOrder)
             const bool program = row.rfind("       ", 0) == 0;
             EXPECT_EQ(entries[i], program ? row.substr(7) : "#" + row) << c.name << ", row " << i;
         }
-        // Asking again changes nothing.
+        // Dropping again changes nothing.
+        session.DropUnlistedEntries();
         EXPECT_EQ(session.ProgramListRows(), c.rows) << c.name;
     }
     EXPECT_TRUE(ui.Boxes().empty());
@@ -99,10 +109,61 @@ TEST_F(ProgramRowsTest, CaptionsAndTitledProgramsInCatalogueOrder)
 
 TEST_F(ProgramRowsTest, WithoutACatalogueAnEmptyOneIsMade)
 {
-    ASSERT_EQ(session.FHandlers, nullptr);
+    ASSERT_EQ(session.Handlers(), nullptr);
     EXPECT_EQ(session.ProgramListRows(), Rows{});
-    ASSERT_NE(session.FHandlers, nullptr);
-    EXPECT_EQ(session.FHandlers->Items.Count(), 0);
+    session.DropUnlistedEntries();
+    ASSERT_NE(session.Handlers(), nullptr);
+    EXPECT_EQ(session.Handlers()->Items.Count(), 0);
+}
+
+// The details of a row, from a catalogue loaded by hand.
+class ProgramDetailsTest : public ::testing::Test {
+protected:
+    FormatSettingsScope spanish{FormatSettingsScope::Spanish()};
+    ScriptedUi ui;
+    ClientContext context{ui};
+    TMainSession session{context, {}};
+};
+
+TEST_F(ProgramDetailsTest, EachRowGivesItsTextsTotalAndButtons)
+{
+    TStringList lines;
+    lines.SetText("[pnofiles]\r\ntitulo=Sin ficheros\r\ndescripcion=Sólo descripción\r\nversion=1.0\r\n"
+                  "urlcambios=http://info.example/c\r\n"
+                  "[psizes]\r\ntitulo=Con tamaños\r\ndescripcion=Suma\r\nversion=2.4.8\r\nfecha=15/03/2024\r\n"
+                  "fichero=/p/q/setup.exe\r\nsize=1234000\r\nfichero1=/p/q/datos.zip\r\nsize1=567\r\n"
+                  "urlmain=http://info.example/m\r\nurlcambios=http://info.example/c\r\n"
+                  "[pzero]\r\ntitulo=Ceros\r\nfichero=/p/q/a.bin\r\nsize=0\r\nfichero1=/p/q/b.bin\r\n"
+                  "[pwide]\r\ntitulo=Grande\r\nfichero=/p/q/a.bin\r\nsize=2147483647\r\nfichero1=/p/q/b.bin\r\n"
+                  "size1=1\r\n"
+                  "[pnoname]\r\ntitulo=Sin nombre\r\nfichero=/p/q/a.bin\r\nsize=10\r\nfichero1=/\r\n");
+    session.AddGroup("grupo.ini", "Relación de descargas", std::make_unique<TIniFileRes>(lines));
+    session.BuildHandlerList();
+    session.DropUnlistedEntries();
+
+    const struct {
+        int row;
+        TProgramDetails details;
+    } cases[] = {
+        {-1, {}},
+        {0, {}}, // the caption
+        {1, {"", "", "", 0, "", "Sólo descripción", false, false, true}},
+        {2, {"datos.zip", "2.4.8", "15/03/2024", 1234567, "  1.234.567 bytes", "Suma", true, true, true}},
+        {3, {"b.bin", "", "30/12/1899", 0, "", "", true, false, false}},
+        // Summed wide: no wrap into a negative total.
+        {4, {"b.bin", "", "30/12/1899", 2147483648, "2.147.483.648 bytes", "", true, false, false}},
+        // The last file has no name: nothing to download.
+        {5, {"", "", "30/12/1899", 10, "         10 bytes", "", false, false, false}},
+        {6, {}}, // past the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(session.ProgramDetails(c.row), c.details) << "row " << c.row;
+}
+
+TEST_F(ProgramDetailsTest, WithoutACatalogueNoRowShowsAnything)
+{
+    EXPECT_EQ(session.ProgramDetails(0), TProgramDetails{});
+    EXPECT_EQ(session.ProgramAt(0), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The connect sequence of the main window as the core runs it: no window,
-// no QApplication; the scripted Ui answers, the sample maker site serves.
+// The connect sequence of the main window and what its buttons decide, as
+// the core runs them: no window, no QApplication; the scripted Ui answers,
+// the sample maker site serves, a view records what it is told.
 #include "client/MainFile.h"
 #include "client/MainSession.h"
 #include "support/MakerSite.h"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,16 +49,16 @@ protected:
     Trail GroupCaptions() const
     {
         Trail captions;
-        if (session.FGroupFiles)
-            for (const TStringList::Entry& entry : *session.FGroupFiles)
+        if (session.GroupFiles())
+            for (const TStringList::Entry& entry : *session.GroupFiles())
                 captions.push_back(dynamic_cast<TMainFile&>(*entry.Object).GroupCaption);
         return captions;
     }
     void ExpectNotConnected() const
     {
-        EXPECT_FALSE(session.FConnected);
-        EXPECT_FALSE(session.FDemoMode);
-        EXPECT_FALSE(session.FBusy);
+        EXPECT_FALSE(session.Connected());
+        EXPECT_FALSE(session.DemoMode());
+        EXPECT_FALSE(session.Busy());
     }
 
     ScriptedUi ui;
@@ -86,13 +90,13 @@ TEST_F(SessionTest, EveryEmptyLoginFieldIsNamedInOrderAndNothingIsSent)
         for (const std::string& text : c.boxes)
             caseUi.Expect(MsgType::Error, text, ModalResult::OK, mbOK);
         EXPECT_FALSE(fresh.CheckUserData(c.fields)) << c.boxes.front();
-        EXPECT_EQ(fresh.FSerial, nullptr);
+        EXPECT_EQ(fresh.Serial(), nullptr);
     }
     EXPECT_TRUE(Site().Server().Requests().empty());
 
     EXPECT_TRUE(session.CheckUserData(Customer("CONTA-1234-5678-9ABC")));
-    ASSERT_NE(session.FSerial, nullptr);
-    EXPECT_EQ(session.FSerial->Group1, "CONTA");
+    ASSERT_NE(session.Serial(), nullptr);
+    EXPECT_EQ(session.Serial()->Group1, "CONTA");
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
@@ -100,8 +104,8 @@ TEST_F(SessionTest, CustomerConnectLoadsTheGroupsLogsInAndBuildsTheCatalogue)
 {
     ASSERT_TRUE(session.CheckUserData(Customer("CONTA-1234-5678-9ABC")));
     EXPECT_TRUE(session.ConnectCustomer(Customer("CONTA-1234-5678-9ABC")));
-    EXPECT_TRUE(session.FConnected);
-    EXPECT_FALSE(session.FDemoMode);
+    EXPECT_TRUE(session.Connected());
+    EXPECT_FALSE(session.DemoMode());
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(RequestTrail(), (Trail{"tarvel.ini", "conf.ini", "conta_grupos.ini", "conta_programa.ini",
                                      "conta_utilidades.ini", "ACTION=1"}));
@@ -109,12 +113,12 @@ TEST_F(SessionTest, CustomerConnectLoadsTheGroupsLogsInAndBuildsTheCatalogue)
     EXPECT_TRUE(updates.empty());
 
     session.BuildHandlerList();
-    ASSERT_NE(session.FHandlers, nullptr);
-    EXPECT_EQ(session.FHandlers->Items[0], "Contabilidad NORVEX");
-    ASSERT_NE(session.FHandlers->Program(1), nullptr);
-    EXPECT_EQ(session.FHandlers->Program(1)->Titulo, "Contabilidad 2024");
+    ASSERT_NE(session.Handlers(), nullptr);
+    EXPECT_EQ(session.Handlers()->Items[0], "Contabilidad NORVEX");
+    ASSERT_NE(session.Handlers()->Program(1), nullptr);
+    EXPECT_EQ(session.Handlers()->Program(1)->Titulo, "Contabilidad 2024");
     // The catalogue row of a program's file, as the automatic download asks.
-    const TFileItem* file = session.FHandlers->Program(1)->File(0);
+    const TFileItem* file = session.Handlers()->Program(1)->File(0);
     const std::string location = file->Path + "/" + file->FileName;
     EXPECT_EQ(session.FindProgramRow(location), 1);
     EXPECT_EQ(session.FindProgramRow("/no/existe.exe"), -1);
@@ -122,9 +126,9 @@ TEST_F(SessionTest, CustomerConnectLoadsTheGroupsLogsInAndBuildsTheCatalogue)
 
     session.Disconnect();
     ExpectNotConnected();
-    EXPECT_EQ(session.FHandlers, nullptr);
-    EXPECT_EQ(session.FGroupFiles, nullptr);
-    EXPECT_EQ(session.FServerConfig, nullptr);
+    EXPECT_EQ(session.Handlers(), nullptr);
+    EXPECT_EQ(session.GroupFiles(), nullptr);
+    EXPECT_EQ(session.ServerConfig(), nullptr);
     EXPECT_EQ(session.FindProgramRow(location), -1);
 }
 
@@ -156,9 +160,9 @@ TEST_F(SessionTest, DemonstrationsForgetTheSerialAndLoadTheirGroups)
 {
     ASSERT_TRUE(session.CheckUserData(Customer("CONTA-1234-5678-9ABC")));
     EXPECT_TRUE(session.ConnectDemo());
-    EXPECT_TRUE(session.FConnected);
-    EXPECT_TRUE(session.FDemoMode);
-    EXPECT_EQ(session.FSerial, nullptr);
+    EXPECT_TRUE(session.Connected());
+    EXPECT_TRUE(session.DemoMode());
+    EXPECT_EQ(session.Serial(), nullptr);
     EXPECT_FALSE(GroupCaptions().empty());
     EXPECT_EQ(RequestTrail().front(), "tarvel.ini");
     EXPECT_TRUE(ui.Boxes().empty());
@@ -198,6 +202,209 @@ TEST_F(SessionTest, DeclinedUpdateStopsTheSequenceWithoutRunningIt)
     ExpectNotConnected();
     EXPECT_TRUE(updates.empty());
     EXPECT_EQ(RequestTrail(), Trail{"tarvel.ini"});
+}
+
+// Records every call as "Name" or "Name(0|1)"; the list steps also record
+// the session's state at that moment, and may run a hook.
+class RecordingView : public TMainView {
+public:
+    explicit RecordingView(const TMainSession& session) : session_(session) {}
+
+    Trail calls;
+    std::function<void()> onFill;
+    std::function<void()> onAutoDownload;
+    // The state the list was filled in: busy, connected, a catalogue there.
+    bool filledBusy = false, filledConnected = false, filledWithCatalogue = false;
+
+    void EnableLoginEdits(bool on) override { add("EnableLoginEdits", on); }
+    void EnableLoginGroup(bool on) override { add("EnableLoginGroup", on); }
+    void EnableConnectButton(bool on) override { add("EnableConnectButton", on); }
+    void EnableDemoButton(bool on) override { add("EnableDemoButton", on); }
+    void SetConnectButton(bool connect) override { add("SetConnectButton", connect); }
+    void SetDemoButton(bool demos) override { add("SetDemoButton", demos); }
+    void ClearProgramList() override { calls.push_back("ClearProgramList"); }
+    void FillProgramList() override
+    {
+        calls.push_back("FillProgramList");
+        filledBusy = session_.Busy();
+        filledConnected = session_.Connected();
+        filledWithCatalogue = session_.Handlers() != nullptr;
+        if (onFill)
+            onFill();
+    }
+    void AutoDownload() override
+    {
+        calls.push_back("AutoDownload");
+        if (onAutoDownload)
+            onAutoDownload();
+    }
+
+private:
+    void add(const char* name, bool on) { calls.push_back(std::string(name) + (on ? "(1)" : "(0)")); }
+    const TMainSession& session_;
+};
+
+const Trail kShownDisconnected{"SetConnectButton(1)", "ClearProgramList", "EnableDemoButton(1)",
+                               "EnableLoginGroup(1)", "EnableLoginEdits(1)"};
+
+Trail operator+(Trail a, const Trail& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class MainButtonsTest : public SessionTest {
+protected:
+    static TLoginFields Customer(const std::string& password = MakerServer::kPassword)
+    {
+        TLoginFields fields = SessionTest::Customer("CONTA-1234-5678-9ABC");
+        fields.Password = password;
+        return fields;
+    }
+    // Presses both buttons again, as a click during the sequence would.
+    void PressBoth()
+    {
+        session.ConnectOrDisconnect(Customer(), view);
+        session.DemosOrDisconnect(view);
+    }
+
+    RecordingView view{session};
+};
+
+TEST_F(MainButtonsTest, ConnectRunsTheSequenceInOrderAndTheSecondPressDisconnects)
+{
+    session.ConnectOrDisconnect(Customer(), view);
+    EXPECT_EQ(view.calls, (Trail{"EnableLoginEdits(0)", "EnableDemoButton(0)", "SetConnectButton(0)",
+                                 "FillProgramList", "AutoDownload"}));
+    EXPECT_TRUE(view.filledBusy);
+    EXPECT_TRUE(view.filledConnected);
+    EXPECT_TRUE(view.filledWithCatalogue);
+    EXPECT_TRUE(session.Connected());
+    EXPECT_FALSE(session.DemoMode());
+    EXPECT_FALSE(session.Busy());
+    EXPECT_EQ(session.SerialNumber(), "CONTA-1234-5678-9ABC");
+    // The list is filled with the default cursor, which stays at the end.
+    ASSERT_FALSE(ui.CursorChanges().empty());
+    EXPECT_EQ(ui.CursorChanges().front(), ScreenCursorShape::HourGlass);
+    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
+    EXPECT_TRUE(ui.Boxes().empty());
+
+    view.calls.clear();
+    const std::size_t requests = Site().Server().Requests().size();
+    session.ConnectOrDisconnect(Customer(), view);
+    EXPECT_EQ(view.calls, kShownDisconnected);
+    EXPECT_FALSE(session.Connected());
+    EXPECT_EQ(session.Handlers(), nullptr);
+    EXPECT_EQ(session.ServerConfig(), nullptr);
+    // The serial stays until the next field check.
+    EXPECT_EQ(session.SerialNumber(), "CONTA-1234-5678-9ABC");
+    EXPECT_EQ(Site().Server().Requests().size(), requests);
+}
+
+TEST_F(MainButtonsTest, ConnectFailuresShowNoListAndGiveTheEditsBack)
+{
+    const struct {
+        const char* name;
+        TLoginFields fields;
+        std::vector<std::string> boxes;
+        Trail calls;
+    } cases[] = {
+        {"empty password", {"CONTA-1234-5678-9ABC", MakerServer::kEmail, ""}, {"Debe introducir su clave de acceso"}, {}},
+        {"refused login",
+         Customer("otra"),
+         {"No se ha encontrado el registro del usuario, consulte a su proveedor.",
+          "La clave del usuario no es correcta, consulte a su proveedor."},
+         {"EnableLoginEdits(0)", "EnableLoginEdits(1)"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedUi caseUi;
+        ClientContext caseContext(caseUi);
+        caseContext.Servers = context.Servers;
+        TMainSession fresh(caseContext, {});
+        fresh.SetupServerClients();
+        RecordingView record(fresh);
+        for (const std::string& box : c.boxes)
+            caseUi.Expect(box.rfind("Debe", 0) == 0 ? MsgType::Error : MsgType::Information, box, ModalResult::OK,
+                          mbOK);
+        fresh.ConnectOrDisconnect(c.fields, record);
+        EXPECT_EQ(record.calls, c.calls) << c.name;
+        EXPECT_FALSE(fresh.Connected()) << c.name;
+        EXPECT_FALSE(fresh.Busy()) << c.name;
+        EXPECT_EQ(caseUi.GetScreenCursor(), ScreenCursorShape::Default) << c.name;
+    }
+}
+
+TEST_F(MainButtonsTest, DemonstrationsFillTheListWithoutAutomaticDownloadAndComeBackWithTheConnectButton)
+{
+    ASSERT_TRUE(session.CheckUserData(Customer()));
+    session.DemosOrDisconnect(view);
+    EXPECT_EQ(view.calls, (Trail{"EnableLoginGroup(0)", "SetDemoButton(0)", "FillProgramList",
+                                 "EnableConnectButton(0)"}));
+    EXPECT_TRUE(view.filledBusy);
+    EXPECT_TRUE(session.Connected());
+    EXPECT_TRUE(session.DemoMode());
+    EXPECT_EQ(session.SerialNumber(), "") << "the demonstrations forget the serial";
+    EXPECT_EQ(Site().RequestTrail(), (Trail{"tarvel.ini", "conf.ini", "demos.ini"}));
+
+    view.calls.clear();
+    session.DemosOrDisconnect(view);
+    EXPECT_EQ(view.calls, (kShownDisconnected + Trail{"SetDemoButton(1)", "EnableConnectButton(1)"}));
+    EXPECT_FALSE(session.Connected());
+    EXPECT_FALSE(session.DemoMode());
+}
+
+TEST_F(MainButtonsTest, RefusedUpdateLeavesTheWindowAsItWas)
+{
+    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.3\n");
+    ui.Expect(MsgType::Confirmation,
+              "La versión de este programa 2.2 es obsoleta deberá actualizarla a: 2.3. ¿ Desea hacerlo ahora ?",
+              ModalResult::Cancel, mbOK | mbCancel);
+    session.DemosOrDisconnect(view);
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_FALSE(session.Connected());
+    EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
+}
+
+// While a sequence is at work (here: while the list fills and while the
+// automatic download runs) both buttons and the exit are ignored.
+TEST_F(MainButtonsTest, PressesWhileASequenceIsAtWorkAreIgnored)
+{
+    int presses = 0;
+    view.onFill = [&] {
+        ++presses;
+        PressBoth();
+        EXPECT_FALSE(session.ConfirmExit());
+    };
+    view.onAutoDownload = view.onFill;
+    session.ConnectOrDisconnect(Customer(), view);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(view.calls, (Trail{"EnableLoginEdits(0)", "EnableDemoButton(0)", "SetConnectButton(0)",
+                                 "FillProgramList", "AutoDownload"}));
+    EXPECT_TRUE(session.Connected());
+    const Trail trail = Site().RequestTrail();
+    for (const char* once : {"tarvel.ini", "conf.ini", "ACTION=1"})
+        EXPECT_EQ(std::count(trail.begin(), trail.end(), once), 1) << once;
+
+    session.Disconnect();
+    view.calls.clear();
+    session.DemosOrDisconnect(view);
+    EXPECT_EQ(presses, 3);
+    EXPECT_TRUE(session.DemoMode());
+    EXPECT_EQ(view.calls.back(), "EnableConnectButton(0)");
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(MainButtonsTest, ExitAsksOnlyWhileConnected)
+{
+    EXPECT_TRUE(session.ConfirmExit());
+    EXPECT_TRUE(ui.Boxes().empty());
+    session.DemosOrDisconnect(view);
+    ASSERT_TRUE(session.Connected());
+    for (const ModalResult answer : {ModalResult::Cancel, ModalResult::OK}) {
+        ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", answer, mbOK | mbCancel);
+        EXPECT_EQ(session.ConfirmExit(), answer == ModalResult::OK);
+    }
+    EXPECT_EQ(ui.Boxes().size(), 2u);
 }
 
 } // namespace

@@ -2,7 +2,15 @@
 
 #include "platform/CommandLine.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <fstream>
 #include <utility>
@@ -21,7 +29,7 @@ MainWindowTest::MainWindowTest(const std::optional<std::string>& configFolder)
 MainWindowTest::~MainWindowTest()
 {
     onPump = nullptr;
-    form.reset();
+    Destroy();
     SetCommandLine(std::vector<std::string>{kProgramFile});
 }
 
@@ -45,6 +53,62 @@ void MainWindowTest::SetArguments(std::vector<std::string> arguments) const
 TMainForm& MainWindowTest::Create(std::vector<std::string> arguments, const std::string& settingsFile)
 {
     SetArguments(std::move(arguments));
+    controls.reset();
     form = std::make_unique<TMainForm>(context, settingsFile.empty() ? SettingsPath() : settingsFile);
+    controls.emplace(*form);
     return *form;
+}
+
+namespace {
+
+template <class Control>
+Control* control(const TMainForm& form, const char* name)
+{
+    auto* found = form.findChild<Control*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+} // namespace
+
+MainControls::MainControls(const TMainForm& form)
+    : Panel1(control<QFrame>(form, "Panel1")),
+      pnhead(control<QFrame>(form, "pnhead")),
+      gbUser(control<QGroupBox>(form, "gbUser")),
+      Label1(control<QLabel>(form, "Label1")),
+      edNumSerie(control<QLineEdit>(form, "edNumSerie")),
+      edUsername(control<QLineEdit>(form, "edUsername")),
+      edPassword(control<QLineEdit>(form, "edPassword")),
+      btnConect(control<QToolButton>(form, "btnConect")),
+      btnDemos(control<QToolButton>(form, "btnDemos")),
+      btnSalir(control<QToolButton>(form, "btnSalir")),
+      gbficheros(control<QGroupBox>(form, "gbficheros")),
+      lbProg(control<QListWidget>(form, "lbProg")),
+      pninfofile(control<QFrame>(form, "pninfofile")),
+      gbinfofile(control<QGroupBox>(form, "gbinfofile")),
+      ednombrefile(control<QLineEdit>(form, "ednombrefile")),
+      edsizefile(control<QLineEdit>(form, "edsizefile")),
+      edverfile(control<QLineEdit>(form, "edverfile")),
+      edfechafile(control<QLineEdit>(form, "edfechafile")),
+      btmasinfo(control<QToolButton>(form, "btmasinfo")),
+      btcambios(control<QToolButton>(form, "btcambios")),
+      btnDownload(control<QToolButton>(form, "btnDownload")),
+      cbhttp(control<QCheckBox>(form, "cbhttp")),
+      GroupBox1(control<QGroupBox>(form, "GroupBox1")),
+      mmConex(control<QPlainTextEdit>(form, "mmConex"))
+{
+}
+
+DetailRuns::DetailRuns(TMainForm& form)
+{
+    auto* name = form.findChild<QLineEdit*>("ednombrefile");
+    connection_ = QObject::connect(name, &QLineEdit::textChanged, [this](const QString& text) {
+        if (!text.isEmpty())
+            ++count_;
+    });
+}
+
+DetailRuns::~DetailRuns()
+{
+    QObject::disconnect(connection_);
 }

@@ -7,6 +7,17 @@
 #include "support/SampleServers.h"
 #include "support/ScriptedUi.h"
 
+#include <QMetaObject>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QToolButton;
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +25,52 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// The main window's controls, found by the names the form gives them, as
+// the download windows' tests find theirs.
+struct MainControls {
+    explicit MainControls(const TMainForm& form);
+
+    QFrame* Panel1;
+    QFrame* pnhead;
+    QGroupBox* gbUser;
+    QLabel* Label1;
+    QLineEdit* edNumSerie;
+    QLineEdit* edUsername;
+    QLineEdit* edPassword;
+    QToolButton* btnConect;
+    QToolButton* btnDemos;
+    QToolButton* btnSalir;
+    QGroupBox* gbficheros;
+    QListWidget* lbProg;
+    QFrame* pninfofile;
+    QGroupBox* gbinfofile;
+    QLineEdit* ednombrefile;
+    QLineEdit* edsizefile;
+    QLineEdit* edverfile;
+    QLineEdit* edfechafile;
+    QToolButton* btmasinfo;
+    QToolButton* btcambios;
+    QToolButton* btnDownload;
+    QCheckBox* cbhttp;
+    QGroupBox* GroupBox1;
+    QPlainTextEdit* mmConex;
+};
+
+// Counts the runs of lbProgClick that show a program with files: each run
+// empties the file name, then writes the program's last one.
+class DetailRuns {
+public:
+    explicit DetailRuns(TMainForm& form);
+    ~DetailRuns();
+    DetailRuns(const DetailRuns&) = delete;
+    DetailRuns& operator=(const DetailRuns&) = delete;
+    int Count() const { return count_; }
+
+private:
+    int count_ = 0;
+    QMetaObject::Connection connection_;
+};
 
 // The main window as the window tests build it: a settings file in the
 // test's own folder (the stored password's protection key too), the program
@@ -41,7 +98,24 @@ protected:
     // on settingsFile.
     TMainForm& Create(std::vector<std::string> arguments = {}, const std::string& settingsFile = {});
     // Ends the window as the program does, which saves the settings.
-    void Destroy() { form.reset(); }
+    void Destroy()
+    {
+        controls.reset();
+        form.reset();
+    }
+
+    // The window's state, as its handlers keep it.
+    TMainSession& Session() const { return form->Session; }
+    bool& UseHttp() const { return form->FUseHttp; }
+    std::string& AutoFile() const { return form->FAutoFile; }
+    std::string& DownloadDir() const { return form->FDownloadDir; }
+    const TIniFile* Settings() const { return form->FSettings.get(); }
+    // The connect button's glyphs: 0 for "&Desconectar", 1 for "&Conectar".
+    const QList<QIcon>& Glyphs() const { return form->imglist; }
+    // The session's state as a connection would leave it.
+    void SetConnected(bool connected) const { Session().FConnected = connected; }
+    void SetDemoMode(bool demo) const { Session().FDemoMode = demo; }
+    std::unique_ptr<THandlerList>& Catalogue() const { return Session().FHandlers; }
 
     // Where the program's file is; a test may set it before Create.
     std::string programFile = kProgramFile;
@@ -51,4 +125,6 @@ protected:
     // Runs at every message point after Qt's events, when set.
     std::function<void()> onPump;
     std::unique_ptr<TMainForm> form;
+    // The controls of the window Create made.
+    std::optional<MainControls> controls;
 };
