@@ -90,7 +90,8 @@ TUpdateFolder EnterUpdateFolder(const std::string& givenFolder)
     std::string entered;
     if (DirectoryExists(target.Folder))
         EnterFolder(target.Folder, entered);
-    // Asked after entering: a relative folder is then read from inside itself.
+    // Looked for again once entered, as it always was: a relative folder
+    // then counts from inside itself.
     target.AskUser = givenFolder.empty() || !DirectoryExists(target.Folder);
     return target;
 }

@@ -33,7 +33,7 @@ struct TDownloadFolder {
 TDownloadFolder EnterDownloadFolder(const std::string& lastFolder);
 
 struct TUpdateFolder {
-    // Where the installer goes, or where the folder picker starts.
+    // Where the installer goes, unless the user picks a folder.
     std::string Folder;
     // The user picks the folder: none was given, or the given one is missing.
     bool AskUser = false;
