@@ -43,7 +43,12 @@ std::string TempFolder()
 
 } // namespace
 
-TDownloadFolder DownloadDestination(const std::string& lastFolder)
+std::string DownloadsBeside(const std::string& folder)
+{
+    return IncludeBackslash(folder) + "../DESCARGAS";
+}
+
+TDownloadFolder EnterDownloadFolder(const std::string& lastFolder)
 {
     TDownloadFolder folder;
     std::string& destination = folder.Destination;
@@ -53,7 +58,7 @@ TDownloadFolder DownloadDestination(const std::string& lastFolder)
     } else if (!lastFolder.empty()) {
         destination = lastFolder;
     } else {
-        destination = IncludeBackslash(ProgramDir()) + "../DESCARGAS";
+        destination = DownloadsBeside(ProgramDir());
         folder.LaunchBase = destination;
         // The folder beside the program only when the program runs from a network mount.
         bool onNetwork = false;
@@ -71,6 +76,24 @@ TDownloadFolder DownloadDestination(const std::string& lastFolder)
             destination = fullPath;
     }
     return folder;
+}
+
+TUpdateFolder EnterUpdateFolder(const std::string& givenFolder)
+{
+    TUpdateFolder target{givenFolder};
+    if (target.Folder.empty()) {
+        std::string base = GetParamValue("DIR");
+        if (base.empty())
+            base = ProgramDir();
+        target.Folder = DownloadsBeside(base);
+    }
+    std::string entered;
+    if (DirectoryExists(target.Folder))
+        EnterFolder(target.Folder, entered);
+    // Looked for again once entered, as it always was: a relative folder
+    // then counts from inside itself.
+    target.AskUser = givenFolder.empty() || !DirectoryExists(target.Folder);
+    return target;
 }
 
 bool UsesWebDownload(const TStringList& files, bool httpTicked)

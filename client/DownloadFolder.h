@@ -5,9 +5,15 @@
 
 class TStringList;
 
-// Where the download button sends a program's files, and what follows a
-// completed run. Plain rules over the launch parameters, the program's
-// folder, the network mounts and the environment.
+// Where the download button sends a program's files and the self-update
+// its installer, and what follows a completed run. Plain rules over the
+// launch parameters, the program's folder, the network mounts and the
+// environment. The two folder rules differ on purpose; both may look for
+// "DESCARGAS" beside a folder.
+
+// The "DESCARGAS" folder beside folder (in its parent), as a path through
+// folder; no separator at its end.
+std::string DownloadsBeside(const std::string& folder);
 
 struct TDownloadFolder {
     // The folder handed to the download window: a full path when it exists
@@ -18,12 +24,25 @@ struct TDownloadFolder {
     std::string LaunchBase;
 };
 
-// The DIR launch parameter first (also the launch base); then lastFolder
-// (the folder of the last file opened after a download); then the
-// "DESCARGAS" folder beside the program's folder when the program runs from
-// a network mount (the launch base whether or not it is used); then TEMP or
-// TMPDIR.
-TDownloadFolder DownloadDestination(const std::string& lastFolder);
+// The download button's rule. The DIR launch parameter first (also the
+// launch base); then lastFolder (the folder of the last file opened after a
+// download); then the folder beside the program's when the program runs
+// from a network mount (the launch base whether or not it is used); then
+// TEMP or TMPDIR. The chosen folder, when it exists, becomes the process's
+// current folder.
+TDownloadFolder EnterDownloadFolder(const std::string& lastFolder);
+
+struct TUpdateFolder {
+    // Where the installer goes, unless the user picks a folder.
+    std::string Folder;
+    // The user picks the folder: none was given, or the given one is missing.
+    bool AskUser = false;
+};
+
+// The self-update's rule. The given folder; else the folder beside DIR's,
+// or beside the program's when there is no DIR. The folder, when it exists,
+// becomes the process's current folder; it is handed on as written.
+TUpdateFolder EnterUpdateFolder(const std::string& givenFolder);
 
 // The HTTP window is used when ticked, or when a file of the list has a
 // direct ("http") location.

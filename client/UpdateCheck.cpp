@@ -8,14 +8,16 @@
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
 #include "platform/HttpClient.h"
+#include "platform/NetTransfer.h"
+#include "platform/Signature.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/NetTransfer.h"
-#include "platform/Signature.h"
-#include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +29,18 @@ bool sameHost(std::string_view a, std::string_view b)
 void ShowInformation(Ui& ui, const std::string& text)
 {
     ui.MessageDlg(text, MsgType::Information, mbOK);
+}
+
+// The installer must carry its run bit before it can be started; 0 or the
+// errno of the failure.
+int MakeExecutable(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    if ((st.st_mode & S_IXUSR) != 0)
+        return 0;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -77,6 +91,39 @@ std::string CheckInstaller(const InstallerTrust& trust, const std::string& path)
         return "El instalador no se ha descargado por una conexión segura (https) "
                "desde el servidor de versiones.";
     return {};
+}
+
+InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer)
+{
+    InstallerTrust checked = trust;
+    checked.InstallerUrl = installer.Url;
+    // Without a key the origin is the only warrant, so where the redirects
+    // led counts as much as where they started.
+    checked.InstallerFinalUrl = installer.FinalUrl.empty() ? installer.Url : installer.FinalUrl;
+    const std::string refusal = CheckInstaller(checked, installer.Path);
+    if (!refusal.empty()) {
+        DeleteFile(installer.Path);
+        ui.MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
+                          "\r\nSe abrirá la página de la actualización en el navegador.",
+                      MsgType::Error, mbOK);
+        OpenInBrowser(ui, installer.Url);
+        return InstallerOutcome::Refused;
+    }
+    if (const int error = MakeExecutable(installer.Path)) {
+        ui.MessageDlg(FormatText("No se puede marcar como ejecutable el instalador %s: %s",
+                                 {installer.Path, ErrorText(error)}),
+                      MsgType::Error, mbOK);
+        return InstallerOutcome::NotExecutable;
+    }
+    ShowInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
+    // The very file checked, as one argument: no command text to split.
+    RunProgram(ui, {installer.Path});
+    return InstallerOutcome::Started;
+}
+
+void ShowUpdateError(Ui& ui, const std::string& message)
+{
+    ShowInformation(ui, "Error en la actualización del programa: " + message);
 }
 
 bool CheckProgramVersion(ClientContext& Context, const TUpdateRunner& RunUpdate, const std::string& VersionURL,

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+class Ui;
 struct ClientContext;
 
 // The decisions of the self-update that need no window: the version check,
-// which version is newer, where the installer may be saved, and whether a
-// downloaded installer may be started.
+// which version is newer, where the installer may be saved, whether a
+// downloaded installer may be started, and its start.
 
 // The version text built into the program, compared with the version file's.
 inline constexpr const char* kProgramVersion = "2.2";
@@ -45,6 +46,36 @@ struct InstallerTrust {
 // Empty when the installer file at path may be started; else the reason,
 // in Spanish, why it may not.
 std::string CheckInstaller(const InstallerTrust& trust, const std::string& path);
+
+// A downloaded installer: where it lies and where it came from.
+struct TDownloadedInstaller {
+    std::string Path;
+    // The address asked for, and the one the redirects led to (empty when
+    // the transfer does not say).
+    std::string Url;
+    std::string FinalUrl;
+};
+
+// What became of a downloaded installer.
+enum class InstallerOutcome {
+    // Started (or its start failed and was told): the program ends now.
+    Started,
+    // It failed the trust check: deleted, the user told why, the update
+    // address opened in the browser instead.
+    Refused,
+    // Its run bit could not be set: told, nothing started.
+    NotExecutable,
+};
+
+// Checks the installer against trust (the redirects' end counting as much
+// as the address asked for); one that passes carries its run bit, the user
+// is told the program ends, and it is started as one argument without
+// waiting for it. Boxes go to ui.
+InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer);
+
+// "Error en la actualización del programa: " and message, in an
+// information box: a download of the installer that failed.
+void ShowUpdateError(Ui& ui, const std::string& message);
 
 // Downloads the installer at URL into Dir (or a folder the user picks),
 // checks it against trust and starts it: the self-update window's work.

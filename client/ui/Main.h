@@ -52,8 +52,6 @@ public:
     // After a customer connect: selects the program holding the FICHERO file
     // and starts its download.
     void AutoDownload() override;
-    // One entry "mount point: source" per network mount; gives the count.
-    int GetNetworkDrives(TStringList& List);
 
     // The list step that ends a connect: lbProg from the session's catalogue
     // with row 0 selected.

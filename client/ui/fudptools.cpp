@@ -1,13 +1,10 @@
 #include "client/ui/fudptools.h"
 
 #include "base/LibUtils.h"
-#include "base/UIniFileRes.h"
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
-#include "client/UCGIFileIo.h"
+#include "client/DownloadFolder.h"
 #include "platform/DownloadWriter.h"
-#include "platform/Exception.h"
-#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/ui/ElidedText.h"
@@ -16,15 +13,12 @@
 #include "ui_fudptoolsIo.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
 #include <climits>
 #include <exception>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -40,58 +34,18 @@ int progressValue(std::int64_t count)
     return static_cast<int>(std::clamp<std::int64_t>(count, 0, INT_MAX));
 }
 
-// The installer must carry its run bit before it can be started.
-void makeExecutable(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR);
-}
-
-void showInformation(Ui& ui, const std::string& text)
-{
-    ui.MessageDlg(text, MsgType::Information, mbOK);
-}
-
 } // namespace
-
-bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
-                         const std::string& Section, bool AutoInstall, bool UseTempDir)
-{
-    const TUpdateRunner run = [&Context](const std::string& URL, const std::string& Dir, const InstallerTrust& trust) {
-        RunProgramUpdate(Context, URL, Dir, trust);
-    };
-    return CheckProgramVersion(Context, run, VersionURL, CurrentVersion, Section, AutoInstall, UseTempDir);
-}
 
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir,
                       const InstallerTrust& trust)
 {
-    Ui& ui = Context.ui;
     TfudptoolsIo window(Context);
     if (!window.DownloadUpdate(URL, Dir))
         return;
-
-    const std::string path = window.TargetPath();
-    InstallerTrust checked = trust;
-    checked.InstallerUrl = URL;
-    // Without a key the origin is the only warrant, so where the redirects
-    // led counts as much as where they started.
-    checked.InstallerFinalUrl = window.HTTP.EffectiveUrl().empty() ? URL : window.HTTP.EffectiveUrl();
-    const std::string refusal = CheckInstaller(checked, path);
     window.hide();
-    if (!refusal.empty()) {
-        DeleteFile(path);
-        ui.MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
-                          "\r\nSe abrirá la página de la actualización en el navegador.",
-                      MsgType::Error, mbOK);
-        OpenInBrowser(ui, URL);
+    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.HTTP.EffectiveUrl()})
+        != InstallerOutcome::Started)
         return;
-    }
-    makeExecutable(path);
-    showInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
-    // The very file checked, as one argument: no command text to split.
-    RunProgram(ui, {path});
     // Ends the message loop once the handler that checked the version has
     // returned, so the program ends as at every end.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -119,20 +73,10 @@ TfudptoolsIo::~TfudptoolsIo() = default;
 
 std::string TfudptoolsIo::ChooseTargetFolder(const std::string& Dir)
 {
-    std::string folder = Dir;
-    if (folder.empty()) {
-        std::string base = GetParamValue("DIR");
-        if (base.empty())
-            base = ProgramDir();
-        folder = IncludeBackslash(base) + "../DESCARGAS";
-    }
-    if (DirectoryExists(folder))
-        QDir::setCurrent(ToQString(folder));
-    if (!Dir.empty() && DirectoryExists(folder))
-        return folder;
-    if (!BrowseForDirectory(context_.ui, folder, this, ""))
+    TUpdateFolder target = EnterUpdateFolder(Dir);
+    if (target.AskUser && !BrowseForDirectory(context_.ui, target.Folder, this, ""))
         return {};
-    return folder;
+    return target.Folder;
 }
 
 bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir)
@@ -150,7 +94,7 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         SaveInto(URL);
         return FileExists(FTargetPath);
     } catch (const std::exception& e) {
-        showInformation(context_.ui, std::string("Error en la actualización del programa: ") + e.what());
+        ShowUpdateError(context_.ui, e.what());
         return false;
     }
 }

@@ -17,33 +17,25 @@ namespace Forms {
 class Ui_fudptoolsIo;
 }
 
-// The installer download waits at most the context's server time-out; boxes
-// go to its Ui service.
-
-// The core's version check with this window as the update: the installer is
-// downloaded and started here (the program then ends).
-bool CheckProgramVersion(ClientContext& Context, const std::string& VersionURL, const std::string& CurrentVersion,
-                         const std::string& Section, bool AutoInstall, bool UseTempDir);
-
-// Downloads URL into Dir (or a folder chosen as DownloadUpdate says), checks
-// it against trust and, when it passes, starts it and asks the application
-// to end. An installer that fails the check is deleted, the user is told why
-// and the update page opens in the browser instead.
+// The self-update as the version check runs it: downloads URL into Dir (or
+// a folder chosen as DownloadUpdate says) in the self-update window, hands
+// the installer to StartInstaller and, once it is started, asks the
+// application to end.
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
 
 // The self-update window: shows the installer's path and the download's
 // progress. It has no button; nothing but the session's end cancels the
-// download, and the window cannot be closed while it runs.
+// download, and the window cannot be closed while it runs. The download
+// waits at most the context's server time-out; boxes go to its Ui service.
 class TfudptoolsIo : public WorkDialog {
     Q_OBJECT
 public:
     explicit TfudptoolsIo(ClientContext& Context, QWidget* owner = nullptr);
     ~TfudptoolsIo() override;
 
-    // Saves URL into the target folder: Dir when given and existing, else
-    // the folder the user picks (starting from DIR or the program's folder
-    // followed by "../DESCARGAS"). True when the installer file exists
-    // afterwards; errors are shown here.
+    // Saves URL into the target folder (EnterUpdateFolder's: Dir when given
+    // and existing, else the folder the user picks). True when the installer
+    // file exists afterwards; errors are shown here.
     bool DownloadUpdate(const std::string& URL, const std::string& Dir);
 
     void HTTPWorkBegin(TWorkMode mode, std::int64_t WorkCountMax);

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,23 +156,6 @@ protected:
     EnvGuard recordTo{"GD_RECORD", record};
 };
 
-TEST_F(LaunchTest, NetworkDrivesListTheNetworkMounts)
-{
-    sandbox.Write("mountinfo",
-                  "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                  "36 22 0:32 / /mnt/red\\040compartida rw shared:1 - nfs4 servidor:/datos rw\n"
-                  "37 22 0:33 / /mnt/win rw - cifs //pc/descargas rw\n"
-                  "38 22 0:34 / /run/user tmpfs rw - tmpfs tmpfs rw\n"
-                  "39 22 0:35 / /home/u/remoto rw - fuse.sshfs u@host:/home rw\n");
-    TStringList drives;
-    drives.Add("anterior");
-    EXPECT_EQ(form->GetNetworkDrives(drives), 3);
-    ASSERT_EQ(drives.Count(), 3);
-    EXPECT_EQ(drives[0], "/mnt/red compartida: servidor:/datos");
-    EXPECT_EQ(drives[1], "/mnt/win: //pc/descargas");
-    EXPECT_EQ(drives[2], "/home/u/remoto: u@host:/home");
-}
-
 TEST_F(LaunchTest, CaptionRowOrNoSelectionDoesNothing)
 {
     AddProgram("Conta", {"fichero=/a/b/x.zip"});
@@ -203,6 +187,11 @@ struct ProtocolCase {
     bool web;
 };
 
+void PrintTo(const ProtocolCase& c, std::ostream* out)
+{
+    *out << c.name << " {ticked " << c.ticked << ", " << c.files.size() << " files, web " << c.web << "}";
+}
+
 class LaunchProtocolTest : public LaunchTest, public ::testing::WithParamInterface<ProtocolCase> {};
 
 TEST_P(LaunchProtocolTest, ChoosesTheWindow)
@@ -228,10 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtocolCase{"OneHttpFile", false, {"fichero=/a/b/x.zip", "fichero1=HTTP://h/d/y.zip"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSerial)
+TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSessionsSerial)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
-    controls->edNumSerie->setText("AB12-1-2-3");
+    ASSERT_TRUE(Session().CheckUserData({"AB12-1-2-3", "cliente@example.com", "clave"}));
+    // The serial the session connected with counts, not the edit's text now.
+    controls->edNumSerie->setText("ZZ99-9-9-9");
     TItemIni* program = AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
     Select(program);
     for (const bool demo : {false, true}) {
@@ -276,6 +267,11 @@ struct LaunchCase {
     bool dir;
     bool parameter;
 };
+
+void PrintTo(const LaunchCase& c, std::ostream* out)
+{
+    *out << c.name << " {file \"" << c.file << "\", dir " << c.dir << ", parameter " << c.parameter << "}";
+}
 
 class LaunchParameterTest : public LaunchTest, public ::testing::WithParamInterface<LaunchCase> {};
 

@@ -1,4 +1,5 @@
-// Where the download button sends the files, without the main window.
+// Where the download button sends the files and the self-update its
+// installer, without a window.
 #include "client/DownloadFolder.h"
 #include "client/HandlerIni.h"
 #include "support/DownloadFolderCases.h"
@@ -6,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -17,12 +22,61 @@ class FolderPolicyTest : public SandboxedTest, public ::testing::WithParamInterf
 TEST_P(FolderPolicyTest, ChoosesTheFolderOfTheRules)
 {
     const FolderScene scene(sandbox, GetParam());
-    const TDownloadFolder folder = DownloadDestination(scene.Remembered());
+    const TDownloadFolder folder = EnterDownloadFolder(scene.Remembered());
     scene.ExpectChosen(folder.Destination);
     EXPECT_EQ(folder.LaunchBase, scene.LaunchBase());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FolderPolicyTest, ::testing::ValuesIn(FolderCases()), FolderCaseName);
+
+// The self-update's rule: the folder handed in, else the one beside DIR or
+// the program; the user picks unless a folder handed in is there.
+struct UpdateFolderCase {
+    const char* name;
+    const char* given = "";    // relative to the sandbox; "" for none
+    bool dirParam = false;     // DIR on the command line (the sandbox's "dir")
+    bool foldersExist = false; // the folder handed in and the one beside are there
+    const char* expected;      // relative to the sandbox, as written
+    bool askUser;
+};
+
+void PrintTo(const UpdateFolderCase& c, std::ostream* out)
+{
+    *out << c.name << " {given \"" << c.given << "\", dirParam " << c.dirParam << ", foldersExist "
+         << c.foldersExist << ", expected \"" << c.expected << "\", askUser " << c.askUser << "}";
+}
+
+class UpdateFolderTest : public SandboxedTest, public ::testing::WithParamInterface<UpdateFolderCase> {};
+
+TEST_P(UpdateFolderTest, ChoosesTheFolderOfTheRule)
+{
+    const UpdateFolderCase& c = GetParam();
+    const fs::path before = fs::current_path();
+    const FolderCase setting{.name = c.name, .dirParam = c.dirParam, .foldersExist = c.foldersExist};
+    const FolderScene scene(sandbox, setting);
+    const std::string root = sandbox.Path().string();
+    const std::string given = *c.given ? root + "/" + c.given : "";
+
+    const TUpdateFolder target = EnterUpdateFolder(given);
+    EXPECT_EQ(target.Folder, root + "/" + c.expected);
+    EXPECT_EQ(target.AskUser, c.askUser);
+    // An existing folder is entered; it is still handed on as written.
+    EXPECT_EQ(fs::current_path(), c.foldersExist ? fs::canonical(target.Folder) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UpdateFolderTest,
+    ::testing::Values(
+        UpdateFolderCase{.name = "GivenAndThere", .given = "elegida", .dirParam = true, .foldersExist = true,
+                         .expected = "elegida", .askUser = false},
+        UpdateFolderCase{.name = "GivenButMissing", .given = "elegida", .expected = "elegida", .askUser = true},
+        UpdateFolderCase{.name = "BesideTheProgram", .foldersExist = true, .expected = "prog/../DESCARGAS",
+                         .askUser = true},
+        UpdateFolderCase{.name = "BesideDir", .dirParam = true, .foldersExist = true,
+                         .expected = "dir/../DESCARGAS", .askUser = true},
+        UpdateFolderCase{.name = "BesideDirMissing", .dirParam = true, .expected = "dir/../DESCARGAS",
+                         .askUser = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class OfferTest : public SandboxedTest {
 protected:

@@ -8,16 +8,22 @@ namespace fs = std::filesystem;
 const std::vector<FolderCase>& FolderCases()
 {
     static const std::vector<FolderCase> cases = {
-        {"DirGiven", true, true, true, "TEMP", true, "dir", "dir"},
-        {"DirMissing", true, false, false, "", false, "dir/", "dir"},
-        {"Remembered", false, true, true, "TEMP", true, "recordada", ""},
-        {"RememberedMissing", false, true, false, "TEMP", false, "recordada/", ""},
-        {"BesideTheProgramOnANetworkMount", false, false, true, "TEMP", true, "DESCARGAS", "prog/../DESCARGAS"},
-        {"BesideTheProgramMissing", false, false, true, "", false, "prog/../DESCARGAS/", "prog/../DESCARGAS"},
+        {.name = "DirGiven", .dirParam = true, .rememberedFolder = true, .onNetworkMount = true,
+         .tempVariable = "TEMP", .foldersExist = true, .expected = "dir", .launchBase = "dir"},
+        {.name = "DirMissing", .dirParam = true, .expected = "dir/", .launchBase = "dir"},
+        {.name = "Remembered", .rememberedFolder = true, .onNetworkMount = true, .tempVariable = "TEMP",
+         .foldersExist = true, .expected = "recordada"},
+        {.name = "RememberedMissing", .rememberedFolder = true, .tempVariable = "TEMP", .expected = "recordada/"},
+        {.name = "BesideTheProgramOnANetworkMount", .onNetworkMount = true, .tempVariable = "TEMP",
+         .foldersExist = true, .expected = "DESCARGAS", .launchBase = "prog/../DESCARGAS"},
+        {.name = "BesideTheProgramMissing", .onNetworkMount = true, .expected = "prog/../DESCARGAS/",
+         .launchBase = "prog/../DESCARGAS"},
         // The folder beside the program stays the launch base when it is not used.
-        {"LocalDiskUsesTemp", false, false, false, "TEMP", true, "temporal", "prog/../DESCARGAS"},
-        {"ThenTmpdir", false, false, false, "TMPDIR", true, "tmpdir", "prog/../DESCARGAS"},
-        {"NoFolderAtAll", false, false, false, "", false, "", "prog/../DESCARGAS"},
+        {.name = "LocalDiskUsesTemp", .tempVariable = "TEMP", .foldersExist = true, .expected = "temporal",
+         .launchBase = "prog/../DESCARGAS"},
+        {.name = "ThenTmpdir", .tempVariable = "TMPDIR", .foldersExist = true, .expected = "tmpdir",
+         .launchBase = "prog/../DESCARGAS"},
+        {.name = "NoFolderAtAll", .expected = "", .launchBase = "prog/../DESCARGAS"},
     };
     return cases;
 }
@@ -29,7 +35,10 @@ std::string FolderCaseName(const ::testing::TestParamInfo<FolderCase>& info)
 
 void PrintTo(const FolderCase& folderCase, std::ostream* out)
 {
-    *out << folderCase.name;
+    *out << folderCase.name << " {dirParam " << folderCase.dirParam << ", rememberedFolder "
+         << folderCase.rememberedFolder << ", onNetworkMount " << folderCase.onNetworkMount << ", tempVariable \""
+         << folderCase.tempVariable << "\", foldersExist " << folderCase.foldersExist << ", expected \""
+         << folderCase.expected << "\", launchBase \"" << folderCase.launchBase << "\"}";
 }
 
 namespace {
@@ -49,20 +58,20 @@ FolderScene::FolderScene(const Sandbox& sandbox, const FolderCase& folderCase)
       case_(folderCase),
       commandLine_(currentCommandLine()),
       cwd_(fs::current_path()),
-      temp_("TEMP", std::string(case_.temp) == "TEMP" ? root_ + "/temporal" : ""),
-      tmpdir_("TMPDIR", std::string(case_.temp) == "TMPDIR" ? root_ + "/tmpdir" : "")
+      temp_("TEMP", std::string(case_.tempVariable) == "TEMP" ? root_ + "/temporal" : ""),
+      tmpdir_("TMPDIR", std::string(case_.tempVariable) == "TMPDIR" ? root_ + "/tmpdir" : "")
 {
     fs::create_directories(root_ + "/prog");
     std::vector<std::string> args{root_ + "/prog/gestor-descargas"};
-    if (case_.dir)
+    if (case_.dirParam)
         args.insert(args.end(), {"SN=1", "dir=" + root_ + "/dir"});
     SetCommandLine(args);
-    sandbox.Write("mountinfo", case_.network ? "36 25 0:32 / " + root_ +
+    sandbox.Write("mountinfo", case_.onNetworkMount ? "36 25 0:32 / " + root_ +
                                                    "/prog rw,relatime shared:1 - nfs4 servidor:/programas rw\n"
                                              : "");
     SetMountInfoFile(sandbox.File("mountinfo"));
-    if (case_.exists)
-        for (const char* folder : {"dir", "recordada", "DESCARGAS", "temporal", "tmpdir"})
+    if (case_.foldersExist)
+        for (const char* folder : {"dir", "recordada", "DESCARGAS", "temporal", "tmpdir", "elegida"})
             fs::create_directories(root_ + "/" + folder);
 }
 
@@ -75,14 +84,14 @@ FolderScene::~FolderScene()
 
 std::string FolderScene::Remembered() const
 {
-    return case_.remembered ? root_ + "/recordada/" : "";
+    return case_.rememberedFolder ? root_ + "/recordada/" : "";
 }
 
 void FolderScene::ExpectChosen(const std::string& chosen) const
 {
     if (case_.expected.empty()) {
         EXPECT_EQ(chosen, "");
-    } else if (case_.exists) {
+    } else if (case_.foldersExist) {
         EXPECT_EQ(chosen, fs::canonical(root_ + "/" + case_.expected).string());
         // The folder also becomes the process's current folder.
         EXPECT_EQ(fs::current_path().string(), chosen);

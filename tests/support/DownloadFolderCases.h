@@ -15,13 +15,13 @@
 // scene in a sandbox, and the folder chosen there is checked the same way.
 struct FolderCase {
     const char* name;
-    bool dir;               // DIR on the command line
-    bool remembered;        // a remembered folder
-    bool network;           // the program on a network mount
-    const char* temp;       // TEMP, TMPDIR or nothing
-    bool exists;            // the chosen folder is there
-    std::string expected;   // relative to the sandbox; a trailing "/" when it is missing
-    std::string launchBase; // relative to the sandbox; empty for none
+    bool dirParam = false;         // DIR on the command line
+    bool rememberedFolder = false; // a remembered folder
+    bool onNetworkMount = false;   // the program's folder on a network mount
+    const char* tempVariable = ""; // "TEMP", "TMPDIR" or "" for neither
+    bool foldersExist = false;     // the folders the rules may choose are there
+    std::string expected{};        // relative to the sandbox; a trailing "/" when it is missing
+    std::string launchBase{};      // relative to the sandbox; empty for none
 };
 
 const std::vector<FolderCase>& FolderCases();
@@ -32,8 +32,8 @@ void PrintTo(const FolderCase& folderCase, std::ostream* out);
 // One case's scene in a sandbox: the program at prog/gestor-descargas, with
 // DIR on its command line when asked; a mount table of the test's own, with
 // the program's folder on a network mount when asked; TEMP or TMPDIR (the
-// other empty); and, when the chosen folder is there, every folder the rules
-// may choose. The command line, the mount table, the variables and the
+// other empty); and, when the case says so, every folder the rules may
+// choose (also "elegida", a folder handed in). The command line, the mount table, the variables and the
 // current folder are put back when it ends.
 class FolderScene {
 public:

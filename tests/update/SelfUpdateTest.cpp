@@ -190,7 +190,8 @@ protected:
     bool CheckOverHttpsEnds()
     {
         return EndsApplication([&] {
-            result = CheckProgramVersion(context, site->BaseUrl() + "/tarvel/tarvel.ini", "2.2", "ZEPLO", true, true);
+            result = CheckProgramVersion(context, runUpdate, site->BaseUrl() + "/tarvel/tarvel.ini", "2.2", "ZEPLO",
+                                         true, true);
         });
     }
 

@@ -1,10 +1,19 @@
+#include "support/FakeDesktop.h"
+#include "support/MakerSite.h"
 #include "support/SigningKey.h"
 #include "support/Sandbox.h"
+#include "support/ScriptedUi.h"
 
 #include "client/UpdateCheck.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,9 +22,9 @@ struct VersionCase {
     bool newer;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* os)
+void PrintTo(const VersionCase& c, std::ostream* out)
 {
-    *os << "published " << ::testing::PrintToString(c.published);
+    *out << "\"" << c.published << "\" " << (c.newer ? "newer" : "not newer");
 }
 
 class VersionOrderTest : public ::testing::TestWithParam<VersionCase> {};
@@ -40,9 +49,9 @@ struct NameCase {
     const char* name;  // nullptr: refused
 };
 
-void PrintTo(const NameCase& c, std::ostream* os)
+void PrintTo(const NameCase& c, std::ostream* out)
 {
-    *os << ::testing::PrintToString(c.url);
+    *out << "\"" << c.url << "\" -> " << (c.name ? "\"" + std::string(c.name) + "\"" : std::string("refused"));
 }
 
 class UpdateFileNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -80,9 +89,9 @@ struct OriginCase {
     bool trusted;
 };
 
-void PrintTo(const OriginCase& c, std::ostream* os)
+void PrintTo(const OriginCase& c, std::ostream* out)
 {
-    *os << ::testing::PrintToString(c.url);
+    *out << "\"" << c.url << "\" " << (c.trusted ? "trusted" : "not trusted");
 }
 
 class OriginTest : public ::testing::TestWithParam<OriginCase> {};
@@ -172,6 +181,133 @@ TEST_F(CheckInstallerTest, WithoutAKeyEveryHopMustBeHttpsFromTheSite)
         t.*c.field = c.value;
         EXPECT_NE(CheckInstaller(t, sandbox.File("setup.sh")), "") << c.what;
     }
+}
+
+// What becomes of a downloaded installer, without the update window.
+class StartInstallerTest : public SandboxedTest {
+protected:
+    StartInstallerTest() { sandbox.Write("setup.sh", Script()); }
+
+    std::string Script() const { return "#!/bin/sh\necho instalado > '" + Marker() + "'\n"; }
+    std::string Marker() const { return sandbox.File("instalado.txt"); }
+    std::string Installer() const { return sandbox.File("setup.sh"); }
+    // Trusted by a good signature, wherever it came from.
+    InstallerTrust Signed() const
+    {
+        InstallerTrust trust;
+        trust.PublicKey = key.PublicKeyBase64();
+        trust.Signature = key.Sign(Script());
+        return trust;
+    }
+    // Trusted by where it came from: no key, https from the version site.
+    static InstallerTrust FromTheSite()
+    {
+        InstallerTrust trust;
+        trust.VersionSite = "https://www.norvex.example";
+        trust.VersionFileUrl = "https://www.norvex.example/tarvel/tarvel.ini";
+        return trust;
+    }
+    void ExpectEnding()
+    {
+        ui.Expect(MsgType::Information, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión",
+                  ModalResult::OK, mbOK);
+    }
+    void ExpectRefusal(const std::string& reason)
+    {
+        ui.Expect(MsgType::Error,
+                  "No se ha instalado la nueva versión del programa. " + reason +
+                      "\r\nSe abrirá la página de la actualización en el navegador.",
+                  ModalResult::OK, mbOK);
+    }
+
+    SigningKey key;
+    ScriptedUi ui;
+    BrowserRecorder browser{sandbox.Path()};
+};
+
+TEST_F(StartInstallerTest, TrustedInstallerGetsItsRunBitAndStarts)
+{
+    ::chmod(Installer().c_str(), 0644);
+    ExpectEnding();
+    EXPECT_EQ(StartInstaller(ui, Signed(), {Installer(), "http://127.0.0.1:9/setup.sh", ""}),
+              InstallerOutcome::Started);
+    ASSERT_TRUE(WaitForFile(Marker()));
+    struct stat st {};
+    ASSERT_EQ(::stat(Installer().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0744u);
+    EXPECT_FALSE(browser.Started());
+}
+
+TEST_F(StartInstallerTest, RefusedInstallerIsDeletedAndThePageOpens)
+{
+    InstallerTrust trust = Signed();
+    trust.Signature = key.Sign(Script() + "#");
+    ExpectRefusal("La firma del instalador descargado no es válida.");
+    EXPECT_EQ(StartInstaller(ui, trust, {Installer(), "http://127.0.0.1:9/setup.sh", "http://127.0.0.1:9/otro.sh"}),
+              InstallerOutcome::Refused);
+    // The address asked for, not where it was redirected.
+    EXPECT_EQ(browser.WaitForUrl(), "http://127.0.0.1:9/setup.sh");
+    EXPECT_FALSE(std::filesystem::exists(Installer()));
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+// Without a key, where the redirects led counts as much as where they began;
+// a transfer that does not say is taken to have stayed where it began.
+TEST_F(StartInstallerTest, WithoutAKeyTheRedirectsEndIsCheckedToo)
+{
+    const std::string site = "https://www.norvex.example/setup.sh";
+    const struct {
+        const char* what;
+        std::string finalUrl;
+        bool started;
+    } cases[] = {
+        {"no redirect told", "", true},
+        {"redirected within the site", "https://www.norvex.example/files/setup.sh", true},
+        {"redirected to plain http", "http://www.norvex.example/setup.sh", false},
+        {"redirected to another host", "https://mirror.example/setup.sh", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string installer = sandbox.File("setup" + std::to_string(++n) + ".sh");
+        sandbox.Write("setup" + std::to_string(n) + ".sh", Script());
+        std::filesystem::remove(Marker());
+        std::filesystem::remove(sandbox.File("browser.record"));
+        if (c.started)
+            ExpectEnding();
+        else
+            ExpectRefusal("El instalador no se ha descargado por una conexión segura (https) desde el servidor de "
+                          "versiones.");
+        EXPECT_EQ(StartInstaller(ui, FromTheSite(), {installer, site, c.finalUrl}),
+                  c.started ? InstallerOutcome::Started : InstallerOutcome::Refused)
+            << c.what;
+        if (c.started)
+            EXPECT_TRUE(WaitForFile(Marker())) << c.what;
+        else
+            EXPECT_EQ(browser.WaitForUrl(), site) << c.what;
+        EXPECT_EQ(std::filesystem::exists(installer), c.started) << c.what;
+    }
+}
+
+// An installer whose run bit cannot be set is told of and not started; the
+// program goes on.
+TEST_F(StartInstallerTest, RunBitThatCannotBeSetIsTold)
+{
+    const struct {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"gone after the check", sandbox.File("no-existe.sh"), "No existe el fichero o el directorio"},
+        {"the file system refuses", "/proc/self/status", "Operación no permitida"},
+    };
+    for (const auto& c : cases) {
+        ui.Expect(MsgType::Error, "No se puede marcar como ejecutable el instalador " + c.path + ": " + c.reason,
+                  ModalResult::OK, mbOK);
+        EXPECT_EQ(StartInstaller(ui, FromTheSite(), {c.path, "https://www.norvex.example/setup.sh", ""}),
+                  InstallerOutcome::NotExecutable)
+            << c.what;
+    }
+    EXPECT_FALSE(browser.Started());
 }
 
 } // namespace

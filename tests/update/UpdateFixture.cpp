@@ -11,6 +11,9 @@ void UpdateTest::SetUp()
     std::filesystem::create_directories(WorkFolder());
     tmpdir = std::make_unique<EnvGuard>("TMPDIR", WorkFolder());
     browser = std::make_unique<BrowserRecorder>(sandbox.Path());
+    runUpdate = [this](const std::string& URL, const std::string& Dir, const InstallerTrust& trust) {
+        RunProgramUpdate(context, URL, Dir, trust);
+    };
 }
 
 std::string UpdateTest::Offer(const std::string& version)
@@ -21,12 +24,12 @@ std::string UpdateTest::Offer(const std::string& version)
 
 bool UpdateTest::CheckFromConnect()
 {
-    return CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", true, true);
+    return CheckProgramVersion(context, runUpdate, VersionUrl(), "2.2", "ZEPLO", true, true);
 }
 
 bool UpdateTest::CheckFromDemos()
 {
-    return CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", true, false);
+    return CheckProgramVersion(context, runUpdate, VersionUrl(), "2.2", "ZEPLO", true, false);
 }
 
 std::string UpdateTest::InstallerScript() const

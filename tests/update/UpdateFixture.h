@@ -6,6 +6,7 @@
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
 #include "client/ClientContext.h"
+#include "client/UpdateCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ protected:
 
     ScriptedUi ui;
     ClientContext context{ui};
+    // The self-update as the program runs it: the update window.
+    TUpdateRunner runUpdate;
     std::unique_ptr<BrowserRecorder> browser;
     std::unique_ptr<EnvGuard> tmpdir;
 };

@@ -67,7 +67,7 @@ TEST_F(UpdateTest, WithoutUrlTheOfferIsForTheVersionSite)
 {
     Site().WriteVersionFile("[ZEPLO]\nVERSION=2.2.1\n");
     ui.Expect(MsgType::Confirmation, Offer("2.2.1"), ModalResult::OK, mbOK | mbCancel);
-    EXPECT_FALSE(CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", false, true));
+    EXPECT_FALSE(CheckProgramVersion(context, runUpdate, VersionUrl(), "2.2", "ZEPLO", false, true));
     EXPECT_EQ(browser->WaitForUrl(), Site().BaseUrl());
 }
 
@@ -77,7 +77,7 @@ TEST_F(UpdateTest, BrowserPathShowsTheMessageThenOpensThePage)
                             "MENSAJE= Nueva versión disponible\n");
     ui.Expect(MsgType::Confirmation, Offer("3"), ModalResult::OK, mbOK | mbCancel);
     ui.Expect(MsgType::Information, " Nueva versión disponible", ModalResult::OK, mbOK);
-    EXPECT_FALSE(CheckProgramVersion(context, VersionUrl(), "2.2", "ZEPLO", false, true));
+    EXPECT_FALSE(CheckProgramVersion(context, runUpdate, VersionUrl(), "2.2", "ZEPLO", false, true));
     EXPECT_EQ(browser->WaitForUrl(), Site().BaseUrl() + "/info/actualizacion.html");
     EXPECT_EQ(Site().RequestedPaths(), std::vector<std::string>{"/tarvel/tarvel.ini"});
 }
@@ -141,7 +141,7 @@ TEST_F(UpdateTest, UnreachableSiteIsToldAndNotConnected)
               "Error en el control de versiones del programa: No se ha podido conectar con el servidor "
               "127.0.0.1",
               ModalResult::OK, mbOK);
-    EXPECT_FALSE(CheckProgramVersion(context, url, "2.2", "ZEPLO", true, true));
+    EXPECT_FALSE(CheckProgramVersion(context, runUpdate, url, "2.2", "ZEPLO", true, true));
 }
 
 } // namespace
