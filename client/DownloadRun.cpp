@@ -403,23 +403,23 @@ bool TFtpDownloadRun::OpenTransfer(const TFileItem& item)
 
 bool TFtpDownloadRun::Transfer(const TFileItem& item, TDownloadSink& sink)
 {
-    // The server's failure shows nothing: the verification calls it
-    // incomplete. A file that cannot be written raises, to be shown.
-    sink.Open();
+    // Whatever keeps the file from arriving whole shows nothing here (the
+    // server's refusal, a dropped connection, a file that cannot be made or
+    // written in the folder): the verification calls it incomplete.
     try {
+        sink.Open();
         IdFTP.Get(item.FileName, sink.Writer());
-    } catch (const EInOutError&) {
-        throw;
+        sink.Commit();
     } catch (const std::exception&) {
+        sink.Abort();
         return false;
     }
-    sink.Commit();
     return true;
 }
 
-void TFtpDownloadRun::ShowTransferFailure(const std::string&, const std::string& message)
+void TFtpDownloadRun::ShowTransferFailure(const std::string& dest, const std::string&)
 {
-    ctx.ui.MessageDlg(message, MsgType::Error, mbOK);
+    ctx.ui.MessageDlg(FormatText(rsNoEliminarFichero, {dest}), MsgType::Error, mbOK);
 }
 
 void TFtpDownloadRun::CloseTransfer()

@@ -140,7 +140,8 @@ protected:
     // they all arrived. True then, false when the transfer failed quietly (the
     // verification then says so); raises when the failure must be shown.
     virtual bool Transfer(const TFileItem& item, TDownloadSink& sink) = 0;
-    // The box for a failure Transfer raised (never after a cancel).
+    // The box for a failure raised from the start of the transfer to the end
+    // report (never after a cancel).
     virtual void ShowTransferFailure(const std::string& dest, const std::string& message) = 0;
     // Ends the connection of the file's step, whatever happened.
     virtual void CloseTransfer() = 0;

@@ -116,12 +116,15 @@ TEST_F(EarlierFileTest, FtpTransferRefusedOrCancelledLeavesTheEarlierFile)
     ExpectEarlierFileKept();
 }
 
-TEST_F(EarlierFileTest, AFailedWriteIsShownAndNeverVerifies)
+// The web window shows why its transfer failed; the FTP window leaves it to
+// the verification. Neither file verifies, though the catalogue gives
+// nothing to check.
+TEST_F(EarlierFileTest, AFailedWriteNeverVerifies)
 {
-    const std::string failure = "No se puede escribir el fichero " + sandbox.File(kName) + ": Fichero demasiado grande";
     {
         WebProgram(WebLines());
-        ExpectErrorBox("Error en la descarga del fichero " + failure);
+        ExpectErrorBox("Error en la descarga del fichero No se puede escribir el fichero " + sandbox.File(kName) +
+                       ": Fichero demasiado grande");
         ExpectQuestion(kName, ModalResult::Ignore);
         TFWebDownload window(ctx, nullptr);
         Prepare(window, Folder());
@@ -131,8 +134,9 @@ TEST_F(EarlierFileTest, AFailedWriteIsShownAndNeverVerifies)
     }
     ExpectEarlierFileKept();
 
+    Maker().ClearLog();
+    const std::size_t boxes = ui.Boxes().size();
     FtpLeame("docs/" + kName);
-    ExpectErrorBox(failure);
     ExpectQuestion(kName, ModalResult::Ignore);
     TFDownload window(ctx, nullptr);
     Prepare(window, Folder());
@@ -141,11 +145,11 @@ TEST_F(EarlierFileTest, AFailedWriteIsShownAndNeverVerifies)
         Run(window);
     }
     EXPECT_EQ(Verified(window, 0), "ERROR");
+    EXPECT_EQ(ui.Boxes().size(), boxes + 1); // the question alone
     ExpectEarlierFileKept();
-    for (const LoggedRequest& report : Reports())
-        if (report.Param("ACTION") == "4") {
-            EXPECT_NE(report.Param("RESULT"), "OK");
-        }
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
 }
 
 TEST_F(EarlierFileTest, APresentFileChangedOnDiskIsCaughtAndFetchedAgain)

@@ -4,6 +4,7 @@
 #include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
 #include "platform/SysUtils.h"
+#include "support/FileSizeLimit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -163,6 +164,33 @@ INSTANTIATE_TEST_SUITE_P(
                       VerifyCase{"MissingWithoutSizeOrDigest", "conta/2024/noexiste.zip", 0, "",
                                  "Error, descarga incompleta", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file larger than the program may write (as on a full disk): the
+// question comes first, with no box before it, the end report says the file
+// is incomplete, and Abort leaves the folder as it was.
+TEST_F(FtpWindowTest, FileLargerThanTheProgramMayWriteIsAskedForFirst)
+{
+    const ServedFile big = PrgFile("docs/léame.txt");
+    ASSERT_GT(big.size, 2000000);
+    FtpProgram({big, Datos()});
+    ExpectQuestion(big.name, ModalResult::Abort);
+    TFDownload window(ctx, nullptr);
+    Prepare(window, Folder());
+    {
+        FileSizeLimit limit(2000000);
+        Run(window);
+    }
+
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].Text, FormatText(rsErrorDescargaFichero, {big.name}));
+    EXPECT_EQ(Verified(window, 0), "ERROR");
+    EXPECT_FALSE(window.GetCompleted());
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].Param("ACTION"), "4");
+    EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+    EXPECT_TRUE(std::filesystem::is_empty(Folder()));
+}
 
 enum class FtpFault { LoginRefused, MissingFolder, ConnectionRefused, NeverGreets };
 

@@ -144,6 +144,7 @@ struct TransferFault {
     bool box;            // an error box with the client's own message
     std::string message; // that message, when the system gives it
     std::string result;  // RESULT of the end report; empty: no end report
+    std::string dbytes;  // DBYTES of the end report
 };
 
 class WebTransferFaultTest : public WebWindowTest, public ::testing::WithParamInterface<TransferFault> {};
@@ -180,6 +181,7 @@ TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
     EXPECT_EQ(reports[0].Param("FICHERO"), name);
     if (!c.result.empty()) {
         EXPECT_EQ(reports[1].Param("RESULT"), c.result);
+        EXPECT_EQ(reports[1].Param("DBYTES"), c.dbytes);
     }
 }
 
@@ -194,17 +196,23 @@ INSTANTIATE_TEST_SUITE_P(
         TransferFault{"DroppedConnection", false, R"([{"match": "conta_datos", "action": "drop"}])", "", true, "", ""},
         TransferFault{"ServerError", false, R"([{"match": "conta_datos", "action": "status", "code": 500}])", "",
                       true, "", ""},
+        // A reply that is no file leaves none: nothing of it was downloaded.
         TransferFault{"EmptyReply", false, R"([{"match": "conta_datos", "action": "reply", "body": ""}])", "",
-                      false, "", "Error, descarga incompleta"},
+                      false, "", "Error, descarga incompleta", "0"},
         TransferFault{"TwoLetters", false, R"([{"match": "conta_datos", "action": "reply", "body": "ab"}])", "",
-                      false, "", "Error, descarga incompleta"},
+                      false, "", "Error, descarga incompleta", "0"},
+        TransferFault{"TwoDigitsThatAreNoStatus", false,
+                      R"([{"match": "conta_datos", "action": "reply", "body": "12"}])", "", false, "",
+                      "Error, descarga incompleta", "0"},
+        TransferFault{"ThreeBytes", false, R"([{"match": "conta_datos", "action": "reply", "body": "abc"}])", "",
+                      false, "", "Error, descarga incompleta", "3"},
         TransferFault{"OtherBytes", false,
                       R"([{"match": "conta_datos", "action": "reply", "body": "otros bytes del mismo fichero"}])", "",
-                      false, "", "Error, descarga incompleta"},
+                      false, "", "Error, descarga incompleta", "29"},
         // As many bytes as the catalogue says, but not its bytes.
         TransferFault{"OtherBytesOfTheSameSize", false,
                       R"([{"match": "getfileprgh", "action": "reply", "body": ")" + std::string(70001, 'x') + R"("}])",
-                      "", false, "", "Error, MD5 fallido"}),
+                      "", false, "", "Error, MD5 fallido", "70001"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebWindowTest, CancelDuringAStallClosesWithoutBoxOrQuestion)

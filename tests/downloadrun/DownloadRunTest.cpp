@@ -199,46 +199,80 @@ TEST_F(RunTest, MissingFolderIsRefusedBeforeTheRun)
     EXPECT_EQ(run.RunTag(), 0);
 }
 
-// A destination the run cannot write: a folder where the file should go, or
-// a device that refuses the bytes (a file-size limit fails the write as a
-// full disk does). The failure is shown and the file never verifies.
-TEST_F(RunTest, FtpFileThatCannotBeWrittenNeverVerifies)
+// What keeps the file from being put in place (a folder where it should go,
+// before or during the transfer, or a device that refuses the bytes: a
+// file-size limit fails the write as a full disk does) is a failed
+// retrieval: no box, the end report carries "Error, descarga incompleta"
+// even when the catalogue has nothing to check, and the file that was there
+// stays. Any other failure of the step shows the destination in its box and
+// sends no end report. The question follows either way.
+TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
 {
-    const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
-    ServedFile free = datos;
+    ServedFile free = PrgFile("conta/2024/conta_setup.exe");
     free.md5.clear();
     free.size = 0;
-    const std::string dest = sandbox.File("conta_datos.zip");
+    const std::string dest = sandbox.File("conta_setup.exe");
+    enum class Spoil { FolderBefore, FolderDuringTheTransfer, FullDevice, WindowFails };
     struct Case {
         const char* name;
-        bool folder; // else a full device
-        std::string box;
+        Spoil spoil;
+        std::string box; // before the question; empty: none
+        bool endReport;
     } cases[] = {
-        {"a folder in the way", true, "No se puede crear el fichero " + dest + ": Es un directorio"},
-        {"a full device", false, "No se puede escribir el fichero " + dest + ": Fichero demasiado grande"},
+        {"a folder in the way", Spoil::FolderBefore, "", true},
+        {"a folder put in the way while the file travels", Spoil::FolderDuringTheTransfer, "", true},
+        {"a full device", Spoil::FullDevice, "", true},
+        {"the window fails", Spoil::WindowFails, "No se ha podido eliminar el fichero " + dest, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dest);
-        if (c.folder)
-            fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro");
+        fs::remove(sandbox.File("conta_datos.zip"));
+        if (c.spoil == Spoil::FolderBefore)
+            fs::create_directories(sandbox.Path() / "conta_setup.exe" / "dentro");
+        if (c.spoil == Spoil::FullDevice)
+            PutEarlier("conta_setup.exe");
         Maker().ClearLog();
-        FtpProgram({free});
-        ui.Expect(MsgType::Error, c.box, ModalResult::OK, mbOK);
-        ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
+        const std::size_t boxes = ui.Boxes().size();
+        FtpProgram({free, PrgFile("conta/2024/conta_datos.zip")});
+        if (!c.box.empty())
+            ui.Expect(MsgType::Error, c.box, ModalResult::OK, mbOK);
+        // The next file goes through.
+        ExpectQuestion("conta_setup.exe", ModalResult::Ignore, [this] { view.selectFails = false; });
         view = FakeView();
+        view.selectFails = c.spoil == Spoil::WindowFails;
         TFtpDownloadRun run(ctx, view);
         Prepare(run);
+        ui.SetProcessMessagesHook([&] {
+            std::error_code ignored;
+            if (c.spoil == Spoil::FolderDuringTheTransfer && Travelling())
+                fs::create_directories(dest, ignored);
+        });
         {
-            FileSizeLimit limit(c.folder ? RLIM_INFINITY : 1000);
+            // Room for the second file, not the first.
+            FileSizeLimit limit(c.spoil == Spoil::FullDevice ? 100000 : RLIM_INFINITY);
             run.DownloadAll();
         }
+        ui.SetProcessMessagesHook({});
 
         EXPECT_EQ(view.Verified(0), "ERROR");
-        EXPECT_FALSE(run.GetLastFileVerified());
+        EXPECT_EQ(view.Verified(1), "CORRECTO");
         EXPECT_TRUE(run.GetCompleted());
-        // The start report alone: a shown failure sends no end report.
-        EXPECT_EQ(Reports().size(), 1u);
+        ASSERT_EQ(ui.Boxes().size(), boxes + (c.box.empty() ? 1u : 2u));
+        EXPECT_EQ(ui.Boxes()[boxes].Cursor, ScreenCursorShape::Default);
+        if (c.spoil == Spoil::FullDevice) {
+            EXPECT_EQ(sandbox.Read("conta_setup.exe"), kEarlier);
+        }
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), c.endReport ? 4u : 2u);
+        if (c.endReport) {
+            EXPECT_EQ(reports[1].Param("ACTION"), "4");
+            EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+        }
+        EXPECT_EQ(reports[reports.size() - 2].Param("FICHERO"), "conta_datos.zip");
+        // Nothing half-written is left beside the files.
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
     }
 }
 
