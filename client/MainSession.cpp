@@ -24,7 +24,7 @@ const char* const kVersionSection = "ZEPLO";
 } // namespace
 
 TMainSession::TMainSession(ClientContext& Context, TUpdateRunner RunUpdate)
-    : Context(Context), FCgi(std::make_unique<TCGIFileIo>(Context, nullptr, true)),
+    : Context(Context), FCgi(std::make_unique<TCGIFileIo>(Context, nullptr, TConnectionErrors::Show)),
       runUpdate_(std::move(RunUpdate))
 {
 }
@@ -172,7 +172,7 @@ bool TMainSession::Login(const std::string& Email, const std::string& Password)
 {
     try {
         const ServerSettings& servers = Context.Servers;
-        TCGIFileIo login(Context, nullptr, true);
+        TCGIFileIo login(Context, nullptr, TConnectionErrors::Show);
         login.BaseURL = servers.DownloadUrl;
         login.ConfigScript = DownloadCheckScript;
         login.UserName = servers.DownloadUser;

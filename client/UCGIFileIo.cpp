@@ -17,8 +17,8 @@ constexpr const char* kConnectionError = "Error en la conexión con el servidor 
 
 } // namespace
 
-TCGIFileIo::TCGIFileIo(ClientContext& Context, HttpClient* AHTTP, bool AShowErrors)
-    : ShowErrors(AShowErrors), context_(Context)
+TCGIFileIo::TCGIFileIo(ClientContext& Context, HttpClient* AHTTP, TConnectionErrors AErrors)
+    : ShowErrors(AErrors == TConnectionErrors::Show), context_(Context)
 {
     if (!AHTTP) {
         ownConnection_ = std::make_unique<HttpClient>();

@@ -38,31 +38,26 @@ void TMainForm::btnDownloadClick()
         return;
 
     // The window borrows the file items; the program keeps owning them.
-    TStringList files;
-    for (int i = 0; i < program->Files.Count(); ++i)
-        files.AddObject(program->File(i)->Title, program->File(i));
+    const TFileList files = program->FileList();
 
     const TDownloadFolder folder = DownloadDestination(FDownloadDir);
 
+    const TDownloadInputs inputs{program, program->CodigoN, &Session.HTTP,
+                                 Session.FDemoMode ? std::string() : ToStdString(edNumSerie->text())};
     std::unique_ptr<TDownloadFrame> window;
     if (UsesWebDownload(files, cbhttp->isChecked()))
-        window = std::make_unique<TFWebDownload>(Context, this);
+        window = std::make_unique<TFWebDownload>(Context, inputs, files, this);
     else
-        window = std::make_unique<TFDownload>(Context, this);
-    TDownloadRun& run = window->DownloadRun();
-    run.FUserName = program->CodigoN;
+        window = std::make_unique<TFDownload>(Context, inputs, files, this);
     window->SetDirectory(folder.Destination);
-    window->SetFiles(&files);
-    run.FProgram = program;
-    run.FReportHttp = &Session.HTTP;
-    run.FSerialNumber = Session.FDemoMode ? std::string() : ToStdString(edNumSerie->text());
     window->exec();
-    const std::string path = FileToOffer(files, window->GetDirectory(), run.GetCompleted(), run.GetLastFileVerified());
+    const std::string path =
+        FileToOffer(files, window->GetDirectory(), window->GetCompleted(), window->GetLastFileVerified());
     window.reset();
 
     if (path.empty())
         return;
-    const auto* last = static_cast<const TFileItem*>(files.Objects(files.Count() - 1));
+    const TFileItem* last = files.back();
     const std::string question = "La descarga del fichero " + DisplayText(last->FileName) +
                                  " se ha realizado con éxito\r\n" +
                                  "¿ Desea abrir este archivo ahora mismo ?" + "\r\n";

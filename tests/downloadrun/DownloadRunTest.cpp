@@ -14,21 +14,24 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 namespace fs = std::filesystem;
+
+void PrintTo(TVerification verification, std::ostream* os)
+{
+    *os << VerificationText(verification);
+}
 
 namespace {
 
 class RunTest : public DownloadServerTest {
 protected:
+    // Shows the files and the folder, as the window does before a run.
     void Prepare(TDownloadRun& run)
     {
         view.folder = sandbox.Path().string();
-        run.FUserName = program->CodigoN;
-        run.SetFiles(&files);
-        run.FProgram = program.get();
-        run.FReportHttp = &reportHttp;
-        run.FSerialNumber = serial;
+        run.ShowFiles();
     }
     // Cancels as the user does once when holds in a progress event.
     void CancelWhen(TDownloadRun& run, std::function<bool()> when)
@@ -75,7 +78,7 @@ TEST_F(RunTest, FtpRunFetchesVerifiesAndReportsEveryFile)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     FtpProgram({setup, datos});
     ctx.Timeouts.Server = 2500;
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     EXPECT_EQ(view.Cell(0, 0), "Fichero 1 (conta_setup.exe)");
     EXPECT_EQ(view.Cell(1, 1), "       70.001");
@@ -119,7 +122,7 @@ TEST_F(RunTest, WebRunFetchesDirectAndScriptFiles)
                 "size=" + std::to_string(visor.size), "firmaMD5=" + visor.md5, "titfichero=Visor",
                 "fichero1=/conta/2024/conta_datos.zip", "size1=" + std::to_string(datos.size),
                 "firmaMD51=" + datos.md5, "titfichero1=Datos"});
-    TWebDownloadRun run(ctx, view);
+    TWebDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     run.DownloadAll();
 
@@ -139,7 +142,7 @@ TEST_F(RunTest, FtpCancelAsByTheUserStopsTheTransferAtOnce)
 {
     FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
     PutEarlier("lento.bin");
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     CancelWhen(run, [this] { return Travelling(); });
     run.DownloadAll();
@@ -157,7 +160,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/lento/lento.bin", "size=" + std::to_string(slow.size),
                 "firmaMD5=" + slow.md5, "fichero1=/conta/2024/conta_datos.zip"});
     PutEarlier("lento.bin");
-    TWebDownloadRun run(ctx, view);
+    TWebDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
     CancelWhen(run, [this, stalled] { return view.Status() == stalled; });
@@ -170,7 +173,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
 TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
 {
     FtpProgram({PrgFile("conta/2024/conta_datos.zip")});
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     ExpectCancelQuestion(ModalResult::Cancel);
     ExpectCancelQuestion(ModalResult::OK);
@@ -186,7 +189,7 @@ TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
 TEST_F(RunTest, MissingFolderIsRefusedBeforeTheRun)
 {
     FtpProgram({PrgFile("conta/2024/conta_datos.zip")});
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     sandbox.Write("fichero", "x");
     for (const std::string& folder : {sandbox.File("fichero"), sandbox.File("no-existe"), std::string()}) {
@@ -241,7 +244,7 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
         ExpectQuestion("conta_setup.exe", ModalResult::Ignore, [this] { view.selectFails = false; });
         view = FakeView();
         view.selectFails = c.spoil == Spoil::WindowFails;
-        TFtpDownloadRun run(ctx, view);
+        TFtpDownloadRun run(ctx, view, Inputs(), files);
         Prepare(run);
         ui.SetProcessMessagesHook([&] {
             std::error_code ignored;
@@ -303,7 +306,7 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
         ui.Expect(box);
         ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
         view = FakeView();
-        TWebDownloadRun run(ctx, view);
+        TWebDownloadRun run(ctx, view, Inputs(), files);
         Prepare(run);
         {
             FileSizeLimit limit(full ? 1000 : RLIM_INFINITY);
@@ -328,6 +331,11 @@ struct VerifyCase {
     std::string result;
 };
 
+void PrintTo(const VerifyCase& c, std::ostream* os)
+{
+    *os << c.name << ": \"" << c.bytes << "\" size " << c.size << " md5 \"" << c.md5 << "\" -> \"" << c.result << "\"";
+}
+
 class VerifyFileTest : public RunTest, public ::testing::WithParamInterface<VerifyCase> {};
 
 TEST_P(VerifyFileTest, GivesTheVerificationText)
@@ -338,13 +346,13 @@ TEST_P(VerifyFileTest, GivesTheVerificationText)
     if (c.bytes != "<none>")
         sandbox.Write("f.bin", c.bytes);
     TFileItem item("F", "/a/b/f.bin", md5, c.size);
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, {}, {});
     std::string result = "sin cambiar";
     run.VerifyFile(sandbox.File("f.bin"), &item, result);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(view.Status(), "");
     // A transfer that failed never verifies, whatever the file and the catalogue.
-    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, DownloadOutcome{}), "Error, descarga incompleta");
+    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, DownloadOutcome{}), TVerification::Incomplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,7 +375,7 @@ TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
 {
     sandbox.Write("f.bin", "abc");
     TFileItem item("F", "/a/b/f.bin", Md5String("abc"), 3);
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, {}, {});
     std::vector<std::string> seen;
     ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
     std::string result;
@@ -381,30 +389,35 @@ TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
 // no second read; a transfer that put no file in place never verifies.
 TEST_F(RunTest, TransferIsVerifiedByItsStreamDigestAndOnlyWhenCommitted)
 {
-    sandbox.Write("f.bin", "abc");
     TFileItem item("F", "/a/b/f.bin", UpperCase(Md5String("abc")), 3);
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, {}, {});
     struct Case {
         const char* name;
+        std::string disk; // the file's bytes
         DownloadOutcome outcome;
-        std::string result;
+        TVerification result;
         bool readsTheFile;
     };
     const std::vector<Case> cases = {
-        {"stream digest of the bytes", {true, Md5String("abc"), 3}, "OK", false},
+        {"stream digest of the bytes", "abc", {true, Md5String("abc"), 3}, TVerification::Ok, false},
         // The stream's digest wins over the file's: it is what arrived.
-        {"stream digest of other bytes", {true, Md5String("abd"), 3}, "Error, MD5 fallido", false},
-        {"not in one pass: read from disk", {true, "", 3}, "OK", true},
-        {"not committed", {false, Md5String("abc"), 3}, "Error, descarga incompleta", false},
+        {"stream digest of other bytes", "abc", {true, Md5String("abd"), 3}, TVerification::Md5Failed, false},
+        {"stream digest, other bytes on disk", "abd", {true, Md5String("abc"), 3}, TVerification::Ok, false},
+        // Without a digest taken while writing, only the bytes on disk count.
+        {"not in one pass: read from disk", "abc", {true, "", 3}, TVerification::Ok, true},
+        {"not in one pass: other bytes on disk", "abd", {true, "", 3}, TVerification::Md5Failed, true},
+        {"not committed", "abc", {false, Md5String("abc"), 3}, TVerification::Incomplete, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        sandbox.Write("f.bin", c.disk);
         std::vector<std::string> seen;
         ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
-        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, c.outcome), c.result);
+        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, c.outcome), c.result);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), "Verificando firma digital del fichero, un momento ..."),
                   c.readsTheFile ? 1 : 0);
     }
+    ui.SetProcessMessagesHook({});
 }
 
 } // namespace
