@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -321,6 +322,40 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
         // The start report alone: a shown failure sends no end report.
         EXPECT_EQ(Reports().size(), 1u);
     }
+}
+
+// A file that something else wrote into while it travelled was not written
+// in one pass: its digest is taken from the disk, not from the stream, and
+// the bytes that are not the server's fail it.
+TEST_F(RunTest, FileWrittenIntoByOthersIsHashedFromDisk)
+{
+    ServedFile file = PrgFile("conta/2024/conta_setup.exe");
+    file.size = 0; // only the digest can tell
+    FtpProgram({file});
+    ExpectQuestion("conta_setup.exe", ModalResult::Ignore);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
+    Prepare(run);
+    bool spoilt = false;
+    ui.SetProcessMessagesHook([&] {
+        if (spoilt || !Travelling())
+            return;
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            if (entry.path().filename().string().starts_with(".descarga-")) {
+                // Past the end of whatever the transfer still writes.
+                std::ofstream(entry.path(), std::ios::binary | std::ios::app) << std::string(file.bytes.size() + 1, 'x');
+                spoilt = true;
+            }
+    });
+    run.DownloadAll();
+    ui.SetProcessMessagesHook({});
+
+    ASSERT_TRUE(spoilt);
+    EXPECT_EQ(view.Verified(0), "ERROR");
+    EXPECT_NE(std::find(view.status.begin(), view.status.end(), "Verificando firma digital del fichero, un momento ..."),
+              view.status.end());
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].Param("RESULT"), "Error, MD5 fallido");
 }
 
 struct VerifyCase {
