@@ -96,23 +96,19 @@ TUpdateFolder EnterUpdateFolder(const std::string& givenFolder)
     return target;
 }
 
-bool UsesWebDownload(const TStringList& files, bool httpTicked)
+bool UsesWebDownload(const TFileList& files, bool httpTicked)
 {
-    bool useHttp = httpTicked;
-    for (int i = 0; i < files.Count() && !useHttp; ++i) {
-        const auto* item = static_cast<const TFileItem*>(files.Objects(i));
-        useHttp = !item->FileName.empty() && item->IsHttp();
-    }
-    return useHttp;
+    return httpTicked || std::any_of(files.begin(), files.end(), [](const TFileItem* item) {
+               return !item->FileName.empty() && item->IsHttp();
+           });
 }
 
-std::string FileToOffer(const TStringList& files, const std::string& folder, bool completed, bool lastVerified)
+std::string FileToOffer(const TFileList& files, const std::string& folder, bool completed, bool lastVerified)
 {
     // Only a last file that verified in this very run is offered.
-    if (!completed || !lastVerified || files.Empty())
+    if (!completed || !lastVerified || files.empty())
         return {};
-    const auto* last = static_cast<const TFileItem*>(files.Objects(files.Count() - 1));
-    const std::string path = IncludeBackslash(folder) + DisplayText(last->FileName);
+    const std::string path = IncludeBackslash(folder) + DisplayText(files.back()->FileName);
     return FileExists(path) ? path : std::string();
 }
 

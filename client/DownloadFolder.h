@@ -1,9 +1,9 @@
 #pragma once
 
+#include "client/HandlerIni.h"
+
 #include <string>
 #include <string_view>
-
-class TStringList;
 
 // Where the download button sends a program's files and the self-update
 // its installer, and what follows a completed run. Plain rules over the
@@ -46,11 +46,11 @@ TUpdateFolder EnterUpdateFolder(const std::string& givenFolder);
 
 // The HTTP window is used when ticked, or when a file of the list has a
 // direct ("http") location.
-bool UsesWebDownload(const TStringList& files, bool httpTicked);
+bool UsesWebDownload(const TFileList& files, bool httpTicked);
 
 // The file a run offers to open: the list's last file, in folder, when the
 // run completed, that file verified "OK" in it and it is there. Empty otherwise.
-std::string FileToOffer(const TStringList& files, const std::string& folder, bool completed, bool lastVerified);
+std::string FileToOffer(const TFileList& files, const std::string& folder, bool completed, bool lastVerified);
 
 // The parameter an installer is opened with: the full path of the launch
 // base's parent folder (the current folder when that cannot be entered),

@@ -1,28 +1,14 @@
 #include "client/DownloadLaunch.h"
 
 #include "client/HandlerIni.h"
-#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
-
-namespace {
-
-// The folder rules still read the list as the windows are handed it.
-void fillStringList(const TFileList& files, TStringList& list)
-{
-    for (TFileItem* item : files)
-        list.AddObject(item->Title, item);
-}
-
-} // namespace
 
 TDownloadLaunch PrepareDownload(const TDownloadRequest& request)
 {
     TDownloadLaunch launch;
     launch.Folder = EnterDownloadFolder(request.RememberedFolder);
-    TStringList files;
-    fillStringList(request.Program->FileList(), files);
-    launch.WebWindow = UsesWebDownload(files, request.HttpTicked);
+    launch.WebWindow = UsesWebDownload(request.Program->FileList(), request.HttpTicked);
     launch.Inputs.Program = request.Program;
     launch.Inputs.UserName = request.Program->CodigoN;
     launch.Inputs.ReportHttp = request.ReportHttp;
@@ -34,9 +20,7 @@ TDownloadOffer OfferAfterDownload(const TDownloadLaunch& launch, const TDownload
 {
     const TFileList files = launch.Inputs.Program->FileList();
     TDownloadOffer offer;
-    TStringList list;
-    fillStringList(files, list);
-    offer.Path = FileToOffer(list, end.Directory, end.Completed, end.LastFileVerified);
+    offer.Path = FileToOffer(files, end.Directory, end.Completed, end.LastFileVerified);
     if (offer.Path.empty())
         return offer;
     const TFileItem& last = *files.back();

@@ -13,8 +13,6 @@ struct ServerSettings;
 // percent-encoded in the query, so a blank or "&" in a file name or in the
 // verification text cannot change the request.
 
-inline constexpr const char* DownloadCheckScript = "/php/tarvel/checkDownload.php";
-
 // Values of the start report (ACTION=3), in query order.
 struct TStartReport {
     std::string NumSerie;

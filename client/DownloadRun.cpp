@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -26,7 +27,19 @@ constexpr auto RepaintInterval = std::chrono::milliseconds(100);
 
 } // namespace
 
-TDownloadRun::TDownloadRun(ClientContext& ctx, TDownloadView& view) : ctx(ctx), view(view)
+std::string VerificationText(TVerification verification)
+{
+    switch (verification) {
+    case TVerification::Ok: return "OK";
+    case TVerification::Incomplete: return "Error, descarga incompleta";
+    case TVerification::Md5Failed: return "Error, MD5 fallido";
+    }
+    return "Error";
+}
+
+TDownloadRun::TDownloadRun(ClientContext& ctx, TDownloadView& view, const TDownloadInputs& inputs, TFileList files)
+    : ctx(ctx), view(view), FProgram(inputs.Program), FUserName(inputs.UserName), FReportHttp(inputs.ReportHttp),
+      FSerialNumber(inputs.SerialNumber), FFiles(std::move(files)), FVerified(FFiles.size(), false)
 {
     for (int i = 0; i < FtpAccountCount; ++i) {
         FAccounts.Add(ctx.Servers.FtpUsers[static_cast<std::size_t>(i)]);
@@ -36,13 +49,15 @@ TDownloadRun::TDownloadRun(ClientContext& ctx, TDownloadView& view) : ctx(ctx), 
 
 TDownloadRun::~TDownloadRun() = default;
 
-void TDownloadRun::SetFiles(TStringList* files)
+TDownloadInputs TDownloadRun::Inputs() const
 {
-    FFiles = files;
-    const int count = files ? files->Count() : 0;
-    FVerified.assign(static_cast<std::size_t>(count), false);
-    for (int row = 0; row < count; ++row) {
-        const auto* item = static_cast<const TFileItem*>(files->Objects(row));
+    return {FProgram, FUserName, FReportHttp, FSerialNumber};
+}
+
+void TDownloadRun::ShowFiles()
+{
+    for (int row = 0; row < static_cast<int>(FFiles.size()); ++row) {
+        const TFileItem* item = FFiles[static_cast<std::size_t>(row)];
         view.SetCell(row, TDownloadView::colFile,
                      FormatText("%s (%s)", {DisplayText(item->Title), DisplayText(item->FileName)}));
         view.SetCell(row, TDownloadView::colSize, "  " + FormatFloatRight(SizeMask, item->Size));
@@ -91,13 +106,13 @@ void TDownloadRun::DownloadAll()
         ~Done() { running = false; }
     } done{FRunning};
 
-    const int count = FFiles ? FFiles->Count() : 0;
+    const int count = static_cast<int>(FFiles.size());
     int i = 0;
     ModalResult answer = ModalResult::None;
     while (i < count) {
         FCurrent = i;
         answer = ModalResult::None;
-        auto* item = static_cast<TFileItem*>(FFiles->Objects(i));
+        TFileItem* item = FFiles[static_cast<std::size_t>(i)];
         if (DownloadFile(item)) {
             if (!FCancelled)
                 ++i;
@@ -149,9 +164,10 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
                 ctx.ui.ProcessMessages();
                 DownloadOutcome outcome = sink.Outcome();
                 outcome.Committed = outcome.Committed && transferred;
-                const std::string resultText = VerifyTransfer(dest, item, outcome);
-                verified = result = UpperCase(resultText) == "OK";
-                RegisterDownloadEnd(item, static_cast<std::int32_t>(outcome.Size), code, resultText);
+                const TVerification verification = VerifyTransfer(dest, *item, outcome);
+                verified = result = verification == TVerification::Ok;
+                RegisterDownloadEnd(item, static_cast<std::int32_t>(outcome.Size), code,
+                                    VerificationText(verification));
             }
         } catch (const std::exception& error) {
             failed = !FCancelled;
@@ -165,18 +181,12 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
     return result;
 }
 
-void TDownloadRun::VerifyFile(const std::string& path, TFileItem* item, std::string& resultText,
-                              const std::string& streamMd5)
+TVerification TDownloadRun::Verify(const std::string& path, const TFileItem& item, const std::string& streamMd5)
 {
-    resultText = "Error";
-    if (item->Size > 0 && GetFileSize64(path) != item->Size) {
-        resultText = "Error, descarga incompleta";
-        return;
-    }
-    if (item->MD5.empty()) {
-        resultText = "OK";
-        return;
-    }
+    if (item.Size > 0 && GetFileSize64(path) != item.Size)
+        return TVerification::Incomplete;
+    if (item.MD5.empty())
+        return TVerification::Ok;
     std::string digest = streamMd5;
     if (digest.empty()) {
         view.SetStatusText("Verificando firma digital del fichero, un momento ...");
@@ -190,16 +200,21 @@ void TDownloadRun::VerifyFile(const std::string& path, TFileItem* item, std::str
         view.SetStatusText("");
     }
     // Catalogues write digests in either case.
-    resultText = !digest.empty() && SameText(digest, item->MD5) ? "OK" : "Error, MD5 fallido";
+    return !digest.empty() && SameText(digest, item.MD5) ? TVerification::Ok : TVerification::Md5Failed;
 }
 
-std::string TDownloadRun::VerifyTransfer(const std::string& path, TFileItem* item, const DownloadOutcome& outcome)
+void TDownloadRun::VerifyFile(const std::string& path, TFileItem* item, std::string& resultText,
+                              const std::string& streamMd5)
+{
+    resultText = VerificationText(Verify(path, *item, streamMd5));
+}
+
+TVerification TDownloadRun::VerifyTransfer(const std::string& path, const TFileItem& item,
+                                           const DownloadOutcome& outcome)
 {
     if (!outcome.Committed || !FileExists(path))
-        return "Error, descarga incompleta";
-    std::string resultText;
-    VerifyFile(path, item, resultText, outcome.StreamMd5);
-    return resultText;
+        return TVerification::Incomplete;
+    return Verify(path, item, outcome.StreamMd5);
 }
 
 bool TDownloadRun::AccountMissing() const
@@ -223,9 +238,7 @@ std::string TDownloadRun::Destination(const TFileItem& item)
 bool TDownloadRun::EndsBeforeTransfer(const std::string& dest, TFileItem* item)
 {
     if (FileExists(dest) && !item->MD5.empty()) {
-        std::string resultText;
-        VerifyFile(dest, item, resultText);
-        if (resultText == "OK") {
+        if (Verify(dest, *item) == TVerification::Ok) {
             MarkRow(*item, true);
             return true;
         }
@@ -337,7 +350,9 @@ void TDownloadRun::IdFTPWorkEnd()
 
 // The FTP run.
 
-TFtpDownloadRun::TFtpDownloadRun(ClientContext& ctx, TDownloadView& view) : TDownloadRun(ctx, view)
+TFtpDownloadRun::TFtpDownloadRun(ClientContext& ctx, TDownloadView& view, const TDownloadInputs& inputs,
+                                 TFileList files)
+    : TDownloadRun(ctx, view, inputs, std::move(files))
 {
     IdFTP.ReadTimeout = 0;
     IdFTP.OnStatus = [this](TIdStatus status, const std::string& text) { IdFTPStatus(status, text); };
@@ -403,23 +418,23 @@ bool TFtpDownloadRun::OpenTransfer(const TFileItem& item)
 
 bool TFtpDownloadRun::Transfer(const TFileItem& item, TDownloadSink& sink)
 {
-    // The server's failure shows nothing: the verification calls it
-    // incomplete. A file that cannot be written raises, to be shown.
-    sink.Open();
+    // Whatever keeps the file from arriving whole shows nothing here (the
+    // server's refusal, a dropped connection, a file that cannot be made or
+    // written in the folder): the verification calls it incomplete.
     try {
+        sink.Open();
         IdFTP.Get(item.FileName, sink.Writer());
-    } catch (const EInOutError&) {
-        throw;
+        sink.Commit();
     } catch (const std::exception&) {
+        sink.Abort();
         return false;
     }
-    sink.Commit();
     return true;
 }
 
-void TFtpDownloadRun::ShowTransferFailure(const std::string&, const std::string& message)
+void TFtpDownloadRun::ShowTransferFailure(const std::string& dest, const std::string&)
 {
-    ctx.ui.MessageDlg(message, MsgType::Error, mbOK);
+    ctx.ui.MessageDlg(FormatText(rsNoEliminarFichero, {dest}), MsgType::Error, mbOK);
 }
 
 void TFtpDownloadRun::CloseTransfer()
@@ -429,7 +444,11 @@ void TFtpDownloadRun::CloseTransfer()
 
 // The HTTP run.
 
-TWebDownloadRun::TWebDownloadRun(ClientContext& ctx, TDownloadView& view) : TDownloadRun(ctx, view) {}
+TWebDownloadRun::TWebDownloadRun(ClientContext& ctx, TDownloadView& view, const TDownloadInputs& inputs,
+                                 TFileList files)
+    : TDownloadRun(ctx, view, inputs, std::move(files))
+{
+}
 
 TWebDownloadRun::~TWebDownloadRun() = default;
 
@@ -442,7 +461,7 @@ void TWebDownloadRun::PrepareCheck(const std::string& dest, TFileItem& item)
 {
     if (!FileExists(dest) || !item.MD5.empty() || !item.IsHttp())
         return;
-    FIo = std::make_unique<TCGIFileIo>(ctx, nullptr, true);
+    FIo = std::make_unique<TCGIFileIo>(ctx, nullptr, TConnectionErrors::Show);
     try {
         const std::string text = FIo->GetText(IncludeSlash(item.Path) + item.FileName + ".md5", DigestReplyLimit);
         if (text.size() == 32)
@@ -462,7 +481,7 @@ void TWebDownloadRun::StopTransfer()
 
 bool TWebDownloadRun::OpenTransfer(const TFileItem&)
 {
-    FIo = std::make_unique<TCGIFileIo>(ctx, nullptr, true);
+    FIo = std::make_unique<TCGIFileIo>(ctx, nullptr, TConnectionErrors::Show);
     HttpClient& http = *FIo->Connection;
     http.OnStatus = [this](TIdStatus status, const std::string& text) { IdFTPStatus(status, text); };
     http.OnWorkBegin = [this](TWorkMode, std::int64_t countMax) { IdFTPWorkBegin(countMax); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/HandlerIni.h"
 #include "platform/DownloadWriter.h"
 #include "platform/FtpClient.h"
 #include "platform/NetTransfer.h"
@@ -15,8 +16,6 @@ struct ClientContext;
 class HttpClient;
 class TCGIFileIo;
 class TDownloadSink;
-class TFileItem;
-class TItemIni;
 
 // What a download run shows. The download window implements it on its
 // controls; tests implement it on plain values.
@@ -53,6 +52,13 @@ struct TDownloadInputs {
     std::string SerialNumber;
 };
 
+// What the verification of a file found.
+enum class TVerification { Ok, Incomplete, Md5Failed };
+
+// The text a verification is shown and reported with: "OK", "Error, descarga
+// incompleta", "Error, MD5 fallido".
+std::string VerificationText(TVerification verification);
+
 // The download of one program's files into a folder, with the
 // Abort/Retry/Ignore question after a failed file, the verification against
 // the catalogue, the progress texts and the two reports to the download
@@ -69,16 +75,11 @@ public:
     TDownloadRun(const TDownloadRun&) = delete;
     TDownloadRun& operator=(const TDownloadRun&) = delete;
 
-    // What the main window hands on, before the run.
-    // FTP user name that replaces the account table's (the program's CodigoN).
-    std::string FUserName;
-    TItemIni* FProgram = nullptr;
-    // The main window's client for the two reports; not owned. None: no reports.
-    HttpClient* FReportHttp = nullptr;
-    std::string FSerialNumber;
-
-    // The files to fetch (their objects are TFileItem); writes their rows.
-    void SetFiles(TStringList* files);
+    // What the run was made with.
+    TDownloadInputs Inputs() const;
+    const TFileList& Files() const { return FFiles; }
+    // Writes the files' rows into the view.
+    void ShowFiles();
     // Fetches every file in order until the end of the list, a cancel or an
     // Abort. Asks nothing before it starts: the window checks the folder.
     void DownloadAll();
@@ -107,27 +108,30 @@ public:
     bool GetLastFileVerified() const;
     bool Running() const { return FRunning; }
     bool Cancelled() const { return FCancelled; }
+    // 0 until the run starts, 1 from then on (a window runs once).
     int RunTag() const { return FTag; }
     int Current() const { return FCurrent; }
     const TStringList& Accounts() const { return FAccounts; }
     const TStringList& Passwords() const { return FPasswords; }
 
-    // Result text: "OK", "Error, descarga incompleta", "Error, MD5 fallido".
-    // The size is checked first, then the digest: streamMd5 when given (the
-    // digest taken while the file was written), else the file's, read from
-    // disk while the window keeps processing its messages.
+    // The file at path against its catalogue entry: the size first, then the
+    // digest: streamMd5 when given (the digest taken while the file was
+    // written), else the file's, read from disk while the window keeps
+    // processing its messages.
+    TVerification Verify(const std::string& path, const TFileItem& item, const std::string& streamMd5 = {});
+    // The same, as the text it is shown and reported with.
     void VerifyFile(const std::string& path, TFileItem* item, std::string& resultText,
                     const std::string& streamMd5 = {});
     // The verification after a transfer: a transfer that failed or put no
     // file in place never verifies, whatever the catalogue gives.
-    std::string VerifyTransfer(const std::string& path, TFileItem* item, const DownloadOutcome& outcome);
+    TVerification VerifyTransfer(const std::string& path, const TFileItem& item, const DownloadOutcome& outcome);
 
     // The file step: true when the file is done (verified, or cancelled),
     // false when it failed and the question follows.
     bool DownloadFile(TFileItem* item);
 
 protected:
-    TDownloadRun(ClientContext& ctx, TDownloadView& view);
+    TDownloadRun(ClientContext& ctx, TDownloadView& view, const TDownloadInputs& inputs, TFileList files);
 
     // The steps of one file's transfer.
     // The program's account index does not pass this transfer's gate.
@@ -140,7 +144,8 @@ protected:
     // they all arrived. True then, false when the transfer failed quietly (the
     // verification then says so); raises when the failure must be shown.
     virtual bool Transfer(const TFileItem& item, TDownloadSink& sink) = 0;
-    // The box for a failure Transfer raised (never after a cancel).
+    // The box for a failure raised from the start of the transfer to the end
+    // report (never after a cancel).
     virtual void ShowTransferFailure(const std::string& dest, const std::string& message) = 0;
     // Ends the connection of the file's step, whatever happened.
     virtual void CloseTransfer() = 0;
@@ -164,7 +169,15 @@ protected:
 
     ClientContext& ctx;
     TDownloadView& view;
-    TStringList* FFiles = nullptr;
+    // The program, borrowed: FtpBase, FtpPort, Codigo, Version.
+    TItemIni* const FProgram;
+    // FTP user name that replaces the account table's (the program's CodigoN).
+    const std::string FUserName;
+    // The main window's client for the two reports; not owned. None: no reports.
+    HttpClient* const FReportHttp;
+    const std::string FSerialNumber;
+    // In download order; borrowed.
+    const TFileList FFiles;
     TStringList FAccounts{true};
     TStringList FPasswords{true};
     int FCurrent = -1;
@@ -176,7 +189,7 @@ private:
 
     bool FCompleted = false;
     bool FRunning = false;
-    int FTag = 0; // the start/stop button's state: 0 idle, 1 running
+    int FTag = 0; // the start/stop button's Tag: set to 1 when the run starts, never back
     int FBarMax = 100;
     std::int64_t FProgressMax = 100;
     std::int64_t FWorkCount = 0;
@@ -189,7 +202,7 @@ private:
 // entry names, with the account of the program's index.
 class TFtpDownloadRun final : public TDownloadRun {
 public:
-    TFtpDownloadRun(ClientContext& ctx, TDownloadView& view);
+    TFtpDownloadRun(ClientContext& ctx, TDownloadView& view, const TDownloadInputs& inputs, TFileList files);
     ~TFtpDownloadRun() override;
 
     // With a connection open, asks the cancel question; a confirmed close
@@ -212,7 +225,7 @@ protected:
 // the file server's program script.
 class TWebDownloadRun final : public TDownloadRun {
 public:
-    TWebDownloadRun(ClientContext& ctx, TDownloadView& view);
+    TWebDownloadRun(ClientContext& ctx, TDownloadView& view, const TDownloadInputs& inputs, TFileList files);
     ~TWebDownloadRun() override;
 
 protected:

@@ -11,6 +11,7 @@ TDownloadSink::~TDownloadSink() = default;
 void TDownloadSink::Open()
 {
     writer_.reset();
+    discarded_ = false;
     writer_ = std::make_unique<DownloadWriter>(path_);
 }
 
@@ -39,12 +40,20 @@ void TDownloadSink::Abort()
         writer_->Abort();
 }
 
+void TDownloadSink::Discard()
+{
+    Abort();
+    discarded_ = true;
+}
+
 DownloadOutcome TDownloadSink::Outcome() const
 {
-    return writer_ ? writer_->Outcome() : DownloadOutcome{};
+    DownloadOutcome outcome = writer_ ? writer_->Outcome() : DownloadOutcome{};
+    outcome.Size = Size();
+    return outcome;
 }
 
 std::int64_t TDownloadSink::Size() const
 {
-    return writer_ ? writer_->Size() : 0;
+    return writer_ && !discarded_ ? writer_->Size() : 0;
 }

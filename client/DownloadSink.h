@@ -34,10 +34,13 @@ public:
     void Commit();
     // Drops what was written; the destination is left as it was.
     void Abort();
+    // The reply was no file (empty, or a two-byte status): dropped like
+    // Abort, and none of its bytes count as received.
+    void Discard();
 
     // What the transfer left, for its verification.
     DownloadOutcome Outcome() const;
-    // Bytes received since Open.
+    // Bytes received since Open; 0 after Discard.
     std::int64_t Size() const;
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return writer_ && !writer_->Committed(); }
@@ -45,4 +48,5 @@ public:
 private:
     std::string path_;
     std::unique_ptr<DownloadWriter> writer_;
+    bool discarded_ = false;
 };

@@ -13,9 +13,7 @@ inline constexpr const char* rsNoDescargasPrograma =
     "No se han encontrado descargas disponibles para el programa seleccionado %s";
 // Main window: an empty login field.
 inline constexpr const char* rsDebeIntroducir = "Debe introducir %s";
-// Main window: a download request for a program without files.
-inline constexpr const char* rsSeleccionarFicheros = "Deberá de seleccionar los ficheros a descargar previamente";
-// FTP window: a failure during the transfer of a file.
+// FTP window: a failure of a file's step other than its retrieval.
 inline constexpr const char* rsNoEliminarFichero = "No se ha podido eliminar el fichero %s";
 // Both download windows: the Abort/Retry/Ignore question.
 inline constexpr const char* rsErrorDescargaFichero = "Error en la descarga del fichero: %s";

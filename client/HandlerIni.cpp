@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kCompletingText =
     "Conectando al sistema de descargas a través de internet,\r\n"
     "descargando programas disponibles, un momento por favor...";
-constexpr const char* kCheckScript = "/php/tarvel/checkDownload.php";
 constexpr int kMaxNumberedFiles = 99;
 
 // The value of the first line whose text before its first "=" is key, ignoring
@@ -158,8 +157,8 @@ void TItemIni::CompleteFiles(ClientContext& Context)
     CursorGuard cursor(ui);
     InfoWindowGuard window(ui);
 
-    TCGIFileIo cgi(Context, nullptr, true);
-    cgi.ConfigScript = kCheckScript;
+    TCGIFileIo cgi(Context, nullptr, TConnectionErrors::Show);
+    cgi.ConfigScript = DownloadCheckScript;
 
     for (int i = Files.Count() - 1; i >= 0; --i) {
         TFileItem* file = File(i);

@@ -53,7 +53,7 @@ struct TMainSession::TGroupSource {
 
 TMainSession::TMainSession(ClientContext& Context, TUpdateRunner RunUpdate)
     : Context(Context), runUpdate_(std::move(RunUpdate)),
-      FCgi(std::make_unique<TCGIFileIo>(Context, nullptr, true))
+      FCgi(std::make_unique<TCGIFileIo>(Context, nullptr, TConnectionErrors::Show))
 {
 }
 
@@ -292,7 +292,7 @@ bool TMainSession::Login(const std::string& Email, const std::string& Password)
 {
     try {
         const ServerSettings& servers = Context.Servers;
-        TCGIFileIo login(Context, nullptr, true);
+        TCGIFileIo login(Context, nullptr, TConnectionErrors::Show);
         login.BaseURL = servers.DownloadUrl;
         login.ConfigScript = DownloadCheckScript;
         login.UserName = servers.DownloadUser;

@@ -17,8 +17,8 @@ constexpr const char* kConnectionError = "Error en la conexión con el servidor 
 
 } // namespace
 
-TCGIFileIo::TCGIFileIo(ClientContext& Context, HttpClient* AHTTP, bool AShowErrors)
-    : ShowErrors(AShowErrors), context_(Context)
+TCGIFileIo::TCGIFileIo(ClientContext& Context, HttpClient* AHTTP, TConnectionErrors AErrors)
+    : ShowErrors(AErrors == TConnectionErrors::Show), context_(Context)
 {
     if (!AHTTP) {
         ownConnection_ = std::make_unique<HttpClient>();
@@ -116,8 +116,11 @@ std::string TCGIFileIo::Download(const std::string& url, TDownloadSink& file)
     }
     std::string reply;
     const std::int64_t size = file.Size();
-    if (size == 0 || size == 2 || failure)
-        file.Abort(); // no file: the earlier one stays
+    // No file: the earlier one stays.
+    if (size == 0 || size == 2)
+        file.Discard();
+    else if (failure)
+        file.Abort();
     if (size == 2) {
         TStringList lines;
         lines.SetText(head);

@@ -16,6 +16,13 @@ class TDownloadSink;
 constexpr std::size_t DigestReplyLimit = 512;
 constexpr std::size_t TextReplyLimit = 4u << 20;
 
+// The download-check script: login, a file's digest and size, the download reports.
+inline constexpr const char* DownloadCheckScript = "/php/tarvel/checkDownload.php";
+
+// What GetConfig does with a request that failed: shows the failure in a box
+// and gives none, or raises it.
+enum class TConnectionErrors { Show, Raise };
+
 // The HTTP client of the maker's server scripts: configuration, group and
 // documentation files, program files, direct files and the questions of the
 // download-check script. Every request is a GET with Basic authentication
@@ -27,7 +34,8 @@ class TCGIFileIo {
 public:
     // With no component given, makes its own (and owns it). Defaults come from
     // the context's server settings: the file server's base URL and account.
-    explicit TCGIFileIo(ClientContext& Context, HttpClient* AHTTP = nullptr, bool AShowErrors = true);
+    explicit TCGIFileIo(ClientContext& Context, HttpClient* AHTTP = nullptr,
+                        TConnectionErrors AErrors = TConnectionErrors::Show);
     ~TCGIFileIo();
     TCGIFileIo(const TCGIFileIo&) = delete;
     TCGIFileIo& operator=(const TCGIFileIo&) = delete;
@@ -75,7 +83,8 @@ public:
     std::string Query(const UrlQuery& Query, const std::string& SID);
 
 private:
-    // Sends URL and writes the body into FileName; the size rules follow.
+    // Sends url and writes the body into file; an empty or two-byte reply is
+    // no file (see DownloadUrl).
     std::string Download(const std::string& url, TDownloadSink& file);
 
     ClientContext& context_;

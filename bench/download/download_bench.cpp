@@ -100,21 +100,17 @@ void UseReportServer(ClientContext& context, const std::string& url)
     servers.DownloadPassword = "Descarg4s-demo";
 }
 
-int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& folder, int cancelMs, BenchUi& ui)
+// The window of the given kind for the program's first file, as the main window makes it.
+template <class Window>
+int RunWindow(ClientContext& context, TItemIni& program, const std::string& folder, int cancelMs, BenchUi& ui)
 {
-    TStringList files;
-    files.AddObject(program.File(0)->Title, program.File(0));
     HttpClient reports;
-    TDownloadRun& run = window.DownloadRun();
-    run.FUserName = program.CodigoN;
+    Window window(context, TDownloadInputs{&program, program.CodigoN, &reports, "BENCH-0001-0002-0003"},
+                  TFileList{program.File(0)});
     window.SetDirectory(folder);
-    window.SetFiles(&files);
-    run.FProgram = &program;
-    run.FReportHttp = &reports;
-    run.FSerialNumber = "BENCH-0001-0002-0003";
 
     ui.window = &window;
-    auto* start = window.findChild<QAbstractButton*>("btnIniStop");
+    auto* start = window.template findChild<QAbstractButton*>("btnIniStop");
     Clock::time_point begin;
     Clock::time_point cancelDue;
     QTimer::singleShot(0, &window, [&] {
@@ -145,11 +141,8 @@ int RunWindow(TDownloadFrame& window, TItemIni& program, const std::string& fold
 // layer's cadence of one event every 50 ms (the waits are not counted).
 int TimeEvents(int count, ClientContext& context)
 {
-    TFWebDownload window(context, nullptr);
     TFileItem item("Fichero", "/a/b/grande.bin", "", 512 << 20);
-    TStringList files;
-    files.AddObject(item.Title, &item);
-    window.SetFiles(&files);
+    TFWebDownload window(context, TDownloadInputs{}, TFileList{&item});
     window.show();
     QCoreApplication::processEvents();
     window.IdFTPWorkBegin(512 << 20);
@@ -182,14 +175,12 @@ int main(int argc, char** argv)
         context.Servers.FtpPasswords[1] = a[4];
         auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=" + a[1], "port=" + a[2], "codigo=1",
                                     "fichero=" + a[5], "size=" + a[6], "firmaMD5=" + a[7], "titfichero=Fichero"});
-        TFDownload window(context, nullptr);
-        result = RunWindow(window, *program, a[8], a.size() == 11 ? std::atoi(a[10].c_str()) : 0, ui);
+        result = RunWindow<TFDownload>(context, *program, a[8], a.size() == 11 ? std::atoi(a[10].c_str()) : 0, ui);
     } else if (kind == "web" && (a.size() == 6 || a.size() == 7)) {
         UseReportServer(context, a[5]);
         auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
                                     "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
-        TFWebDownload window(context, nullptr);
-        result = RunWindow(window, *program, a[4], a.size() == 7 ? std::atoi(a[6].c_str()) : 0, ui);
+        result = RunWindow<TFWebDownload>(context, *program, a[4], a.size() == 7 ? std::atoi(a[6].c_str()) : 0, ui);
     } else if (kind == "script" && a.size() == 6) {
         UseReportServer(context, a[5]);
         context.Servers.FileUrl = a[5];
@@ -197,8 +188,7 @@ int main(int argc, char** argv)
         context.Servers.FilePassword = "F1cheros-demo";
         auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
                                     "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
-        TFWebDownload window(context, nullptr);
-        result = RunWindow(window, *program, a[4], 0, ui);
+        result = RunWindow<TFWebDownload>(context, *program, a[4], 0, ui);
     } else if (kind == "events" && a.size() == 2) {
         result = TimeEvents(std::atoi(a[1].c_str()), context);
     } else {

@@ -84,6 +84,7 @@ void TDownloadFrame::FormCreate(const TDownloadControls& controls, TDownloadRun&
     connect(ui.sbdir, &QToolButton::clicked, this, [this] { edDirectoryDblClick(); });
     ui.edDirectory->installEventFilter(this);
     ui.edDirectory->setFocus();
+    FillGrid();
 }
 
 void TDownloadFrame::SetDirectory(const std::string& folder)
@@ -96,9 +97,9 @@ std::string TDownloadFrame::GetDirectory() const
     return ToStdString(ui.edDirectory->text());
 }
 
-void TDownloadFrame::SetFiles(TStringList* files)
+void TDownloadFrame::FillGrid()
 {
-    const int count = files ? files->Count() : 0;
+    const int count = static_cast<int>(FRun->Files().size());
     QTableWidget* grid = ui.sgFiles;
     grid->setColumnCount(4);
     grid->setHorizontalHeaderLabels({"Fichero", "Tamaño (bytes)", "Descargado", "Verificado"});
@@ -111,7 +112,7 @@ void TDownloadFrame::SetFiles(TStringList* files)
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int column = 0; column < 4; ++column)
             grid->setItem(row, column, new QTableWidgetItem);
-    FRun->SetFiles(files);
+    FRun->ShowFiles();
 }
 
 void TDownloadFrame::SetCell(int row, int column, const std::string& text)

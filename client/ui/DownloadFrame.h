@@ -3,7 +3,6 @@
 #include "client/ClientContext.h"
 #include "client/DownloadRun.h"
 #include "platform/NetTransfer.h"
-#include "platform/StringList.h"
 #include "platform/ui/WorkDialog.h"
 
 #include <QIcon>
@@ -39,7 +38,8 @@ TDownloadControls DownloadControlsOf(Form& form)
 // the start/stop button and the keys, the status bar. The run itself (the
 // download loop, the file step, the verification, the progress texts and the
 // reports) is the core's TDownloadRun, which shows itself through this
-// window as its view; each window makes the run of its kind.
+// window as its view; each window makes the run of its kind from the inputs
+// and the files it is made with.
 //
 // While the run is on the stack nothing closes the window; it closes when
 // the run returns.
@@ -49,10 +49,10 @@ class TDownloadFrame : public WorkDialog, protected TDownloadView {
 public:
     ~TDownloadFrame() override;
 
-    // What the main window uses, in this order: the folder, the files, then
-    // the run's inputs (user name, program, report client, serial number).
+    // What the main window uses after making the window with the run's
+    // inputs and files: the folder, before showing it; then, once it has
+    // closed, the folder again (the user may have changed it) and the outcome.
     void SetDirectory(const std::string& folder);
-    void SetFiles(TStringList* files);
     std::string GetDirectory() const;
     TDownloadRun& DownloadRun() { return *FRun; }
     const TDownloadRun& DownloadRun() const { return *FRun; }
@@ -81,8 +81,8 @@ public:
 protected:
     TDownloadFrame(ClientContext& context, QWidget* owner);
 
-    // Places the controls and takes the window's run; the window calls it
-    // right after setting up its form.
+    // Places the controls, takes the window's run and fills the grid with
+    // its files; the window calls it right after setting up its form.
     void FormCreate(const TDownloadControls& controls, TDownloadRun& run);
 
     // The main window's services: boxes, servers, time-outs, clock.
@@ -108,6 +108,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One row per file (at least one), written by the run.
+    void FillGrid();
+
     TDownloadRun* FRun = nullptr;
     QLabel* FStatusPanel = nullptr;
     std::array<QIcon, 2> imglist; // 0 the stop image, 1 the start image

@@ -26,9 +26,7 @@ void TMainForm::btnDownloadClick()
         return;
 
     // The window borrows the file items; the program keeps owning them.
-    TStringList files;
-    for (int i = 0; i < program->Files.Count(); ++i)
-        files.AddObject(program->File(i)->Title, program->File(i));
+    const TFileList files = program->FileList();
 
     const TDownloadLaunch launch = PrepareDownload({.Program = program,
                                                     .SerialNumber = Session.SerialNumber(),
@@ -39,20 +37,14 @@ void TMainForm::btnDownloadClick()
 
     std::unique_ptr<TDownloadFrame> window;
     if (launch.WebWindow)
-        window = std::make_unique<TFWebDownload>(Context, this);
+        window = std::make_unique<TFWebDownload>(Context, launch.Inputs, files, this);
     else
-        window = std::make_unique<TFDownload>(Context, this);
-    TDownloadRun& run = window->DownloadRun();
-    run.FUserName = launch.Inputs.UserName;
+        window = std::make_unique<TFDownload>(Context, launch.Inputs, files, this);
     window->SetDirectory(launch.Folder.Destination);
-    window->SetFiles(&files);
-    run.FProgram = launch.Inputs.Program;
-    run.FReportHttp = launch.Inputs.ReportHttp;
-    run.FSerialNumber = launch.Inputs.SerialNumber;
     window->exec();
     const TDownloadOffer offer = OfferAfterDownload(
-        launch, {.Directory = window->GetDirectory(), .Completed = run.GetCompleted(),
-                 .LastFileVerified = run.GetLastFileVerified()});
+        launch, {.Directory = window->GetDirectory(), .Completed = window->GetCompleted(),
+                 .LastFileVerified = window->GetLastFileVerified()});
     window.reset();
 
     if (offer.Question.empty())

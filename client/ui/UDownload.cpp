@@ -2,8 +2,11 @@
 
 #include "ui_FDownload.h"
 
-TFDownload::TFDownload(ClientContext& ctx, QWidget* owner)
-    : TDownloadFrame(ctx, owner), FRunFtp(ctx, *this), form_(std::make_unique<Forms::Ui_FDownload>())
+#include <utility>
+
+TFDownload::TFDownload(ClientContext& ctx, const TDownloadInputs& inputs, TFileList files, QWidget* owner)
+    : TDownloadFrame(ctx, owner), FRunFtp(ctx, *this, inputs, std::move(files)),
+      form_(std::make_unique<Forms::Ui_FDownload>())
 {
     form_->setupUi(this);
     FormCreate(DownloadControlsOf(*form_), FRunFtp);

@@ -17,7 +17,8 @@ class TFDownload : public TDownloadFrame {
     Q_OBJECT
 
 public:
-    TFDownload(ClientContext& ctx, QWidget* owner);
+    // The run borrows the files and what the inputs point to.
+    TFDownload(ClientContext& ctx, const TDownloadInputs& inputs, TFileList files, QWidget* owner = nullptr);
     ~TFDownload() override;
 
 private:

@@ -2,8 +2,11 @@
 
 #include "ui_FWebDownload.h"
 
-TFWebDownload::TFWebDownload(ClientContext& ctx, QWidget* owner)
-    : TDownloadFrame(ctx, owner), FRunWeb(ctx, *this), form_(std::make_unique<Forms::Ui_FWebDownload>())
+#include <utility>
+
+TFWebDownload::TFWebDownload(ClientContext& ctx, const TDownloadInputs& inputs, TFileList files, QWidget* owner)
+    : TDownloadFrame(ctx, owner), FRunWeb(ctx, *this, inputs, std::move(files)),
+      form_(std::make_unique<Forms::Ui_FWebDownload>())
 {
     form_->setupUi(this);
     FormCreate(DownloadControlsOf(*form_), FRunWeb);

@@ -19,7 +19,8 @@ class TFWebDownload : public TDownloadFrame {
     Q_OBJECT
 
 public:
-    TFWebDownload(ClientContext& ctx, QWidget* owner);
+    // The run borrows the files and what the inputs point to.
+    TFWebDownload(ClientContext& ctx, const TDownloadInputs& inputs, TFileList files, QWidget* owner = nullptr);
     ~TFWebDownload() override;
 
 private:

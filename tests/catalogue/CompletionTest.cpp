@@ -86,7 +86,7 @@ protected:
     // The message of the error that the client raises for one question.
     std::string errorOf(const UrlQuery& query)
     {
-        TCGIFileIo cgi(context, nullptr, true);
+        TCGIFileIo cgi(context, nullptr, TConnectionErrors::Show);
         cgi.ConfigScript = "/php/tarvel/checkDownload.php";
         try {
             cgi.Query(query, cgi.MakeSID("x"));

@@ -105,7 +105,7 @@ TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
     EXPECT_FALSE(own.PrepareRequest().HandleRedirects);
 
     HttpClient given;
-    TCGIFileIo borrowed(context, &given, false);
+    TCGIFileIo borrowed(context, &given, TConnectionErrors::Raise);
     EXPECT_FALSE(borrowed.OwnsConnection);
     EXPECT_EQ(borrowed.Connection, &given);
     EXPECT_FALSE(borrowed.ShowErrors);
@@ -246,7 +246,7 @@ TEST_F(CgiTest, GetConfigShowsAFailedRequestOnceOrRaisesIt)
         EXPECT_EQ(shown.GetConfig("conf.ini"), nullptr);
         EXPECT_EQ(ui.Boxes().size(), before + 1);
 
-        TCGIFileIo raised(context, nullptr, false);
+        TCGIFileIo raised(context, nullptr, TConnectionErrors::Raise);
         raised.BaseURL = c.base;
         EXPECT_EQ(Message([&] { raised.GetConfig("conf.ini"); }), prefix + c.failure);
         EXPECT_EQ(ui.Boxes().size(), before + 1);

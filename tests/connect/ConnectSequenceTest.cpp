@@ -154,7 +154,7 @@ std::string DownloadStartedBy(const std::function<void()>& handler)
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&title] {
         if (auto* window = dynamic_cast<TDownloadFrame*>(QApplication::activeModalWidget())) {
-            title = window->DownloadRun().FProgram->Titulo;
+            title = window->DownloadRun().Inputs().Program->Titulo;
             window->close();
         }
     });

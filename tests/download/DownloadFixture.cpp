@@ -10,17 +10,6 @@ void DownloadTest::SetUp()
     ui.SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
 }
 
-void DownloadTest::Prepare(TDownloadFrame& window, const std::string& folder)
-{
-    TDownloadRun& run = window.DownloadRun();
-    run.FUserName = program->CodigoN;
-    window.SetDirectory(folder);
-    window.SetFiles(&files);
-    run.FProgram = program.get();
-    run.FReportHttp = &reportHttp;
-    run.FSerialNumber = serial;
-}
-
 void DownloadTest::Run(TDownloadFrame& window, const std::function<void(ModalDriver&)>& steps)
 {
     ModalDriver driver;

@@ -13,8 +13,6 @@ class DownloadTest : public DownloadServerTest {
 protected:
     void SetUp() override;
 
-    // Sets the window up as the main window does.
-    void Prepare(TDownloadFrame& window, const std::string& folder);
     // Shows the window modally, presses "&Iniciar", then runs further steps;
     // returns when the window has closed.
     void Run(TDownloadFrame& window, const std::function<void(ModalDriver&)>& steps = {});

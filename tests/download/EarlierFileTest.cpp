@@ -73,8 +73,8 @@ TEST_F(EarlierFileTest, WebTransferCutOrRefusedLeavesTheEarlierFile)
         ExpectErrorBox("Error en la descarga del fichero ");
         ExpectQuestion(kName, ModalResult::Ignore);
         WebProgram(WebLines());
-        TFWebDownload window(ctx, nullptr);
-        Prepare(window, Folder());
+        TFWebDownload window(ctx, Inputs(), files);
+        window.SetDirectory(Folder());
         Run(window);
         EXPECT_EQ(Verified(window, 0), "ERROR");
         ExpectEarlierFileKept();
@@ -85,8 +85,8 @@ TEST_F(EarlierFileTest, WebTransferCancelledLeavesTheEarlierFile)
 {
     Maker().SetFaults(R"([{"match": "docs", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
     WebProgram(WebLines());
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     RunAndCancel(window, "cancel while the server sends nothing",
                  [](TDownloadFrame& w) { return w.StatusText().starts_with("100000 bytes de "); });
     EXPECT_TRUE(window.Cancelled());
@@ -100,52 +100,56 @@ TEST_F(EarlierFileTest, FtpTransferRefusedOrCancelledLeavesTheEarlierFile)
     FtpLeame("vacio/" + kName);
     ExpectQuestion(kName, ModalResult::Ignore);
     {
-        TFDownload window(ctx, nullptr);
-        Prepare(window, Folder());
+        TFDownload window(ctx, Inputs(), files);
+        window.SetDirectory(Folder());
         Run(window);
         EXPECT_EQ(Verified(window, 0), "ERROR");
     }
     ExpectEarlierFileKept();
 
     FtpLeame("docs/" + kName, SlowFtpPort());
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     RunAndCancel(window, "cancel while the file travels",
                  [](TDownloadFrame& w) { return w.StatusText().find(" bytes de ") != std::string::npos; });
     EXPECT_TRUE(window.Cancelled());
     ExpectEarlierFileKept();
 }
 
-TEST_F(EarlierFileTest, AFailedWriteIsShownAndNeverVerifies)
+// The web window shows why its transfer failed; the FTP window leaves it to
+// the verification. Neither file verifies, though the catalogue gives
+// nothing to check.
+TEST_F(EarlierFileTest, AFailedWriteNeverVerifies)
 {
-    const std::string failure = "No se puede escribir el fichero " + sandbox.File(kName) + ": Fichero demasiado grande";
     {
         WebProgram(WebLines());
-        ExpectErrorBox("Error en la descarga del fichero " + failure);
+        ExpectErrorBox("Error en la descarga del fichero No se puede escribir el fichero " + sandbox.File(kName) +
+                       ": Fichero demasiado grande");
         ExpectQuestion(kName, ModalResult::Ignore);
-        TFWebDownload window(ctx, nullptr);
-        Prepare(window, Folder());
+        TFWebDownload window(ctx, Inputs(), files);
+        window.SetDirectory(Folder());
         FileSizeLimit limit(1000);
         Run(window);
         EXPECT_EQ(Verified(window, 0), "ERROR");
     }
     ExpectEarlierFileKept();
 
+    Maker().ClearLog();
+    const std::size_t boxes = ui.Boxes().size();
     FtpLeame("docs/" + kName);
-    ExpectErrorBox(failure);
     ExpectQuestion(kName, ModalResult::Ignore);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     {
         FileSizeLimit limit(1000);
         Run(window);
     }
     EXPECT_EQ(Verified(window, 0), "ERROR");
+    EXPECT_EQ(ui.Boxes().size(), boxes + 1); // the question alone
     ExpectEarlierFileKept();
-    for (const LoggedRequest& report : Reports())
-        if (report.Param("ACTION") == "4") {
-            EXPECT_NE(report.Param("RESULT"), "OK");
-        }
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
 }
 
 TEST_F(EarlierFileTest, APresentFileChangedOnDiskIsCaughtAndFetchedAgain)
@@ -153,8 +157,8 @@ TEST_F(EarlierFileTest, APresentFileChangedOnDiskIsCaughtAndFetchedAgain)
     const ServedFile file = PrgFile("docs/" + kName);
     FtpProgram({file});
     {
-        TFDownload window(ctx, nullptr);
-        Prepare(window, Folder());
+        TFDownload window(ctx, Inputs(), files);
+        window.SetDirectory(Folder());
         Run(window);
         EXPECT_EQ(Verified(window, 0), "CORRECTO");
     }
@@ -163,8 +167,8 @@ TEST_F(EarlierFileTest, APresentFileChangedOnDiskIsCaughtAndFetchedAgain)
     changed[changed.size() / 2] ^= 1;
     sandbox.Write(kName, changed);
     Maker().ClearLog();
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
     EXPECT_EQ(sandbox.Read(kName), file.bytes);

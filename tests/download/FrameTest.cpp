@@ -27,17 +27,23 @@ protected:
     void AddFile(const std::string& title, const std::string& location, std::int32_t size, const std::string& md5 = "")
     {
         items.push_back(std::make_unique<TFileItem>(title, location, md5, size));
-        files.AddObject(title, items.back().get());
+        files.push_back(items.back().get());
+    }
+    // The window with the files added so far.
+    TFDownload& Open()
+    {
+        form = std::make_unique<TFDownload>(ctx, TDownloadInputs{}, files);
+        return *form;
     }
     std::string Cell(int row, int column)
     {
         QTableWidgetItem* item = Grid().item(row, column);
         return item ? item->text().toStdString() : "<no cell>";
     }
-    QTableWidget& Grid() { return *window.findChild<QTableWidget*>("sgFiles"); }
-    QProgressBar& Bar() { return *window.findChild<QProgressBar*>("ProgressBar1"); }
-    QToolButton& StartStop() { return *window.findChild<QToolButton*>("btnIniStop"); }
-    QLineEdit& Directory() { return *window.findChild<QLineEdit*>("edDirectory"); }
+    QTableWidget& Grid() { return *form->findChild<QTableWidget*>("sgFiles"); }
+    QProgressBar& Bar() { return *form->findChild<QProgressBar*>("ProgressBar1"); }
+    QToolButton& StartStop() { return *form->findChild<QToolButton*>("btnIniStop"); }
+    QLineEdit& Directory() { return *form->findChild<QLineEdit*>("edDirectory"); }
 
     ScriptedUi ui;
     // A clock the cadence tests step by hand.
@@ -48,12 +54,13 @@ protected:
         return made;
     }();
     std::vector<std::unique_ptr<TFileItem>> items;
-    TStringList files;
-    TFDownload window{ctx, nullptr};
+    TFileList files;
+    std::unique_ptr<TFDownload> form;
 };
 
 TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
 {
+    TFDownload& window = Open();
     EXPECT_EQ(window.windowTitle().toStdString(), "Descarga de ficheros");
     EXPECT_EQ(window.size(), QSize(426, 251));
     EXPECT_EQ(StartStop().text().toStdString(), "&Iniciar");
@@ -76,7 +83,8 @@ TEST_F(FrameTest, FormHasItsCaptionSizeAndControls)
 
 TEST_F(FrameTest, WebWindowIsTheTwinWithItsOwnWidths)
 {
-    TFWebDownload web(ctx, nullptr);
+    TFDownload& window = Open();
+    TFWebDownload web(ctx, TDownloadInputs{}, files);
     EXPECT_EQ(web.windowTitle().toStdString(), "Descarga de ficheros");
     EXPECT_EQ(web.findChild<QLineEdit*>("edDirectory")->width(), 251);
     EXPECT_EQ(web.findChild<QToolButton*>("sbdir")->width(), 21);
@@ -89,7 +97,7 @@ TEST_F(FrameTest, GridShowsHeadersWidthsAndOneRowPerFile)
 {
     AddFile("Instalaci\xf3n", "/conta/2024/conta_setup.exe", 1234567);
     AddFile("Datos", "/conta/2024/datos.zip", 0);
-    window.SetFiles(&files);
+    TFDownload& window = Open();
 
     const char* headers[] = {"Fichero", "Tamaño (bytes)", "Descargado", "Verificado"};
     const int widths[] = {175, 80, 80, 70};
@@ -112,7 +120,7 @@ TEST_F(FrameTest, GridShowsHeadersWidthsAndOneRowPerFile)
 TEST_F(FrameTest, MissingFolderIsRefusedAndTheWindowStaysIdle)
 {
     AddFile("Datos", "/conta/2024/datos.zip", 10);
-    window.SetFiles(&files);
+    TFDownload& window = Open();
     // A file where the folder should be, and a folder that is not there.
     sandbox.Write("fichero", "x");
     for (const std::string& folder : {sandbox.File("fichero"), sandbox.File("no-existe"), std::string()}) {
@@ -127,7 +135,7 @@ TEST_F(FrameTest, MissingFolderIsRefusedAndTheWindowStaysIdle)
 
 TEST_F(FrameTest, EscWhileIdleClosesWithoutCompleting)
 {
-    window.SetFiles(&files);
+    TFDownload& window = Open();
     ModalDriver driver;
     driver.When<TDownloadFrame>("Esc", [](TDownloadFrame& w) { QTest::keyClick(&w, Qt::Key_Escape); });
     window.exec();
@@ -139,7 +147,7 @@ TEST_F(FrameTest, EscWhileIdleClosesWithoutCompleting)
 TEST_F(FrameTest, EnterInTheFolderEditStartsTheRun)
 {
     AddFile("Datos", "/conta/2024/datos.zip", 10);
-    window.SetFiles(&files);
+    TFDownload& window = Open();
     window.SetDirectory(sandbox.File("no-existe"));
     ui.Expect(MsgType::Error, rsDirectorioNoExiste, ModalResult::Cancel, mbCancel);
     window.show();
@@ -151,6 +159,7 @@ TEST_F(FrameTest, EnterInTheFolderEditStartsTheRun)
 
 TEST_F(FrameTest, FolderButtonAndDoubleClickAskForAFolder)
 {
+    TFDownload& window = Open();
     window.SetDirectory("/antes");
     ui.QueueFolder("/despues");
     window.findChild<QToolButton*>("sbdir")->click();
@@ -167,7 +176,7 @@ TEST_F(FrameTest, FolderButtonAndDoubleClickAskForAFolder)
 TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
 {
     AddFile("Datos", "/conta/2024/datos.zip", 3000);
-    window.SetFiles(&files);
+    TFDownload& window = Open();
 
     window.IdFTPWorkBegin(3000);
     EXPECT_EQ(window.StatusText(), "Transfiriendo: 3000");
@@ -207,7 +216,7 @@ TEST_F(FrameTest, ProgressEventsWriteTheirTexts)
 TEST_F(FrameTest, CountsInQuickSuccessionShowTheLatestByTheEnd)
 {
     AddFile("Datos", "/conta/2024/datos.zip", 3000);
-    window.SetFiles(&files);
+    TFDownload& window = Open();
     window.IdFTPWorkBegin(3000);
     window.IdFTPWork(100);
     now += std::chrono::milliseconds(60);
@@ -231,7 +240,7 @@ TEST_F(FrameTest, CountsInQuickSuccessionShowTheLatestByTheEnd)
 
 TEST_F(FrameTest, ProgressEventsLetTheWindowAnswer)
 {
-    window.SetFiles(&files);
+    TFDownload& window = Open();
     const int before = ui.ProcessMessagesCalls();
     window.IdFTPWork(10);
     EXPECT_EQ(ui.ProcessMessagesCalls(), before + 1);

@@ -4,12 +4,14 @@
 #include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
 #include "platform/SysUtils.h"
+#include "support/FileSizeLimit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -41,8 +43,8 @@ protected:
 TEST_F(FtpWindowTest, DownloadsVerifiesAndReportsEveryFile)
 {
     FtpProgram({Instalacion(), Datos()});
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_TRUE(window.GetCompleted());
@@ -85,8 +87,8 @@ TEST_F(FtpWindowTest, PresentFileThatVerifiesIsNotFetchedAgain)
     // No server listens: a connection attempt would fail the file.
     FtpProgram({Instalacion()}, 1, ClosedPort());
     sandbox.Write("conta_setup.exe", Instalacion().bytes);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_TRUE(window.GetCompleted());
@@ -102,8 +104,8 @@ TEST_F(FtpWindowTest, PresentFileWithoutDigestIsReplacedByTheServersCopy)
     file.md5.clear();
     FtpProgram({file});
     sandbox.Write("conta_setup.exe", "una copia antigua");
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_EQ(sandbox.Read("conta_setup.exe"), file.bytes);
@@ -121,6 +123,12 @@ struct VerifyCase {
     std::string dbytes; // "=": the file's own size
 };
 
+void PrintTo(const VerifyCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << c.location << " size " << c.size << " md5 \"" << c.md5 << "\" -> RESULT \"" << c.result
+        << "\" DBYTES " << c.dbytes;
+}
+
 class FtpVerifyTest : public FtpWindowTest, public ::testing::WithParamInterface<VerifyCase> {};
 
 TEST_P(FtpVerifyTest, EndsWithTheVerificationResult)
@@ -137,8 +145,8 @@ TEST_P(FtpVerifyTest, EndsWithTheVerificationResult)
     const bool ok = c.result == "OK";
     if (!ok)
         ExpectQuestion(file.name, ModalResult::Ignore);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_EQ(Verified(window, 0), ok ? "CORRECTO" : "ERROR");
@@ -164,12 +172,44 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error, descarga incompleta", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file larger than the program may write (as on a full disk): the
+// question comes first, with no box before it, the end report says the file
+// is incomplete, and Abort leaves the folder as it was.
+TEST_F(FtpWindowTest, FileLargerThanTheProgramMayWriteIsAskedForFirst)
+{
+    const ServedFile big = PrgFile("docs/léame.txt");
+    ASSERT_GT(big.size, 2000000);
+    FtpProgram({big, Datos()});
+    ExpectQuestion(big.name, ModalResult::Abort);
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
+    {
+        FileSizeLimit limit(2000000);
+        Run(window);
+    }
+
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].Text, FormatText(rsErrorDescargaFichero, {big.name}));
+    EXPECT_EQ(Verified(window, 0), "ERROR");
+    EXPECT_FALSE(window.GetCompleted());
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].Param("ACTION"), "4");
+    EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+    EXPECT_TRUE(std::filesystem::is_empty(Folder()));
+}
+
 enum class FtpFault { LoginRefused, MissingFolder, ConnectionRefused, NeverGreets };
 
 struct ServerFault {
     const char* name;
     FtpFault fault;
 };
+
+void PrintTo(const ServerFault& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FtpServerFaultTest : public FtpWindowTest, public ::testing::WithParamInterface<ServerFault> {};
 
@@ -196,9 +236,9 @@ TEST_P(FtpServerFaultTest, ShowsTheFailureMarksTheRowAndAsks)
                                                          servers.FtpPasswords[static_cast<std::size_t>(codigo)])});
     ui.Expect(MsgType::Error, box, ModalResult::OK, mbOK);
     ExpectQuestion(file.name, ModalResult::Abort);
-    TFDownload window(ctx, nullptr);
+    TFDownload window(ctx, Inputs(), files);
     ctx.Timeouts.Server = 300;
-    Prepare(window, Folder());
+    window.SetDirectory(Folder());
     Run(window);
 
     ASSERT_FALSE(ui.Boxes().empty());
@@ -228,8 +268,8 @@ TEST_F(FtpWindowTest, ServerThatIsNoPlainHostNameIsRefused)
     ui.Expect(MsgType::Error, "Error en la conexión con el servidor 127.0.0.1/conta;rm: El nombre del servidor FTP no es válido",
               ModalResult::OK, mbOK);
     ExpectQuestion("conta_datos.zip", ModalResult::Abort);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "ERROR");
     EXPECT_TRUE(Reports().empty());
@@ -238,8 +278,8 @@ TEST_F(FtpWindowTest, ServerThatIsNoPlainHostNameIsRefused)
 TEST_F(FtpWindowTest, CloseButtonWhileIdleClosesWithoutQuestion)
 {
     FtpProgram({Datos()});
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     ModalDriver driver;
     driver.When<TFDownload>("close", [](TFDownload& w) { w.close(); });
     window.exec();
@@ -254,8 +294,8 @@ TEST_F(FtpWindowTest, AccountOutsideTheTableFailsEveryFileAtOnce)
     FtpProgram({Instalacion(), Datos()}, 14);
     ExpectQuestion("conta_setup.exe", ModalResult::Ignore);
     ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_TRUE(window.GetCompleted());
@@ -272,9 +312,10 @@ TEST_F(FtpWindowTest, UserNameOfTheProgramKeepsThePasswordOfTheTable)
     servers.FtpPasswords[3] = "ftpclave01";
     UseServers(servers);
     FtpProgram({Datos()}, 3);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
-    window.DownloadRun().FUserName = "norvex01";
+    TDownloadInputs inputs = Inputs();
+    inputs.UserName = "norvex01";
+    TFDownload window(ctx, inputs, files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
     EXPECT_EQ(window.IdFTP.Username, "norvex01");
@@ -286,8 +327,8 @@ TEST_F(FtpWindowTest, UserNameOfTheProgramKeepsThePasswordOfTheTable)
                          {"127.0.0.1: " + ConnectFailure(FtpPort(), "nadie", "ftpclave01")}),
               ModalResult::OK, mbOK);
     ExpectQuestion("conta_datos.zip", ModalResult::Abort);
-    TFDownload other(ctx, nullptr);
-    Prepare(other, Folder());
+    TFDownload other(ctx, Inputs(), files);
+    other.SetDirectory(Folder());
     Run(other);
     EXPECT_EQ(other.IdFTP.Username, "nadie");
     EXPECT_EQ(Verified(other, 0), "ERROR");
@@ -305,8 +346,8 @@ TEST_F(FtpWindowTest, RetrySendsANewStartReportAndGetsANewCode)
         program->File(0)->MD5 = good;
         sandbox.Write("conta_datos.zip", "estropeado");
     });
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_TRUE(window.GetCompleted());
@@ -325,8 +366,8 @@ TEST_F(FtpWindowTest, AbortEndsTheRunBeforeTheNextFile)
     broken.size = 5;
     FtpProgram({broken, Instalacion()});
     ExpectQuestion(broken.name, ModalResult::Abort);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_FALSE(window.GetCompleted());
@@ -344,8 +385,8 @@ TEST_F(FtpWindowTest, ServerFileNameThatLeavesTheFolderIsRefused)
     FtpProgram({file, Datos()});
     ui.Expect(MsgType::Error, "El nombre del fichero en el servidor no es válido: \"..\"", ModalResult::OK, mbOK);
     ExpectQuestion("..", ModalResult::Ignore);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_EQ(Verified(window, 0), "ERROR");
@@ -356,8 +397,8 @@ TEST_F(FtpWindowTest, ServerFileNameThatLeavesTheFolderIsRefused)
 TEST_F(FtpWindowTest, CancelDuringATransferClosesWithoutQuestion)
 {
     FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     RunAndCancel(window, "cancel while the file travels",
                  [](TDownloadFrame& w) { return w.StatusText().find(" bytes de ") != std::string::npos; });
     ExpectCancelledInFirstFile(window);
@@ -376,8 +417,8 @@ TEST_F(FtpWindowTest, EscDuringATransferAsksAndCancelKeepsItGoing)
     FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
     ExpectCancelQuestion(ModalResult::Cancel);
     ExpectCancelQuestion(ModalResult::OK);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     long long asked = -1;
     long long later = -1;
     Run(window, [&](ModalDriver& driver) {
@@ -407,8 +448,8 @@ TEST_F(FtpWindowTest, CloseButtonDuringATransferAsksAndOkStopsTheRun)
 {
     FtpProgram({PrgFile("lento/lento.bin"), Datos()}, 1, SlowFtpPort());
     ExpectCancelQuestion(ModalResult::OK);
-    TFDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window, [](ModalDriver& driver) {
         driver.When(
             "close while the file travels",

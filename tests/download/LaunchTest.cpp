@@ -229,10 +229,11 @@ TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSessionsSerial)
         SetDemoMode(demo);
         ModalDriver driver;
         driver.When<TDownloadFrame>("look", [&](TDownloadFrame& w) {
-            EXPECT_EQ(w.DownloadRun().FProgram, program);
-            EXPECT_EQ(w.DownloadRun().FReportHttp, &Session().ReportClient());
-            EXPECT_EQ(w.DownloadRun().FUserName, "usuario7");
-            EXPECT_EQ(w.DownloadRun().FSerialNumber, demo ? "" : "AB12-1-2-3");
+            const TDownloadInputs inputs = w.DownloadRun().Inputs();
+            EXPECT_EQ(inputs.Program, program);
+            EXPECT_EQ(inputs.ReportHttp, &Session().ReportClient());
+            EXPECT_EQ(inputs.UserName, "usuario7");
+            EXPECT_EQ(inputs.SerialNumber, demo ? "" : "AB12-1-2-3");
             EXPECT_EQ(w.parentWidget(), form.get());
             w.close();
         });
@@ -349,7 +350,7 @@ protected:
         QTimer watcher;
         QObject::connect(&watcher, &QTimer::timeout, [&program] {
             if (auto* w = dynamic_cast<TDownloadFrame*>(QApplication::activeModalWidget())) {
-                program = w->DownloadRun().FProgram;
+                program = w->DownloadRun().Inputs().Program;
                 w->close();
             }
         });

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 class WebWindowTest : public DownloadTest {
@@ -35,7 +37,7 @@ protected:
     // What the server-script client itself says to the same request.
     std::string DownloadFailure(const std::string& location, bool direct)
     {
-        TCGIFileIo probe(ctx, nullptr, true);
+        TCGIFileIo probe(ctx, nullptr, TConnectionErrors::Show);
         try {
             if (direct)
                 probe.DownloadUrl(location, sandbox.File("probe.tmp"));
@@ -63,8 +65,8 @@ TEST_F(WebWindowTest, FetchesDirectAndScriptFilesAndReportsWithoutFtpHost)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     WebProgram(Join(FileLines(0, Direct("/descargas/visor/visor_setup.exe"), visor.size, visor.md5),
                     FileLines(1, "/conta/2024/conta_datos.zip", datos.size, datos.md5)));
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_TRUE(window.GetCompleted());
@@ -96,8 +98,8 @@ TEST_F(WebWindowTest, PresentFileTakesTheCompanionDigestAndIsNotFetched)
     const ServedFile visor = WwwFile("descargas/visor/visor_setup.exe");
     WebProgram(VisorLines());
     sandbox.Write("visor_setup.exe", visor.bytes);
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_EQ(program->File(0)->MD5, visor.md5);
@@ -112,8 +114,8 @@ TEST_F(WebWindowTest, CompanionWithALineEndIsNotTakenAndTheFileIsFetched)
     const ServedFile other = WwwFile("descargas/otro/otro.bin");
     WebProgram(FileLines(0, Direct("/descargas/otro/otro.bin"), other.size, ""));
     sandbox.Write("otro.bin", "una copia que no vale");
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_EQ(program->File(0)->MD5, "");
@@ -126,8 +128,8 @@ TEST_F(WebWindowTest, NoCompanionForAMissingFileNorForAFileOfTheFileServer)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     WebProgram(Join(VisorLines(0), FileLines(1, "/conta/2024/conta_datos.zip", datos.size, "")));
     sandbox.Write("conta_datos.zip", datos.bytes);
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_TRUE(RequestsFor(".md5").empty());
@@ -144,7 +146,15 @@ struct TransferFault {
     bool box;            // an error box with the client's own message
     std::string message; // that message, when the system gives it
     std::string result;  // RESULT of the end report; empty: no end report
+    std::string dbytes;  // DBYTES of the end report
 };
+
+void PrintTo(const TransferFault& c, std::ostream* os)
+{
+    *os << c.name << (c.direct ? ": direct" : ": through the script") << ", faults " << c.faults.substr(0, 80)
+        << (c.missing.empty() ? "" : ", missing " + c.missing) << (c.box ? ", box" : ", no box") << " -> RESULT \""
+        << c.result << "\" DBYTES " << c.dbytes;
+}
 
 class WebTransferFaultTest : public WebWindowTest, public ::testing::WithParamInterface<TransferFault> {};
 
@@ -167,8 +177,8 @@ TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
     ExpectQuestion(name, ModalResult::Ignore);
     Maker().ClearLog();
     WebProgram(FileLines(0, location, file.size, file.md5));
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
 
     EXPECT_EQ(Verified(window, 0), "ERROR");
@@ -180,6 +190,7 @@ TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
     EXPECT_EQ(reports[0].Param("FICHERO"), name);
     if (!c.result.empty()) {
         EXPECT_EQ(reports[1].Param("RESULT"), c.result);
+        EXPECT_EQ(reports[1].Param("DBYTES"), c.dbytes);
     }
 }
 
@@ -194,17 +205,23 @@ INSTANTIATE_TEST_SUITE_P(
         TransferFault{"DroppedConnection", false, R"([{"match": "conta_datos", "action": "drop"}])", "", true, "", ""},
         TransferFault{"ServerError", false, R"([{"match": "conta_datos", "action": "status", "code": 500}])", "",
                       true, "", ""},
+        // A reply that is no file leaves none: nothing of it was downloaded.
         TransferFault{"EmptyReply", false, R"([{"match": "conta_datos", "action": "reply", "body": ""}])", "",
-                      false, "", "Error, descarga incompleta"},
+                      false, "", "Error, descarga incompleta", "0"},
         TransferFault{"TwoLetters", false, R"([{"match": "conta_datos", "action": "reply", "body": "ab"}])", "",
-                      false, "", "Error, descarga incompleta"},
+                      false, "", "Error, descarga incompleta", "0"},
+        TransferFault{"TwoDigitsThatAreNoStatus", false,
+                      R"([{"match": "conta_datos", "action": "reply", "body": "12"}])", "", false, "",
+                      "Error, descarga incompleta", "0"},
+        TransferFault{"ThreeBytes", false, R"([{"match": "conta_datos", "action": "reply", "body": "abc"}])", "",
+                      false, "", "Error, descarga incompleta", "3"},
         TransferFault{"OtherBytes", false,
                       R"([{"match": "conta_datos", "action": "reply", "body": "otros bytes del mismo fichero"}])", "",
-                      false, "", "Error, descarga incompleta"},
+                      false, "", "Error, descarga incompleta", "29"},
         // As many bytes as the catalogue says, but not its bytes.
         TransferFault{"OtherBytesOfTheSameSize", false,
                       R"([{"match": "getfileprgh", "action": "reply", "body": ")" + std::string(70001, 'x') + R"("}])",
-                      "", false, "", "Error, MD5 fallido"}),
+                      "", false, "", "Error, MD5 fallido", "70001"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebWindowTest, CancelDuringAStallClosesWithoutBoxOrQuestion)
@@ -212,8 +229,8 @@ TEST_F(WebWindowTest, CancelDuringAStallClosesWithoutBoxOrQuestion)
     const ServedFile slow = WwwFile("descargas/lento/lento.bin");
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
     WebProgram(Join(FileLines(0, Direct("/descargas/lento/lento.bin"), slow.size, slow.md5), VisorLines(1)));
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
     RunAndCancel(window, "cancel while the server sends nothing",
                  [&stalled](TDownloadFrame& w) { return w.StatusText() == stalled; });
@@ -226,8 +243,8 @@ TEST_F(WebWindowTest, CloseButtonDuringARunNeverAsksAndTheRunGoesOn)
     const ServedFile slow = WwwFile("descargas/lento/lento.bin");
     Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 300}])");
     WebProgram(Join(FileLines(0, Direct("/descargas/lento/lento.bin"), slow.size, slow.md5), VisorLines(1)));
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window, [](ModalDriver& driver) {
         driver.When(
             "close while the file travels",
@@ -247,8 +264,8 @@ TEST_F(WebWindowTest, AccountGateUsesOnlyTheSizeOfTheTable)
 {
     WebProgram(VisorLines(), 14);
     ExpectQuestion("visor_setup.exe", ModalResult::Ignore);
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_TRUE(window.GetCompleted());
     EXPECT_FALSE(window.GetLastFileVerified());
@@ -256,8 +273,8 @@ TEST_F(WebWindowTest, AccountGateUsesOnlyTheSizeOfTheTable)
 
     // A negative account is no index, but the web window needs none.
     WebProgram(VisorLines(), -1);
-    TFWebDownload other(ctx, nullptr);
-    Prepare(other, Folder());
+    TFWebDownload other(ctx, Inputs(), files);
+    other.SetDirectory(Folder());
     Run(other);
     EXPECT_EQ(Verified(other, 0), "CORRECTO");
 }
@@ -266,8 +283,8 @@ TEST_F(WebWindowTest, FailedStartReportLeavesTheCodeEmptyAndTheDownloadGoesOn)
 {
     Maker().SetFaults(R"([{"match": "ACTION=3", "action": "status", "code": 500}])");
     WebProgram(VisorLines());
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
     const auto reports = Reports();
@@ -284,8 +301,8 @@ TEST_F(WebWindowTest, UnreachableDownloadServerStopsNothing)
     UseServers(servers);
     const ServedFile visor = WwwFile("descargas/visor/visor_setup.exe");
     WebProgram(FileLines(0, Direct("/descargas/visor/visor_setup.exe"), visor.size, visor.md5));
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
     EXPECT_TRUE(window.GetLastFileVerified());
@@ -300,8 +317,8 @@ TEST_F(WebWindowTest, ReportsNeverWaitWithoutATimeOut)
 {
     // The time-outs go with every report, not with the client that sends it.
     WebProgram(VisorLines());
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Reports().size(), 2u);
     EXPECT_EQ(DownloadReportRequest(ctx).ConnectTimeout, 20000);
@@ -319,8 +336,8 @@ TEST_F(WebWindowTest, DirectFilesOnAnotherServerGetNoAccount)
     const std::string other = "http://localhost:" + std::to_string(Maker().Port());
     WebProgram(FileLines(0, other + "/descargas/visor/visor_setup.exe", visor.size, ""));
     sandbox.Write("visor_setup.exe", "copia antigua");
-    TFWebDownload window(ctx, nullptr);
-    Prepare(window, Folder());
+    TFWebDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
     const auto requests = RequestsFor("/descargas/visor/visor_setup.exe");

@@ -25,8 +25,8 @@ protected:
     std::unique_ptr<TDownloadFrame> MakeWindow()
     {
         if (Ftp())
-            return std::make_unique<TFDownload>(ctx, nullptr);
-        return std::make_unique<TFWebDownload>(ctx, nullptr);
+            return std::make_unique<TFDownload>(ctx, Inputs(), files);
+        return std::make_unique<TFWebDownload>(ctx, Inputs(), files);
     }
 
     // A catalogue with the longest titles and sizes it gives.
@@ -49,7 +49,7 @@ TEST_P(DownloadWindowTextsTest, IdleWindowShowsEveryTextWhole)
 {
     LargestFiles();
     const auto window = MakeWindow();
-    Prepare(*window, "/home/cliente/Descargas/KPX");
+    window->SetDirectory("/home/cliente/Descargas/KPX");
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->windowTitle(), "Descarga de ficheros");
@@ -83,7 +83,7 @@ TEST_P(DownloadWindowTextsTest, RunningWindowShowsEveryTextWhole)
                      "size=" + std::to_string(slow.size), "firmaMD5=" + slow.md5});
     }
     const auto window = MakeWindow();
-    Prepare(*window, sandbox.Path().string());
+    window->SetDirectory(sandbox.Path().string());
     std::vector<std::string> misfits;
     RunAndCancel(*window, "texts checked during the transfer", [&misfits](TDownloadFrame& w) {
         if (w.StatusText().find(" bytes de ") == std::string::npos)
@@ -97,7 +97,10 @@ TEST_P(DownloadWindowTextsTest, RunningWindowShowsEveryTextWhole)
 // A window whose status panel the test writes through the window's own path.
 template <class Window> class StatusProbe : public Window {
 public:
-    explicit StatusProbe(ClientContext& context) : Window(context, nullptr) {}
+    StatusProbe(ClientContext& context, const TDownloadInputs& inputs, const TFileList& files)
+        : Window(context, inputs, files)
+    {
+    }
     using TDownloadFrame::SetStatusText;
 };
 
@@ -108,15 +111,15 @@ TEST_P(DownloadWindowTextsTest, TheLongestStatusFitsOrIsElidedWithItsWholeTextAs
     std::unique_ptr<TDownloadFrame> window;
     std::function<void(const std::string&)> setStatus;
     if (Ftp()) {
-        auto probe = std::make_unique<StatusProbe<TFDownload>>(ctx);
+        auto probe = std::make_unique<StatusProbe<TFDownload>>(ctx, Inputs(), files);
         setStatus = [w = probe.get()](const std::string& text) { w->SetStatusText(text); };
         window = std::move(probe);
     } else {
-        auto probe = std::make_unique<StatusProbe<TFWebDownload>>(ctx);
+        auto probe = std::make_unique<StatusProbe<TFWebDownload>>(ctx, Inputs(), files);
         setStatus = [w = probe.get()](const std::string& text) { w->SetStatusText(text); };
         window = std::move(probe);
     }
-    Prepare(*window, "/home/cliente/Descargas/KPX");
+    window->SetDirectory("/home/cliente/Descargas/KPX");
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* panel = window->findChild<QLabel*>("StatusPanel1");
@@ -148,8 +151,8 @@ namespace {
 TEST_F(DownloadTest, DISABLED_Screenshot)
 {
     FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
-    TFDownload window(ctx, nullptr);
-    Prepare(window, sandbox.Path().string());
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(sandbox.Path().string());
     bool saved = false;
     RunAndCancel(window, "picture during the transfer", [&saved](TDownloadFrame& w) {
         const std::string status = w.StatusText();

@@ -14,21 +14,25 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 
 namespace fs = std::filesystem;
+
+void PrintTo(TVerification verification, std::ostream* os)
+{
+    *os << VerificationText(verification);
+}
 
 namespace {
 
 class RunTest : public DownloadServerTest {
 protected:
+    // Shows the files and the folder, as the window does before a run.
     void Prepare(TDownloadRun& run)
     {
         view.folder = sandbox.Path().string();
-        run.FUserName = program->CodigoN;
-        run.SetFiles(&files);
-        run.FProgram = program.get();
-        run.FReportHttp = &reportHttp;
-        run.FSerialNumber = serial;
+        run.ShowFiles();
     }
     // Cancels as the user does once when holds in a progress event.
     void CancelWhen(TDownloadRun& run, std::function<bool()> when)
@@ -75,7 +79,7 @@ TEST_F(RunTest, FtpRunFetchesVerifiesAndReportsEveryFile)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     FtpProgram({setup, datos});
     ctx.Timeouts.Server = 2500;
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     EXPECT_EQ(view.Cell(0, 0), "Fichero 1 (conta_setup.exe)");
     EXPECT_EQ(view.Cell(1, 1), "       70.001");
@@ -119,7 +123,7 @@ TEST_F(RunTest, WebRunFetchesDirectAndScriptFiles)
                 "size=" + std::to_string(visor.size), "firmaMD5=" + visor.md5, "titfichero=Visor",
                 "fichero1=/conta/2024/conta_datos.zip", "size1=" + std::to_string(datos.size),
                 "firmaMD51=" + datos.md5, "titfichero1=Datos"});
-    TWebDownloadRun run(ctx, view);
+    TWebDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     run.DownloadAll();
 
@@ -139,7 +143,7 @@ TEST_F(RunTest, FtpCancelAsByTheUserStopsTheTransferAtOnce)
 {
     FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
     PutEarlier("lento.bin");
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     CancelWhen(run, [this] { return Travelling(); });
     run.DownloadAll();
@@ -157,7 +161,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/lento/lento.bin", "size=" + std::to_string(slow.size),
                 "firmaMD5=" + slow.md5, "fichero1=/conta/2024/conta_datos.zip"});
     PutEarlier("lento.bin");
-    TWebDownloadRun run(ctx, view);
+    TWebDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     const std::string stalled = "100000 bytes de " + std::to_string(slow.size) + " bytes.";
     CancelWhen(run, [this, stalled] { return view.Status() == stalled; });
@@ -170,7 +174,7 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
 TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
 {
     FtpProgram({PrgFile("conta/2024/conta_datos.zip")});
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     ExpectCancelQuestion(ModalResult::Cancel);
     ExpectCancelQuestion(ModalResult::OK);
@@ -186,7 +190,7 @@ TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
 TEST_F(RunTest, MissingFolderIsRefusedBeforeTheRun)
 {
     FtpProgram({PrgFile("conta/2024/conta_datos.zip")});
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     sandbox.Write("fichero", "x");
     for (const std::string& folder : {sandbox.File("fichero"), sandbox.File("no-existe"), std::string()}) {
@@ -199,46 +203,80 @@ TEST_F(RunTest, MissingFolderIsRefusedBeforeTheRun)
     EXPECT_EQ(run.RunTag(), 0);
 }
 
-// A destination the run cannot write: a folder where the file should go, or
-// a device that refuses the bytes (a file-size limit fails the write as a
-// full disk does). The failure is shown and the file never verifies.
-TEST_F(RunTest, FtpFileThatCannotBeWrittenNeverVerifies)
+// What keeps the file from being put in place (a folder where it should go,
+// before or during the transfer, or a device that refuses the bytes: a
+// file-size limit fails the write as a full disk does) is a failed
+// retrieval: no box, the end report carries "Error, descarga incompleta"
+// even when the catalogue has nothing to check, and the file that was there
+// stays. Any other failure of the step shows the destination in its box and
+// sends no end report. The question follows either way.
+TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
 {
-    const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
-    ServedFile free = datos;
+    ServedFile free = PrgFile("conta/2024/conta_setup.exe");
     free.md5.clear();
     free.size = 0;
-    const std::string dest = sandbox.File("conta_datos.zip");
+    const std::string dest = sandbox.File("conta_setup.exe");
+    enum class Spoil { FolderBefore, FolderDuringTheTransfer, FullDevice, WindowFails };
     struct Case {
         const char* name;
-        bool folder; // else a full device
-        std::string box;
+        Spoil spoil;
+        std::string box; // before the question; empty: none
+        bool endReport;
     } cases[] = {
-        {"a folder in the way", true, "No se puede crear el fichero " + dest + ": Es un directorio"},
-        {"a full device", false, "No se puede escribir el fichero " + dest + ": Fichero demasiado grande"},
+        {"a folder in the way", Spoil::FolderBefore, "", true},
+        {"a folder put in the way while the file travels", Spoil::FolderDuringTheTransfer, "", true},
+        {"a full device", Spoil::FullDevice, "", true},
+        {"the window fails", Spoil::WindowFails, "No se ha podido eliminar el fichero " + dest, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dest);
-        if (c.folder)
-            fs::create_directories(sandbox.Path() / "conta_datos.zip" / "dentro");
+        fs::remove(sandbox.File("conta_datos.zip"));
+        if (c.spoil == Spoil::FolderBefore)
+            fs::create_directories(sandbox.Path() / "conta_setup.exe" / "dentro");
+        if (c.spoil == Spoil::FullDevice)
+            PutEarlier("conta_setup.exe");
         Maker().ClearLog();
-        FtpProgram({free});
-        ui.Expect(MsgType::Error, c.box, ModalResult::OK, mbOK);
-        ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
+        const std::size_t boxes = ui.Boxes().size();
+        FtpProgram({free, PrgFile("conta/2024/conta_datos.zip")});
+        if (!c.box.empty())
+            ui.Expect(MsgType::Error, c.box, ModalResult::OK, mbOK);
+        // The next file goes through.
+        ExpectQuestion("conta_setup.exe", ModalResult::Ignore, [this] { view.selectFails = false; });
         view = FakeView();
-        TFtpDownloadRun run(ctx, view);
+        view.selectFails = c.spoil == Spoil::WindowFails;
+        TFtpDownloadRun run(ctx, view, Inputs(), files);
         Prepare(run);
+        ui.SetProcessMessagesHook([&] {
+            std::error_code ignored;
+            if (c.spoil == Spoil::FolderDuringTheTransfer && Travelling())
+                fs::create_directories(dest, ignored);
+        });
         {
-            FileSizeLimit limit(c.folder ? RLIM_INFINITY : 1000);
+            // Room for the second file, not the first.
+            FileSizeLimit limit(c.spoil == Spoil::FullDevice ? 100000 : RLIM_INFINITY);
             run.DownloadAll();
         }
+        ui.SetProcessMessagesHook({});
 
         EXPECT_EQ(view.Verified(0), "ERROR");
-        EXPECT_FALSE(run.GetLastFileVerified());
+        EXPECT_EQ(view.Verified(1), "CORRECTO");
         EXPECT_TRUE(run.GetCompleted());
-        // The start report alone: a shown failure sends no end report.
-        EXPECT_EQ(Reports().size(), 1u);
+        ASSERT_EQ(ui.Boxes().size(), boxes + (c.box.empty() ? 1u : 2u));
+        EXPECT_EQ(ui.Boxes()[boxes].Cursor, ScreenCursorShape::Default);
+        if (c.spoil == Spoil::FullDevice) {
+            EXPECT_EQ(sandbox.Read("conta_setup.exe"), kEarlier);
+        }
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), c.endReport ? 4u : 2u);
+        if (c.endReport) {
+            EXPECT_EQ(reports[1].Param("ACTION"), "4");
+            EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+        }
+        EXPECT_EQ(reports[reports.size() - 2].Param("FICHERO"), "conta_datos.zip");
+        // Nothing half-written is left beside the files.
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
     }
 }
 
@@ -269,7 +307,7 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
         ui.Expect(box);
         ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
         view = FakeView();
-        TWebDownloadRun run(ctx, view);
+        TWebDownloadRun run(ctx, view, Inputs(), files);
         Prepare(run);
         {
             FileSizeLimit limit(full ? 1000 : RLIM_INFINITY);
@@ -286,6 +324,40 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
     }
 }
 
+// A file that something else wrote into while it travelled was not written
+// in one pass: its digest is taken from the disk, not from the stream, and
+// the bytes that are not the server's fail it.
+TEST_F(RunTest, FileWrittenIntoByOthersIsHashedFromDisk)
+{
+    ServedFile file = PrgFile("conta/2024/conta_setup.exe");
+    file.size = 0; // only the digest can tell
+    FtpProgram({file});
+    ExpectQuestion("conta_setup.exe", ModalResult::Ignore);
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
+    Prepare(run);
+    bool spoilt = false;
+    ui.SetProcessMessagesHook([&] {
+        if (spoilt || !Travelling())
+            return;
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            if (entry.path().filename().string().starts_with(".descarga-")) {
+                // Past the end of whatever the transfer still writes.
+                std::ofstream(entry.path(), std::ios::binary | std::ios::app) << std::string(file.bytes.size() + 1, 'x');
+                spoilt = true;
+            }
+    });
+    run.DownloadAll();
+    ui.SetProcessMessagesHook({});
+
+    ASSERT_TRUE(spoilt);
+    EXPECT_EQ(view.Verified(0), "ERROR");
+    EXPECT_NE(std::find(view.status.begin(), view.status.end(), "Verificando firma digital del fichero, un momento ..."),
+              view.status.end());
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].Param("RESULT"), "Error, MD5 fallido");
+}
+
 struct VerifyCase {
     const char* name;
     std::string bytes; // on disk; "<none>" for no file
@@ -293,6 +365,11 @@ struct VerifyCase {
     std::string md5; // "=" the bytes' own, "^" in capitals
     std::string result;
 };
+
+void PrintTo(const VerifyCase& c, std::ostream* os)
+{
+    *os << c.name << ": \"" << c.bytes << "\" size " << c.size << " md5 \"" << c.md5 << "\" -> \"" << c.result << "\"";
+}
 
 class VerifyFileTest : public RunTest, public ::testing::WithParamInterface<VerifyCase> {};
 
@@ -304,13 +381,13 @@ TEST_P(VerifyFileTest, GivesTheVerificationText)
     if (c.bytes != "<none>")
         sandbox.Write("f.bin", c.bytes);
     TFileItem item("F", "/a/b/f.bin", md5, c.size);
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, {}, {});
     std::string result = "sin cambiar";
     run.VerifyFile(sandbox.File("f.bin"), &item, result);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(view.Status(), "");
     // A transfer that failed never verifies, whatever the file and the catalogue.
-    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, DownloadOutcome{}), "Error, descarga incompleta");
+    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, DownloadOutcome{}), TVerification::Incomplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,7 +410,7 @@ TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
 {
     sandbox.Write("f.bin", "abc");
     TFileItem item("F", "/a/b/f.bin", Md5String("abc"), 3);
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, {}, {});
     std::vector<std::string> seen;
     ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
     std::string result;
@@ -347,30 +424,35 @@ TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
 // no second read; a transfer that put no file in place never verifies.
 TEST_F(RunTest, TransferIsVerifiedByItsStreamDigestAndOnlyWhenCommitted)
 {
-    sandbox.Write("f.bin", "abc");
     TFileItem item("F", "/a/b/f.bin", UpperCase(Md5String("abc")), 3);
-    TFtpDownloadRun run(ctx, view);
+    TFtpDownloadRun run(ctx, view, {}, {});
     struct Case {
         const char* name;
+        std::string disk; // the file's bytes
         DownloadOutcome outcome;
-        std::string result;
+        TVerification result;
         bool readsTheFile;
     };
     const std::vector<Case> cases = {
-        {"stream digest of the bytes", {true, Md5String("abc"), 3}, "OK", false},
+        {"stream digest of the bytes", "abc", {true, Md5String("abc"), 3}, TVerification::Ok, false},
         // The stream's digest wins over the file's: it is what arrived.
-        {"stream digest of other bytes", {true, Md5String("abd"), 3}, "Error, MD5 fallido", false},
-        {"not in one pass: read from disk", {true, "", 3}, "OK", true},
-        {"not committed", {false, Md5String("abc"), 3}, "Error, descarga incompleta", false},
+        {"stream digest of other bytes", "abc", {true, Md5String("abd"), 3}, TVerification::Md5Failed, false},
+        {"stream digest, other bytes on disk", "abd", {true, Md5String("abc"), 3}, TVerification::Ok, false},
+        // Without a digest taken while writing, only the bytes on disk count.
+        {"not in one pass: read from disk", "abc", {true, "", 3}, TVerification::Ok, true},
+        {"not in one pass: other bytes on disk", "abd", {true, "", 3}, TVerification::Md5Failed, true},
+        {"not committed", "abc", {false, Md5String("abc"), 3}, TVerification::Incomplete, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        sandbox.Write("f.bin", c.disk);
         std::vector<std::string> seen;
         ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
-        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), &item, c.outcome), c.result);
+        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, c.outcome), c.result);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), "Verificando firma digital del fichero, un momento ..."),
                   c.readsTheFile ? 1 : 0);
     }
+    ui.SetProcessMessagesHook({});
 }
 
 } // namespace

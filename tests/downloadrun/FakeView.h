@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,12 @@
 class FakeView final : public TDownloadView {
 public:
     void SetCell(int row, int column, const std::string& text) override { cells[{row, column}] = text; }
-    void SelectRow(int row) override { selected.push_back(row); }
+    void SelectRow(int row) override
+    {
+        if (selectFails)
+            throw std::runtime_error("la fila no se puede seleccionar");
+        selected.push_back(row);
+    }
     void SetStatusText(const std::string& text) override { status.push_back(text); }
     void SetProgressMax(int maximum) override { barMax = maximum; }
     void SetProgress(int position) override
@@ -40,4 +46,6 @@ public:
     int bar = 0;
     bool buttonIdle = true;
     std::string folder;
+    // A window that fails while the run shows the file's row.
+    bool selectFails = false;
 };

@@ -83,10 +83,10 @@ protected:
     void Add(const std::string& location)
     {
         items.push_back(std::make_unique<TFileItem>("T", location, "", 0));
-        files.AddObject("T", items.back().get());
+        files.push_back(items.back().get());
     }
     std::vector<std::unique_ptr<TFileItem>> items;
-    TStringList files;
+    TFileList files;
 };
 
 TEST_F(OfferTest, WebWindowWhenTickedOrForADirectAddress)

@@ -155,9 +155,7 @@ TItemIni& DownloadServerTest::MakeProgram(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         values.Add(line);
     program = std::make_unique<TItemIni>(ctx, values);
-    files.Clear();
-    for (int i = 0; i < program->Files.Count(); ++i)
-        files.AddObject(program->File(i)->Title, program->File(i));
+    files = program->FileList();
     return *program;
 }
 

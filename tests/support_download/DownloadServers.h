@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ClientContext.h"
+#include "client/DownloadRun.h"
 #include "client/HandlerIni.h"
 #include "platform/HttpClient.h"
 #include "support/SampleServers.h"
@@ -59,6 +60,9 @@ protected:
     // Requests whose path and query contain text.
     std::vector<LoggedRequest> RequestsFor(const std::string& text) const;
 
+    // What the main window makes a run of the program with.
+    TDownloadInputs Inputs() { return {program.get(), program->CodigoN, &reportHttp, serial}; }
+
     // The Abort/Retry/Ignore question for a file.
     void ExpectQuestion(const std::string& fileName, ModalResult answer, std::function<void()> onShow = {});
     void ExpectCancelQuestion(ModalResult answer);
@@ -67,7 +71,7 @@ protected:
     ClientContext ctx{ui};
     HttpClient reportHttp;
     std::unique_ptr<TItemIni> program;
-    TStringList files;
+    TFileList files;
     std::string serial = "AB12-0001-0002-0003";
 
 private:
