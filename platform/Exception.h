@@ -18,15 +18,12 @@ private:
     std::string message_;
 };
 
-// The names are a class and its base, which no parentheses may enclose.
-// NOLINTBEGIN(bugprone-macro-parentheses)
 #define GD_DECLARE_EXCEPTION(Name, Base)                                         \
-    class Name : public Base {                                                   \
+    class Name : public Base { /* NOLINT(bugprone-macro-parentheses): a class name takes none */ \
     public:                                                                      \
         using Base::Base;                                                        \
         const char* ClassName() const noexcept override { return #Name; }        \
     };
-// NOLINTEND(bugprone-macro-parentheses)
 
 // A text that does not read as the wanted kind of value.
 GD_DECLARE_EXCEPTION(EConvertError, Exception)
