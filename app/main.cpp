@@ -45,7 +45,7 @@ int main(int argc, char** argv)
             TMainForm form(context);
             MainForm = &form;
             form.show();
-            result = app.exec();
+            result = CrashApplication::exec();
             MainForm = nullptr;
         } catch (...) {
             MainForm = nullptr;

@@ -89,7 +89,7 @@ long double RoundDecimals(std::uint16_t decimals, long double value)
     // Each step is rounded to a double on purpose: that is what makes 1.005
     // round to 1 and 1.235 to 1.24.
     const int sign = value < 0 ? -1 : 1;
-    double scaled = static_cast<double>(std::fabs(value));
+    auto scaled = static_cast<double>(std::fabs(value));
     const double power = std::pow(10.0, static_cast<double>(decimals));
     scaled = scaled * power;
     if (!std::isfinite(scaled))

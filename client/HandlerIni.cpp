@@ -64,7 +64,7 @@ bool addFile(TStringList& files, const TStringList& lines, const std::string& su
                                             textValue(lines, "firmaMD5" + suffix),
                                             numberValue(lines, "size" + suffix, 0));
     files.AddObject(std::move(location), item.get());
-    item.release();
+    (void)item.release(); // the list owns it now
     return true;
 }
 

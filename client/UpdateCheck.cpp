@@ -60,7 +60,7 @@ bool IsNewerVersion(std::string_view published, std::string_view current)
 std::string UpdateFileName(std::string_view url)
 {
     const std::size_t slash = url.rfind('/');
-    const std::string name(slash == std::string_view::npos ? url : url.substr(slash + 1));
+    std::string name(slash == std::string_view::npos ? url : url.substr(slash + 1));
     if (!IsSafeLocalName(name))
         throw Exception("la dirección de la actualización no indica un nombre de fichero válido");
     return name;

@@ -17,6 +17,7 @@ std::vector<std::string>& arguments()
 void SetCommandLine(int argc, const char* const* argv)
 {
     std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
         args.emplace_back(argv[i] ? argv[i] : "");
     // argv[0] may be relative or a bare name; the program file's path is not.

@@ -40,7 +40,7 @@ std::string Demangle(const char* name)
     return status == 0 && readable ? readable.get() : name;
 }
 
-void Describe(std::exception_ptr exception, std::string& exceptClass, std::string& message)
+void Describe(const std::exception_ptr& exception, std::string& exceptClass, std::string& message)
 {
     try {
         std::rethrow_exception(exception);
@@ -125,7 +125,7 @@ void DefaultProgramEnd(TExceptAction action)
     std::_Exit(action == TExceptAction::RestartApplication ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
-TExceptAction Handle(std::exception_ptr exception, const std::string& origin, bool window);
+TExceptAction Handle(const std::exception_ptr& exception, const std::string& origin, bool window);
 
 template <typename Handler>
 std::vector<Handler> Snapshot(const std::vector<Handler>& handlers)
@@ -195,7 +195,7 @@ TExceptAction HandleCurrentException(const std::string& origin)
     return HandleException(std::current_exception(), origin);
 }
 
-TExceptAction HandleException(std::exception_ptr exception, const std::string& origin)
+TExceptAction HandleException(const std::exception_ptr& exception, const std::string& origin)
 {
     return Handle(exception, origin, true);
 }
@@ -214,7 +214,7 @@ void InstallTerminateHandler()
 
 namespace {
 
-TExceptAction Handle(std::exception_ptr exception, const std::string& origin, bool window)
+TExceptAction Handle(const std::exception_ptr& exception, const std::string& origin, bool window)
 {
     struct DepthGuard {
         DepthGuard() { ++handlingDepth; }

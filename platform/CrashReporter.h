@@ -87,7 +87,7 @@ void SetProgramEnd(TProgramEnd end);
 // Handles the exception in flight; call from a catch block. Returns the
 // action taken (when the process still runs to see it).
 TExceptAction HandleCurrentException(const std::string& origin);
-TExceptAction HandleException(std::exception_ptr exception, const std::string& origin);
+TExceptAction HandleException(const std::exception_ptr& exception, const std::string& origin);
 
 // Hands an exception that reaches std::terminate (one escaping main, a
 // thread or a noexcept function) to the crash reporter too; no window can be

@@ -172,7 +172,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& value)
     for (int m = 1; m < month; ++m)
         days += daysInMonth(year, m);
     int y = year - 1;
-    value = static_cast<double>(y * 365 + y / 4 - y / 100 + y / 400 + days - kDateDelta);
+    const int dayNumber = y * 365 + y / 4 - y / 100 + y / 400 + days - kDateDelta;
+    value = static_cast<double>(dayNumber);
     return true;
 }
 

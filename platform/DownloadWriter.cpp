@@ -119,7 +119,7 @@ struct DownloadWriter::Hasher {
 
 DownloadWriter::DownloadWriter(std::string path) : DownloadWriter(std::move(path), Options{}) {}
 
-DownloadWriter::DownloadWriter(std::string path, Options options)
+DownloadWriter::DownloadWriter(std::string path, const Options& options)
     : path_(std::move(path)), blockSize_(std::max(options.BlockSize, MinBlockSize))
 {
     const std::string folder = ExtractFilePath(path_);

@@ -46,7 +46,7 @@ public:
     // Creates the temporary file beside path (the final name). Raises
     // EFCreateError with a Spanish text when it cannot.
     explicit DownloadWriter(std::string path);
-    DownloadWriter(std::string path, Options options);
+    DownloadWriter(std::string path, const Options& options);
     ~DownloadWriter();
     DownloadWriter(const DownloadWriter&) = delete;
     DownloadWriter& operator=(const DownloadWriter&) = delete;

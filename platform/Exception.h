@@ -19,7 +19,7 @@ private:
 };
 
 #define GD_DECLARE_EXCEPTION(Name, Base)                                         \
-    class Name : public Base {                                                   \
+    class Name : public Base { /* NOLINT(bugprone-macro-parentheses): a class name takes none */ \
     public:                                                                      \
         using Base::Base;                                                        \
         const char* ClassName() const noexcept override { return #Name; }        \

@@ -57,7 +57,7 @@ void PutNumber(int fd, long long value, int width = 1)
 // UTC date and time from the clock, without the C library's time zone code.
 void PutUtcTime(int fd)
 {
-    long long seconds = static_cast<long long>(std::time(nullptr));
+    auto seconds = static_cast<long long>(std::time(nullptr));
     long long days = seconds / 86400;
     long long secondOfDay = seconds % 86400;
     // Civil date from a day count (Howard Hinnant's algorithm).

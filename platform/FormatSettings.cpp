@@ -1,7 +1,7 @@
 #include "platform/FormatSettings.h"
 
 #include <langinfo.h>
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, not in <clocale>
 
 #include <string_view>
 
@@ -131,7 +131,7 @@ bool checkFields(const std::string& picture, std::string_view kinds, bool allKin
         } else if (separator == 0) {
             separator = c;
         }
-        last = isFieldLetter(c) ? c : 0;
+        last = isFieldLetter(c) ? c : '\0';
     }
     if (allKinds)
         return seen.size() == kinds.size();
@@ -141,7 +141,7 @@ bool checkFields(const std::string& picture, std::string_view kinds, bool allKin
 // A single-byte separator of the locale; 0 when it is empty or multi-byte.
 char singleByte(const std::string& text)
 {
-    return text.size() == 1 ? text[0] : 0;
+    return text.size() == 1 ? text[0] : '\0';
 }
 
 } // namespace

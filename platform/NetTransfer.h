@@ -158,11 +158,11 @@ private:
         TIdStatus status;
     };
 
-    static std::size_t WriteCallback(char* data, std::size_t size, std::size_t n, void* self);
-    static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t n, void* self);
-    static int PrereqCallback(void* self, char*, char*, int, int);
-    static curl_socket_t OpenSocketCallback(void* self, curlsocktype purpose, curl_sockaddr* address);
-    static int CloseSocketCallback(void* self, curl_socket_t socket);
+    static std::size_t WriteCallback(char* data, std::size_t size, std::size_t n, void* userp);
+    static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t n, void* userp);
+    static int PrereqCallback(void* userp, char*, char*, int, int localPort);
+    static curl_socket_t OpenSocketCallback(void* userp, curlsocktype, curl_sockaddr* address);
+    static int CloseSocketCallback(void* userp, curl_socket_t socket);
 
     void PollLoop(bool endsWithSession);
     bool TakeResult();

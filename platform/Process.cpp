@@ -7,7 +7,8 @@
 #include <sys/wait.h>
 #include <thread>
 
-extern char** environ;
+// POSIX asks the program to declare it; glibc's own declaration is an extension.
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace {
 

@@ -87,7 +87,7 @@ std::string Trim(std::string_view text)
 
 std::string TrimLeft(std::string_view text)
 {
-    auto first = std::find_if_not(text.begin(), text.end(), isBlankOrControl);
+    const auto* first = std::find_if_not(text.begin(), text.end(), isBlankOrControl);
     return std::string(first, text.end());
 }
 
@@ -211,7 +211,7 @@ std::string FormatText(std::string_view pattern, std::initializer_list<std::stri
 {
     std::string result;
     result.reserve(pattern.size());
-    auto next = args.begin();
+    const auto* next = args.begin();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '%' && i + 1 < pattern.size()) {

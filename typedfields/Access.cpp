@@ -45,7 +45,7 @@ int TAccess::AddField(std::unique_ptr<TODAT> field)
     const int position = Count();
     auto index = std::make_unique<TFieldPosition>(position);
     NameIndex.AddObject(field->idName, index.get());
-    index.release(); // the name index owns it now
+    (void)index.release(); // the name index owns it now
     field->Offset = RecordSize();
     field->Access = this;
     fields_.push_back(std::move(field));

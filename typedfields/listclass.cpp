@@ -31,7 +31,7 @@ void TlistClass::registerClass(TPersistentClass aClass, TLoadStreamFunc loader)
         throw Exception("No se puede registrar una clase vacía");
     auto entry = std::make_unique<TitemClass>(aClass, loader);
     AddObject(aClass->Name, entry.get());
-    entry.release(); // the list owns it now
+    (void)entry.release(); // the list owns it now
 }
 
 TLoadStreamFunc TlistClass::getLoadStream(std::string_view className) const

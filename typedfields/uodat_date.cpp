@@ -156,7 +156,7 @@ bool TFecha::SetValInt(const Variant& value)
         Modified = false;
         return false;
     }
-    const double stored = LoadLittleEndian<double>(Data);
+    const auto stored = LoadLittleEndian<double>(Data);
     bool changed = true;
     if (std::isnan(number) || std::isnan(stored)) {
         // The comparison fails: the field starts over blank.
@@ -264,7 +264,7 @@ bool TTime::SetValInt(const Variant& value)
         Modified = false;
         return false;
     }
-    const double stored = LoadLittleEndian<double>(Data);
+    const auto stored = LoadLittleEndian<double>(Data);
     if (std::isnan(number) || std::isnan(stored))
         throw EInvalidOp("Operación de coma flotante no válida");
     const bool changed = number != stored;

@@ -133,14 +133,14 @@ Variant TDouble::GetVal()
 void TDouble::SetMascara(const std::string& mask)
 {
     if (!mask.empty()) {
-        TODAT::SetMascara(mask);
+        TODAT::SetMascara(mask); // NOLINT(bugprone-parent-virtual-call): the double builds its own mask
         return;
     }
     std::string built = integerMask();
     const std::int32_t places = Getdecimales();
     if (places > 0)
         built += "." + RepeatedMaskChar('#', places);
-    TODAT::SetMascara(built);
+    TODAT::SetMascara(built); // NOLINT(bugprone-parent-virtual-call): as above
 }
 
 void TDouble::BuildEditMascara(const std::string& mask)

@@ -85,7 +85,7 @@ void storeVariant(std::uint8_t* bytes, std::size_t size, const Variant& value)
         const std::size_t length = std::min(text.size(), size - variantPayloadAt);
         StoreLittleEndian(bytes + variantLengthAt, static_cast<std::uint32_t>(length));
         if (length != 0)
-            std::memcpy(payload, text.data(), length);
+            std::memcpy(payload, text.data(), length); // NOLINT(bugprone-not-null-terminated-result): length-prefixed
         break;
     }
     default:

@@ -77,12 +77,13 @@ TEST_F(CommandLineTest, HasParamLooksInsideEveryArgument)
 TEST_F(CommandLineTest, ManyArgumentsWithoutAMatch)
 {
     std::vector<std::string> args;
+    args.reserve(301);
     for (int i = 0; i < 300; ++i)
         args.push_back("ARG" + std::to_string(i) + "=x");
     Args(args);
     EXPECT_EQ(GetParamValue("SN"), "");
     EXPECT_FALSE(HasParam("LOG"));
-    args.push_back("log");
+    args.emplace_back("log");
     Args(args);
     EXPECT_TRUE(HasParam("LOG"));
 }

@@ -2,9 +2,9 @@
 
 #include "client/ServerSettings.h"
 #include "client/UCGIFileIo.h"
-#include "support/SampleServerSettings.h"
 #include "support/SampleServers.h"
 #include "support/ScriptedUi.h"
+#include "support_client/SampleServerSettings.h"
 
 #include <gtest/gtest.h>
 

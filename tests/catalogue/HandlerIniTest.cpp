@@ -40,6 +40,7 @@ std::unique_ptr<TIniFileRes> iniFrom(const std::string& text)
 std::vector<std::string> fileNames(const TItemIni& item)
 {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(item.Files.Count()));
     for (int i = 0; i < item.Files.Count(); ++i)
         names.push_back(item.File(i)->FileName);
     return names;

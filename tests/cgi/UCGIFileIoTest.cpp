@@ -4,10 +4,10 @@
 #include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
-#include "support/SampleServerSettings.h"
-#include "support/Sandbox.h"
 #include "support/SampleServers.h"
+#include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
+#include "support_client/SampleServerSettings.h"
 
 #include <gtest/gtest.h>
 

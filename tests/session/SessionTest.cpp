@@ -4,8 +4,8 @@
 #include "client/MainFile.h"
 #include "client/MainSession.h"
 #include "support/MakerSite.h"
-#include "support/SampleServerSettings.h"
 #include "support/ScriptedUi.h"
+#include "support_client/SampleServerSettings.h"
 
 #include <gtest/gtest.h>
 

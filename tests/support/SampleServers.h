@@ -33,7 +33,7 @@ struct LoggedRequest {
     std::map<std::string, std::string> fields;
 
     std::string Get(const std::string& name) const;
-    bool Has(const std::string& name) const { return fields.count(name) != 0; }
+    bool Has(const std::string& name) const { return fields.contains(name); }
     std::string Param(const std::string& name) const { return Get("param." + name); }
 };
 

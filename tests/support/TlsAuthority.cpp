@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
-extern char** environ;
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
 // The network layer's test-only trust (platform/NetTransfer.cpp); no header
 // of the program declares it.

@@ -4,7 +4,7 @@
 #include "client/ServerSettings.h"
 #include "platform/Md5.h"
 #include "platform/SysUtils.h"
-#include "support/SampleServerSettings.h"
+#include "support_client/SampleServerSettings.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "support/TypedFieldFakes.h"
+#include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/Access.h"
 #include "typedfields/uodat.h"
 

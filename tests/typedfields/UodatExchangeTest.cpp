@@ -2,7 +2,7 @@
 #include "platform/DateTime.h"
 #include "support/FormatSettingsScope.h"
 #include "support/ScriptedUi.h"
-#include "support/TypedFieldFakes.h"
+#include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/Access.h"
 #include "typedfields/uodat.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/DataSet.h"
 #include "support/ScriptedUi.h"
-#include "support/TypedFieldFakes.h"
+#include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/uodat_binary.h"
 #include "typedfields/uodat_integer.h"
 

@@ -3,7 +3,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/DataSet.h"
 #include "support/ScriptedUi.h"
-#include "support/TypedFieldFakes.h"
+#include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/uodat_money.h"
 
 #include <gtest/gtest.h>

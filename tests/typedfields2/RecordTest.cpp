@@ -2,7 +2,7 @@
 
 #include "platform/DataSet.h"
 #include "platform/DateTime.h"
-#include "support/TypedFieldFakes.h"
+#include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/uodat_binary.h"
 #include "typedfields/uodat_boolean.h"
 #include "typedfields/uodat_date.h"
