@@ -1,6 +1,6 @@
 #include "app/TermSignal.h"
 
-#include "platform/SessionStop.h"
+#include "platform/system/SessionStop.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -2,11 +2,11 @@
 
 #include "base/aplicacion.h"
 #include "base/nxlogger.h"
-#include "platform/Process.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
-#include "platform/SysUtils.h"
-#include "platform/TempDir.h"
+#include "platform/system/Process.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Shell.h"
+#include "platform/files/SysUtils.h"
+#include "platform/files/TempDir.h"
 #include "platform/Ui.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Base64.h"
+#include "platform/crypto/Base64.h"
 
 #include <string>
 #include <vector>
@@ -53,7 +53,7 @@ std::string GetWorkDirectory(const std::string& SubDir);
 bool BrowseForDirectory(Ui& ui, std::string& Dir, const void* Owner, const std::string& Title);
 
 // Base64Encode(Text): the platform's one Base64 (standard alphabet, "="
-// padding, no breaks), declared in platform/Base64.h.
+// padding, no breaks), declared in platform/crypto/Base64.h.
 
 // A new empty file (mode 0600) in the user's temporary folder, named from
 // the first three characters of Prefix (of "nxtemp" when empty) and ending in

@@ -1,6 +1,6 @@
 #include "base/UIniFileRes.h"
 
-#include "platform/SysUtils.h"
+#include "platform/files/SysUtils.h"
 
 #include <memory>
 

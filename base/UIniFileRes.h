@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CustomIniFile.h"
-#include "platform/StringList.h"
+#include "platform/files/CustomIniFile.h"
+#include "platform/data/StringList.h"
 
 #include <string>
 

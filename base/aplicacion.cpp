@@ -1,10 +1,10 @@
 #include "base/aplicacion.h"
 
 #include "base/cadenas.h"
-#include "platform/CommandLine.h"
-#include "platform/FileVersion.h"
-#include "platform/NumberFormat.h"
-#include "platform/SysUtils.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/FileVersion.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/files/SysUtils.h"
 
 #include <cfenv>
 #include <cmath>

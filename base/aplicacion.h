@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StringList.h"
+#include "platform/data/StringList.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "base/cadenas.h"
 
-#include "platform/NumberFormat.h"
+#include "platform/text/NumberFormat.h"
 
 TCharSet CharSetOf(std::string_view chars)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FormatSettings.h"
-#include "platform/StringList.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/data/StringList.h"
 
 #include <bitset>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "base/LibUtils.h"
 #include "base/aplicacion.h"
-#include "platform/CommandLine.h"
-#include "platform/DateTime.h"
-#include "platform/Logger.h"
-#include "platform/SysUtils.h"
+#include "platform/system/CommandLine.h"
+#include "platform/text/DateTime.h"
+#include "platform/system/Logger.h"
+#include "platform/files/SysUtils.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,6 @@
 // Prints Md5File of a file, in md5sum's layout, to compare with md5sum; -b
 // reads through a buffer of that many KiB instead of Md5FileBufferSize.
-#include "platform/Md5.h"
+#include "platform/crypto/Md5.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 //
 //   net_get [-b BLOCK_KIB] http URL OUTPUT
 //   net_get [-b BLOCK_KIB] ftp HOST PORT USER PASSWORD FOLDER NAME OUTPUT
-#include "platform/DownloadWriter.h"
-#include "platform/FtpClient.h"
-#include "platform/HttpClient.h"
+#include "platform/files/DownloadWriter.h"
+#include "platform/net/FtpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <cstdio>
 #include <cstdlib>

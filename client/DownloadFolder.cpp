@@ -3,10 +3,10 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/HandlerIni.h"
-#include "platform/NetworkMounts.h"
-#include "platform/StringList.h"
-#include "platform/SysUtils.h"
-#include "platform/TextCodec.h"
+#include "platform/system/NetworkMounts.h"
+#include "platform/data/StringList.h"
+#include "platform/files/SysUtils.h"
+#include "platform/text/TextCodec.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "client/DownloadLaunch.h"
 
 #include "client/HandlerIni.h"
-#include "platform/SysUtils.h"
-#include "platform/TextCodec.h"
+#include "platform/files/SysUtils.h"
+#include "platform/text/TextCodec.h"
 
 TDownloadLaunch PrepareDownload(const TDownloadRequest& request)
 {

@@ -3,9 +3,9 @@
 #include "base/cadenas.h"
 #include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
-#include "platform/DateTime.h"
-#include "platform/HttpClient.h"
-#include "platform/UrlQuery.h"
+#include "platform/text/DateTime.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/UrlQuery.h"
 
 #include <cstdio>
 #include <initializer_list>

@@ -9,10 +9,10 @@
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
-#include "platform/HttpClient.h"
-#include "platform/Md5.h"
-#include "platform/SysUtils.h"
-#include "platform/TextCodec.h"
+#include "platform/net/HttpClient.h"
+#include "platform/crypto/Md5.h"
+#include "platform/files/SysUtils.h"
+#include "platform/text/TextCodec.h"
 #include "platform/Ui.h"
 
 #include <algorithm>

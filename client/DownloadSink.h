@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DownloadWriter.h"
-#include "platform/NetTransfer.h"
+#include "platform/files/DownloadWriter.h"
+#include "platform/net/NetTransfer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include "base/cadenas.h"
 #include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
-#include "platform/DateTime.h"
-#include "platform/NumberFormat.h"
-#include "platform/SysUtils.h"
-#include "platform/TextCodec.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/files/SysUtils.h"
+#include "platform/text/TextCodec.h"
 #include "platform/Ui.h"
 
 #include <memory>

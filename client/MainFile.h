@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/UIniFileRes.h"
-#include "platform/StringList.h"
+#include "platform/data/StringList.h"
 
 #include <memory>
 #include <string>

@@ -4,10 +4,10 @@
 #include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
-#include "platform/NumberFormat.h"
-#include "platform/SysUtils.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/UrlQuery.h"
+#include "platform/net/UrlQuery.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
 #include "client/UpdateCheck.h"
-#include "platform/HttpClient.h"
-#include "platform/StringList.h"
+#include "platform/net/HttpClient.h"
+#include "platform/data/StringList.h"
 
 #include <cstdint>
 #include <functional>

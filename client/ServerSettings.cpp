@@ -1,7 +1,7 @@
 #include "client/ServerSettings.h"
 
-#include "platform/CustomIniFile.h"
-#include "platform/Protect.h"
+#include "platform/files/CustomIniFile.h"
+#include "platform/crypto/Protect.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "base/UIniFileRes.h"
 #include "client/ClientContext.h"
-#include "platform/HttpClient.h"
-#include "platform/UrlQuery.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/UrlQuery.h"
 
 #include <memory>
 #include <string>

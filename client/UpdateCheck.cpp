@@ -7,11 +7,11 @@
 #include "client/DownloadFolder.h"
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
-#include "platform/HttpClient.h"
-#include "platform/NetTransfer.h"
-#include "platform/Signature.h"
-#include "platform/StringList.h"
-#include "platform/SysUtils.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetTransfer.h"
+#include "platform/crypto/Signature.h"
+#include "platform/data/StringList.h"
+#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Exception.h"
-#include "platform/StringList.h"
+#include "platform/data/StringList.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StringList.h"
+#include "platform/data/StringList.h"
 #include "typedfields/collection.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "typedfields/uodat.h"
 
-#include "platform/SysUtils.h"
+#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
 #include "typedfields/Access.h"
 #include "typedfields/listclass.h"

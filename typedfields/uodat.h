@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DataSet.h"
-#include "platform/StringList.h"
-#include "platform/Variant.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/StringList.h"
+#include "platform/data/Variant.h"
 #include "typedfields/collection.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "typedfields/uodat_binary.h"
 
-#include "platform/SysUtils.h"
+#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
 #include "typedfields/Access.h"
 

@@ -2,7 +2,7 @@
 
 
 #include "base/cadenas.h"
-#include "platform/SysUtils.h"
+#include "platform/files/SysUtils.h"
 
 #include <array>
 #include <string_view>

@@ -3,7 +3,7 @@
 
 #include "base/cadenas.h"
 #include "platform/ByteOrder.h"
-#include "platform/NumberFormat.h"
+#include "platform/text/NumberFormat.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "platform/ByteOrder.h"
-#include "platform/NumberFormat.h"
+#include "platform/text/NumberFormat.h"
 
 #include <algorithm>
 

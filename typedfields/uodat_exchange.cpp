@@ -2,7 +2,7 @@
 #include "typedfields/uodat.h"
 
 #include "platform/ByteOrder.h"
-#include "platform/SysUtils.h"
+#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
 #include "typedfields/Access.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Streams.h"
+#include "platform/data/Streams.h"
 
 #include <memory>
 #include <utility>

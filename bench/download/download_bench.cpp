@@ -18,7 +18,7 @@
 #include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 #include "platform/Ui.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "client/ui/Main.h"
 
 #include "client/UserSettings.h"
-#include "platform/SysUtils.h"
+#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/LibUtils.h"
 #include "client/HandlerIni.h"
-#include "platform/TextCodec.h"
+#include "platform/text/TextCodec.h"
 #include "platform/Ui.h"
 #include "platform/ui/QtText.h"
 

@@ -2,7 +2,7 @@
 
 #include "client/ClientContext.h"
 #include "client/UpdateCheck.h"
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/WorkDialog.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "platform/ui/CrashReporterQt.h"
 
-#include "platform/FatalSignals.h"
-#include "platform/Process.h"
-#include "platform/Shell.h"
+#include "platform/system/FatalSignals.h"
+#include "platform/system/Process.h"
+#include "platform/system/Shell.h"
 #include "platform/Ui.h"
 
 #include <QDialogButtonBox>

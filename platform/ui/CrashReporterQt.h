@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CrashReporter.h"
+#include "platform/system/CrashReporter.h"
 #include "platform/ui/QtUi.h"
 
 #include <QApplication>

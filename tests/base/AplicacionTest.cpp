@@ -1,7 +1,7 @@
 #include "base/aplicacion.h"
 
-#include "platform/CommandLine.h"
-#include "platform/FileVersion.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/FileVersion.h"
 #include "support/ElfBuilder.h"
 #include "support/Sandbox.h"
 

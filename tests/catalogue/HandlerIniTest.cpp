@@ -3,8 +3,8 @@
 #include "support/ScriptedUi.h"
 
 #include "base/UIniFileRes.h"
-#include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/FormatSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "client/ServerSettings.h"
-#include "platform/IniFile.h"
-#include "platform/Protect.h"
+#include "platform/files/IniFile.h"
+#include "platform/crypto/Protect.h"
 #include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 

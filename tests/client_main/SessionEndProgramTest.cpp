@@ -4,8 +4,8 @@
 // program through Qt's VNC platform, as from a user at its screen.
 #include "ProgramProcess.h"
 #include "VncInput.h"
-#include "platform/IniFile.h"
-#include "platform/Protect.h"
+#include "platform/files/IniFile.h"
+#include "platform/crypto/Protect.h"
 #include "support/EnvGuard.h"
 #include "support/MakerSite.h"
 #include "support/SampleServers.h"

@@ -1,7 +1,7 @@
 #include "MainFormFixture.h"
 
-#include "platform/IniFile.h"
-#include "platform/Protect.h"
+#include "platform/files/IniFile.h"
+#include "platform/crypto/Protect.h"
 #include "platform/ui/QtText.h"
 #include "support/EnvGuard.h"
 #include "support/ListTexts.h"

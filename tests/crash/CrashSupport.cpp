@@ -2,7 +2,7 @@
 
 #include "base/nxExceptionHandler.h"
 #include "base/nxlogger.h"
-#include "platform/FatalSignals.h"
+#include "platform/system/FatalSignals.h"
 #include "platform/ui/CrashReporterQt.h"
 
 #include <clocale>

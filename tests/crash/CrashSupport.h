@@ -2,7 +2,7 @@
 
 #include "LogSupport.h"
 
-#include "platform/CrashReporter.h"
+#include "platform/system/CrashReporter.h"
 #include "platform/Exception.h"
 #include "support/FakeDesktop.h"
 

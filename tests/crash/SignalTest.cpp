@@ -1,6 +1,6 @@
 #include "CrashSupport.h"
 
-#include "platform/FatalSignals.h"
+#include "platform/system/FatalSignals.h"
 
 #include <csignal>
 #include <cstdlib>

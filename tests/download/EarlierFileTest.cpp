@@ -2,7 +2,7 @@
 
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
-#include "platform/Md5.h"
+#include "platform/crypto/Md5.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "client/DownloadReports.h"
 #include "client/ServerSettings.h"
-#include "platform/Md5.h"
+#include "platform/crypto/Md5.h"
 
 #include <gtest/gtest.h>
 

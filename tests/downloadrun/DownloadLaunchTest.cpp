@@ -2,7 +2,7 @@
 #include "client/ClientContext.h"
 #include "client/DownloadLaunch.h"
 #include "client/HandlerIni.h"
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 #include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"

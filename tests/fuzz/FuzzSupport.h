@@ -5,7 +5,7 @@
 // is caught where the program catches it, anything else escapes and counts
 // as a finding (a std::out_of_range, a failed check, a sanitizer report).
 
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatSettings.h"
 #include "support/FormatSettingsScope.h"
 #include "support/HeadlessUi.h"
 

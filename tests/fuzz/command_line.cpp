@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "base/LibUtils.h"
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 
 #include <algorithm>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "ShowField.h"
 
 #include "base/cadenas.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "typedfields/Access.h"
 #include "typedfields/TypedFields.h"
 #include "typedfields/uodat_binary.h"

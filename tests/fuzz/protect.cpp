@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "base/LibUtils.h"
-#include "platform/Protect.h"
+#include "platform/crypto/Protect.h"
 
 GD_FUZZ_INIT
 {

@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 #include "ShowField.h"
 
-#include "platform/Streams.h"
+#include "platform/data/Streams.h"
 #include "typedfields/TypedFields.h"
 #include "typedfields/listclass.h"
 #include "typedfields/uodat.h"

@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
-#include "platform/DateTime.h"
-#include "platform/NumberFormat.h"
-#include "platform/Variant.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/data/Variant.h"
 
 #include <cmath>
 #include <cstring>

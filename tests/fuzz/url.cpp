@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "platform/NetTransfer.h"
-#include "platform/UrlQuery.h"
+#include "platform/net/NetTransfer.h"
+#include "platform/net/UrlQuery.h"
 
 #include <cctype>
 #include <cstring>

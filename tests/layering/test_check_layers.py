@@ -14,7 +14,7 @@ ROOT = Path(__file__).resolve().parents[2]
 
 # (source, include line, refused)
 CASES = [
-    ("platform/IniFile.cpp", '#include "base/cadenas.h"', True),
+    ("platform/files/IniFile.cpp", '#include "base/cadenas.h"', True),
     ("platform/net/HttpClient.cpp", '#include "platform/files/IniFile.h"', False),
     ("platform/net/HttpClient.cpp", '#include "platform/ui/QtUi.h"', True),
     ("platform/net/HttpClient.cpp", "#include <QString>", True),

@@ -1,7 +1,7 @@
 #include "LogSupport.h"
 
 #include "base/nxlogger.h"
-#include "platform/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
 const char* const StampPattern = "[0-9]{2}/[0-9]{2}/[0-9]{4} - [0-9]{2}:[0-9]{2}:[0-9]{2}";
 const char* const DateTimePattern = "[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}";

@@ -1,6 +1,6 @@
 #include "ListWindow.h"
 
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatSettings.h"
 #include "support/MakerSite.h"
 #include "support_qt/MainWindowTest.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetTransfer.h"
+#include "platform/net/NetTransfer.h"
 
 #include <chrono>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/Md5.h"
+#include "platform/crypto/Md5.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>

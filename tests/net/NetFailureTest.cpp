@@ -1,5 +1,5 @@
-#include "platform/NetTransfer.h"
-#include "platform/UrlQuery.h"
+#include "platform/net/NetTransfer.h"
+#include "platform/net/UrlQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The session's stop (SIGTERM) ends a request that processes no window
 // message at once, and leaves one with work events to its owner. Every
 // request here would otherwise wait a minute: only the stop ends it early.
-#include "platform/FtpClient.h"
-#include "platform/HttpClient.h"
-#include "platform/SessionStop.h"
+#include "platform/net/FtpClient.h"
+#include "platform/net/HttpClient.h"
+#include "platform/system/SessionStop.h"
 #include "support/SampleServers.h"
 
 #include <gtest/gtest.h>

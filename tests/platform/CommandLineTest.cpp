@@ -1,5 +1,5 @@
-#include "platform/CommandLine.h"
-#include "platform/FileVersion.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/FileVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "support/FormatSettingsScope.h"
 
 #include <gtest/gtest.h>

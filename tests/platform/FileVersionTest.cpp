@@ -1,4 +1,4 @@
-#include "platform/FileVersion.h"
+#include "platform/system/FileVersion.h"
 
 #include "support/ElfBuilder.h"
 #include "support/Sandbox.h"

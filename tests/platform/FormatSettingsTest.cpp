@@ -1,4 +1,4 @@
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatSettings.h"
 
 #include "support/EnvGuard.h"
 

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 
 #include "support/Sandbox.h"
 #include "support/ListTexts.h"

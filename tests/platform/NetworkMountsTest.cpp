@@ -1,5 +1,5 @@
 // The network mounts that stand in for mapped network drives.
-#include "platform/NetworkMounts.h"
+#include "platform/system/NetworkMounts.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>

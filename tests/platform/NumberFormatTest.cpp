@@ -1,5 +1,5 @@
 #include "platform/Exception.h"
-#include "platform/NumberFormat.h"
+#include "platform/text/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

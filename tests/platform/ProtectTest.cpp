@@ -1,4 +1,4 @@
-#include "platform/Protect.h"
+#include "platform/crypto/Protect.h"
 
 #include "support/EnvGuard.h"
 #include "support/Sandbox.h"

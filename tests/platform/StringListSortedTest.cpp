@@ -1,4 +1,4 @@
-#include "platform/StringList.h"
+#include "platform/data/StringList.h"
 #include "support/ListTexts.h"
 
 #include <gtest/gtest.h>

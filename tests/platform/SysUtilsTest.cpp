@@ -1,4 +1,4 @@
-#include "platform/SysUtils.h"
+#include "platform/files/SysUtils.h"
 
 #include "support/Sandbox.h"
 

@@ -1,5 +1,5 @@
-#include "platform/DateTime.h"
-#include "platform/Variant.h"
+#include "platform/text/DateTime.h"
+#include "platform/data/Variant.h"
 #include "support/FormatSettingsScope.h"
 
 #include <gtest/gtest.h>

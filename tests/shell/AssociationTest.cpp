@@ -1,7 +1,7 @@
 #include "ShellSupport.h"
 
 #include "base/LibUtils.h"
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 #include "support/EnvGuard.h"
 
 namespace {

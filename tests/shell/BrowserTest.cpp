@@ -1,7 +1,7 @@
 #include "ShellSupport.h"
 
 #include "base/LibUtils.h"
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "support/EnvGuard.h"
 
 #include <random>

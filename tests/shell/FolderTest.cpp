@@ -3,7 +3,7 @@
 #include "support/HeadlessUi.h"
 
 #include "base/LibUtils.h"
-#include "platform/CommandLine.h"
+#include "platform/system/CommandLine.h"
 #include "platform/Exception.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "ShellSupport.h"
 
 #include "base/LibUtils.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Shell.h"
 #include "support/EnvGuard.h"
 
 namespace {

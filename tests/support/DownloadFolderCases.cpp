@@ -1,7 +1,7 @@
 #include "support/DownloadFolderCases.h"
 
-#include "platform/CommandLine.h"
-#include "platform/NetworkMounts.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/NetworkMounts.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatSettings.h"
 
 // Sets the process-wide format settings for one test and puts the previous
 // ones back at the end.

@@ -12,7 +12,7 @@
 
 extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
-// The network layer's test-only trust (platform/NetTransfer.cpp); no header
+// The network layer's test-only trust (platform/net/NetTransfer.cpp); no header
 // of the program declares it.
 void SetTestCertificateAuthority(const std::string& caFile);
 

@@ -3,7 +3,7 @@
 #include "client/ClientContext.h"
 #include "client/DownloadRun.h"
 #include "client/HandlerIni.h"
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 #include "support/SampleServers.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"

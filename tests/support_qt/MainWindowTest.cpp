@@ -1,6 +1,6 @@
 #include "support_qt/MainWindowTest.h"
 
-#include "platform/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

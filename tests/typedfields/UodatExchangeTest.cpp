@@ -1,5 +1,5 @@
 #include "platform/ByteOrder.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "support/FormatSettingsScope.h"
 #include "support/ScriptedUi.h"
 #include "support_typedfields/TypedFieldFakes.h"

@@ -1,6 +1,6 @@
 #include "FieldTestSupport.h"
 
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "support/ScriptedUi.h"
 #include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/uodat_binary.h"

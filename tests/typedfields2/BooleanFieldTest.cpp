@@ -1,6 +1,6 @@
 #include "FieldTestSupport.h"
 
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "typedfields/uodat_boolean.h"
 
 #include <gtest/gtest.h>

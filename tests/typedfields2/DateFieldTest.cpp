@@ -1,8 +1,8 @@
 #include "FieldTestSupport.h"
 
 #include "platform/ByteOrder.h"
-#include "platform/DataSet.h"
-#include "platform/DateTime.h"
+#include "platform/data/DataSet.h"
+#include "platform/text/DateTime.h"
 #include "typedfields/uodat_date.h"
 
 #include <gtest/gtest.h>

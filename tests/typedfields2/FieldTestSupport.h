@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ByteOrder.h"
-#include "platform/FormatSettings.h"
-#include "platform/Streams.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/data/Streams.h"
 #include "support/FormatSettingsScope.h"
 #include "typedfields/Access.h"
 #include "typedfields/uodat.h"

@@ -2,9 +2,9 @@
 // unless a field is bound to one of its own.
 #include "FieldTestSupport.h"
 
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "support/ScriptedUi.h"
-#include "support/TypedFieldFakes.h"
+#include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/TypedFields.h"
 #include "typedfields/listclass.h"
 #include "typedfields/uodat_binary.h"

@@ -1,7 +1,7 @@
 #include "FieldTestSupport.h"
 
 #include "platform/ByteOrder.h"
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "typedfields/uodat_integer.h"
 
 #include <gtest/gtest.h>

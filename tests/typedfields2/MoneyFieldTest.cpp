@@ -1,7 +1,7 @@
 #include "FieldTestSupport.h"
 
 #include "platform/ByteOrder.h"
-#include "platform/DataSet.h"
+#include "platform/data/DataSet.h"
 #include "support/ScriptedUi.h"
 #include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/uodat_money.h"

@@ -1,7 +1,7 @@
 #include "FieldTestSupport.h"
 
-#include "platform/DataSet.h"
-#include "platform/DateTime.h"
+#include "platform/data/DataSet.h"
+#include "platform/text/DateTime.h"
 #include "support_typedfields/TypedFieldFakes.h"
 #include "typedfields/uodat_binary.h"
 #include "typedfields/uodat_boolean.h"

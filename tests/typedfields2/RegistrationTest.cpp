@@ -1,4 +1,4 @@
-#include "platform/Streams.h"
+#include "platform/data/Streams.h"
 #include "support/ScriptedUi.h"
 #include "typedfields/TypedFields.h"
 #include "typedfields/collection.h"

@@ -1,6 +1,6 @@
 #include "FieldTestSupport.h"
 
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "support/ScriptedUi.h"
 #include "typedfields/TypedFields.h"
 #include "typedfields/listclass.h"

@@ -2,7 +2,7 @@
 
 #include "base/cadenas.h"
 #include "client/ui/fudptools.h"
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatSettings.h"
 #include "support/FakeDesktop.h"
 #include "support/TlsAuthority.h"
 #include "support_qt/AppQuit.h"

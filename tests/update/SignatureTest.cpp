@@ -1,7 +1,7 @@
 #include "support/SigningKey.h"
 #include "support/Sandbox.h"
 
-#include "platform/Signature.h"
+#include "platform/crypto/Signature.h"
 
 #include <gtest/gtest.h>
 
