@@ -31,7 +31,7 @@ protected:
         run.FSerialNumber = serial;
     }
     // Cancels as the user does once when holds in a progress event.
-    void CancelWhen(TDownloadRun& run, std::function<bool()> when)
+    void CancelWhen(TDownloadRun& run, const std::function<bool()>& when)
     {
         ui.SetProcessMessagesHook([this, &run, when] {
             if (run.Running() && !run.Cancelled() && when())

@@ -31,6 +31,7 @@ Details ShownDetails(const TMainForm& form)
 std::vector<std::string> Rows(const TMainForm& form)
 {
     std::vector<std::string> got;
+    got.reserve(static_cast<std::size_t>(form.lbProg->count()));
     for (int i = 0; i < form.lbProg->count(); ++i)
         got.push_back(text(form.lbProg->item(i)->text()));
     return got;
