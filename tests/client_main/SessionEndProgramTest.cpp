@@ -63,7 +63,7 @@ protected:
     }
 
     // Starts the program and presses its connect button.
-    void StartAndConnect(QStringList arguments)
+    void StartAndConnect(const QStringList& arguments)
     {
         const int port = ClosedPort();
         Start(arguments, port);

@@ -114,7 +114,7 @@ TEST_P(SerialTest, SnTakesPrecedenceOverTheStoredSerialAndIsStored)
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nNUMSERIE=11-11-11-11\n");
     std::vector<std::string> arguments;
     if (*GetParam().argument)
-        arguments.push_back(GetParam().argument);
+        arguments.emplace_back(GetParam().argument);
     Create(arguments);
     EXPECT_EQ(text(controls->edNumSerie), GetParam().shown);
     Destroy();

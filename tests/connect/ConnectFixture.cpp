@@ -56,6 +56,7 @@ int ConnectTest::CountRequests(const std::string& entry) const
 std::vector<std::string> ConnectTest::Rows() const
 {
     std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(controls->lbProg->count()));
     for (int i = 0; i < controls->lbProg->count(); ++i)
         rows.push_back(controls->lbProg->item(i)->text().toStdString());
     return rows;

@@ -22,7 +22,7 @@ using Trail = std::vector<std::string>;
 
 Trail firstOf(const Trail& trail, std::size_t count)
 {
-    return Trail(trail.begin(), trail.begin() + std::min(count, trail.size()));
+    return Trail(trail.begin(), trail.begin() + static_cast<std::ptrdiff_t>(std::min(count, trail.size())));
 }
 
 TEST_F(ConnectTest, CustomerConnectLoadsTheProductsGroupList)

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-extern char** environ;
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
 namespace {
 
@@ -36,17 +36,19 @@ protected:
         std::vector<std::string> env;
         for (char** entry = environ; *entry; ++entry)
             env.emplace_back(*entry);
-        env.push_back("QT_QPA_PLATFORM=offscreen");
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
         env.push_back("TMPDIR=" + sandbox.File("tmp"));
         env.push_back("XDG_CONFIG_HOME=" + sandbox.File("config"));
         env.push_back("XDG_RUNTIME_DIR=" + sandbox.File("runtime"));
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (auto& text : env)
             envp.push_back(text.data());
         envp.push_back(nullptr);
         std::vector<std::string> args{Program()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& text : args)
             argv.push_back(text.data());
         argv.push_back(nullptr);

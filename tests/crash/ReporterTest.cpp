@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, ReporterActionTest,
     throw EAccessViolation("sin capturar");
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the escape is what the test provokes
 void ThrowThroughNoexcept() noexcept
 {
     ThrowAccessViolation();

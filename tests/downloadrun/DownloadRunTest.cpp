@@ -35,7 +35,7 @@ protected:
         run.ShowFiles();
     }
     // Cancels as the user does once when holds in a progress event.
-    void CancelWhen(TDownloadRun& run, std::function<bool()> when)
+    void CancelWhen(TDownloadRun& run, const std::function<bool()>& when)
     {
         ui.SetProcessMessagesHook([this, &run, when] {
             if (run.Running() && !run.Cancelled() && when())

@@ -287,6 +287,7 @@ TEST_F(ProgramLogTest, LinesFromSeveralThreadsStayWhole)
     StartWith({"log"});
     InitLog();
     std::vector<std::thread> writers;
+    writers.reserve(4);
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([t] {
             for (int i = 0; i < 200; ++i)

@@ -33,6 +33,7 @@ std::vector<std::string> Rows(const TMainForm& form)
 {
     std::vector<std::string> got;
     const QListWidget* list = MainControls(form).lbProg;
+    got.reserve(static_cast<std::size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i)
         got.push_back(text(list->item(i)->text()));
     return got;

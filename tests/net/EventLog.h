@@ -29,7 +29,7 @@ struct EventLog {
             if (onWork)
                 onWork(count);
         };
-        client.OnWorkEnd = [this](TWorkMode) { events.push_back("end"); };
+        client.OnWorkEnd = [this](TWorkMode) { events.emplace_back("end"); };
     }
 
     static std::string Name(TIdStatus status)

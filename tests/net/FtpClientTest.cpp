@@ -121,7 +121,7 @@ TEST_F(FtpClientTest, ARefusedLogInRaisesAndLeavesTheClientDisconnected)
         {"norvex01", ""},
     };
     for (const auto& [user, password] : cases) {
-        SCOPED_TRACE(user + "/" + password);
+        SCOPED_TRACE(std::string(user).append("/").append(password));
         FtpClient ftp;
         Account(ftp);
         EventLog log;
