@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* SizeMask = "###,###,###";
 // Counts arrive up to twenty times a second; painting them ten times is enough.
 constexpr auto RepaintInterval = std::chrono::milliseconds(100);
 
@@ -60,8 +59,8 @@ void TDownloadRun::ShowFiles()
         const TFileItem* item = FFiles[static_cast<std::size_t>(row)];
         view.SetCell(row, TDownloadView::colFile,
                      FormatText("%s (%s)", {DisplayText(item->Title), DisplayText(item->FileName)}));
-        view.SetCell(row, TDownloadView::colSize, "  " + FormatFloatRight(SizeMask, item->Size));
-        view.SetCell(row, TDownloadView::colDownloaded, "  " + FormatFloatRight(SizeMask, 0));
+        view.SetCell(row, TDownloadView::colSize, "  " + FormatFloatRight(ByteCountMask, item->Size));
+        view.SetCell(row, TDownloadView::colDownloaded, "  " + FormatFloatRight(ByteCountMask, 0));
         view.SetCell(row, TDownloadView::colVerified, "");
     }
 }
@@ -255,7 +254,7 @@ void TDownloadRun::MarkRow(const TFileItem& item, bool verified)
     if (FCurrent >= 0 && FCurrent < static_cast<int>(FVerified.size()))
         FVerified[static_cast<std::size_t>(FCurrent)] = verified;
     if (verified) {
-        view.SetCell(FCurrent, TDownloadView::colDownloaded, FormatFloatRight(SizeMask, item.Size));
+        view.SetCell(FCurrent, TDownloadView::colDownloaded, FormatFloatRight(ByteCountMask, item.Size));
         view.SetCell(FCurrent, TDownloadView::colVerified, "CORRECTO");
     } else {
         view.SetCell(FCurrent, TDownloadView::colVerified, "ERROR");
@@ -334,7 +333,7 @@ void TDownloadRun::ShowWork()
     } else {
         view.SetStatusText(IntToStr(count) + " bytes de " + IntToStr(FProgressMax) + " bytes.");
         view.SetProgress(static_cast<int>(std::clamp<std::int64_t>(count, 0, FBarMax)));
-        view.SetCell(FCurrent, TDownloadView::colDownloaded, FormatFloatRight(SizeMask, static_cast<long double>(count)));
+        view.SetCell(FCurrent, TDownloadView::colDownloaded, FormatFloatRight(ByteCountMask, static_cast<long double>(count)));
     }
     FWorkShown = ctx.Now();
     FWorkPending = false;

@@ -17,5 +17,8 @@ inline constexpr const char* rsDebeIntroducir = "Debe introducir %s";
 inline constexpr const char* rsNoEliminarFichero = "No se ha podido eliminar el fichero %s";
 // Both download windows: the Abort/Retry/Ignore question.
 inline constexpr const char* rsErrorDescargaFichero = "Error en la descarga del fichero: %s";
+// Byte counts of the download grid, the main window's size field and the
+// self-update window: thousands separated, right-aligned in 11 characters.
+inline constexpr const char* ByteCountMask = "###,###,###";
 // Both download windows: a run started with a missing destination folder.
 inline constexpr const char* rsDirectorioNoExiste = "Error el directorio destino no existe, revíselo";

@@ -173,7 +173,7 @@ TProgramDetails TMainSession::ProgramDetails(int Row) const
     for (int i = 0; i < count; ++i)
         details.TotalSize += item->File(i)->Size;
     if (details.TotalSize != 0)
-        details.SizeText = FormatFloatRight("###,###,###", static_cast<long double>(details.TotalSize)) + " bytes";
+        details.SizeText = FormatFloatRight(ByteCountMask, static_cast<long double>(details.TotalSize)) + " bytes";
     details.CanDownload = !last->FileName.empty();
     return details;
 }

@@ -4,6 +4,7 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/DownloadFolder.h"
+#include "client/DownloadTexts.h"
 #include "platform/files/DownloadWriter.h"
 #include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
@@ -22,11 +23,9 @@
 
 namespace {
 
-const char* const kSizeMask = "###,###,###";
-
 std::string byteText(std::int64_t count)
 {
-    return FormatFloatRight(kSizeMask, static_cast<long double>(std::max<std::int64_t>(count, 0))) + " bytes";
+    return FormatFloatRight(ByteCountMask, static_cast<long double>(std::max<std::int64_t>(count, 0))) + " bytes";
 }
 
 int progressValue(std::int64_t count)
