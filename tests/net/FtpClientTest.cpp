@@ -228,7 +228,7 @@ TEST_F(FtpClientTest, ARefusedOptionEndsTheLogInNamingIt)
     // would go out as another user.
     FtpClient ftp;
     Account(ftp, ClosedPort());
-    ftp.Username = std::string(9'000'000, 'u');
+    ftp.Username = std::string(9'000'000, 'u'); // NOLINT(bugprone-string-constructor): beyond libcurl's limit
     try {
         ftp.Connect();
         ADD_FAILURE() << "connected";

@@ -563,7 +563,7 @@ TEST_F(HttpClientTest, ARefusedOptionEndsTheRequestNamingIt)
     EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
     server->ClearLog();
     try {
-        http.Get(Url("/" + std::string(9'000'000, 'a')));
+        http.Get(Url("/" + std::string(9'000'000, 'a'))); // NOLINT(bugprone-string-constructor): beyond libcurl's limit
         ADD_FAILURE() << "the request went out";
     } catch (const ENetError& error) {
         EXPECT_STREQ(error.ClassName(), "ENetError");

@@ -88,7 +88,7 @@ TEST_F(FileVersionTest, TruncatedFilesAndOtherFiles)
         sandbox.Write("cut", whole.substr(0, cut));
         EXPECT_FALSE(ReadFileVersion(sandbox.File("cut"))) << cut;
     }
-    sandbox.Write("mz", "MZ\x90\x00 a Windows program");
+    sandbox.Write("mz", std::string("MZ\x90\x00 a Windows program", 22));
     std::filesystem::create_directory(sandbox.Path() / "folder");
     for (const std::string& path : {sandbox.File("mz"), sandbox.File("folder"), sandbox.File("missing"),
                                     std::string("/dev/null"), std::string()})

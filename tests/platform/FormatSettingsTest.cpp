@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
 namespace {
 
@@ -67,6 +67,7 @@ protected:
             temp += ".tmp-" + std::to_string(::getpid());
             std::vector<std::string> args = {"localedef", "-i", name, "-f", "UTF-8", temp.string()};
             std::vector<char*> argv;
+            argv.reserve(args.size() + 1);
             for (auto& a : args)
                 argv.push_back(a.data());
             argv.push_back(nullptr);

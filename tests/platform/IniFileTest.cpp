@@ -85,7 +85,7 @@ TEST_F(IniFileTest, BadInputOfAnyShapeReadsWithoutLoss)
         {"lone CR", "[S]\rK=cr\rX=1", "cr"},
         {"lone LF", "[S]\nK=lf\n", "lf"},
         {"mixed", "[S]\r\nA=1\nK=mixed\r", "mixed"},
-        {"NUL inside", std::string("[S]\nK=a\0b\nL=2\n", 15), nullptr},
+        {"NUL inside", std::string("[S]\nK=a\0b\nL=2\n\0", 15), nullptr},
         {"no sections", "K=v\nL=w\n", "def"},
         {"no equals", "[S]\nK\n", "def"},
         {"unclosed header", "[S\nK=v\n", "def"},
@@ -200,7 +200,7 @@ TEST_F(IniFileTest, SavingReplacesTheFileAndKeepsItsMode)
     EXPECT_EQ(sandbox.Read("nxinicio.ini"), "[S]\nK=2\n");
     // No temporary file is left behind.
     int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(sandbox.Path()))
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(sandbox.Path()))
         ++entries;
     EXPECT_EQ(entries, 1);
 }
@@ -237,7 +237,7 @@ TEST_F(IniFileTest, AFileThatCannotBeWrittenRaisesASpanishError)
         EXPECT_TRUE(ini.Modified()) << "the changes are still there to retry";
     }
     int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(sandbox.Path()))
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(sandbox.Path()))
         ++entries;
     EXPECT_EQ(entries, 2) << "no temporary file left behind";
 }

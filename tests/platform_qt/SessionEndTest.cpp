@@ -105,24 +105,24 @@ public:
     {
         {
             RunScope scope(*this);
-            trace_.push_back("run started");
+            trace_.emplace_back("run started");
             while (!cancelled) {
                 QCoreApplication::processEvents();
                 if (!asked) {
                     asked = true;
                     answer = ui_.MessageDlg("Error en la descarga", MsgType::Confirmation,
                                             mbAbort | mbRetry | mbIgnore);
-                    trace_.push_back("box answered");
+                    trace_.emplace_back("box answered");
                 }
             }
-            trace_.push_back("run returned");
+            trace_.emplace_back("run returned");
         }
         close();
     }
 
     void EndSession() override
     {
-        trace_.push_back(IsRunning() ? "cancelled while running" : "ended while idle");
+        trace_.emplace_back(IsRunning() ? "cancelled while running" : "ended while idle");
         if (IsRunning())
             cancelled = true;
         else
@@ -136,7 +136,7 @@ public:
 protected:
     bool CloseQuery() override
     {
-        trace_.push_back("close query");
+        trace_.emplace_back("close query");
         return true;
     }
 
@@ -160,13 +160,13 @@ TEST_F(SessionEndTest, BoxInsideARunInsideAModalWindowUnwindsAndTheMainWindowClo
         QTimer::singleShot(0, &window, [&] { window.Run(); });
         window.exec();
         answer = window.answer;
-        trace.push_back("window returned");
+        trace.emplace_back("window returned");
         // What the handler does next never waits: the loops have ended.
         WaitUntil([&] { return !mainWindow.isVisible(); }, 10000, "the main window to close");
         QDialog late(&mainWindow);
         late.exec();
-        trace.push_back("late window returned");
-        trace.push_back("handler returned");
+        trace.emplace_back("late window returned");
+        trace.emplace_back("handler returned");
     }));
     EXPECT_FALSE(driver.Watchdog().Fired());
     EXPECT_EQ(answer, ModalResult::Abort);
@@ -186,7 +186,7 @@ TEST_F(SessionEndTest, IdleWorkWindowClosesThroughItsCloseQuery)
     EXPECT_TRUE(EndsApplication([&] {
         CancellableWork window(&mainWindow, ui, trace);
         window.exec();
-        trace.push_back("window returned");
+        trace.emplace_back("window returned");
     }));
     EXPECT_EQ(trace, (std::vector<std::string>{"ended while idle", "close query", "window returned"}));
     EXPECT_FALSE(mainWindow.isVisible());

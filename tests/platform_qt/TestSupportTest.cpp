@@ -28,8 +28,9 @@ std::vector<std::string> failuresOf(const std::function<void()>& block)
         block();
     }
     std::vector<std::string> messages;
+    messages.reserve(static_cast<std::size_t>(results.size()));
     for (int i = 0; i < results.size(); ++i)
-        messages.push_back(results.GetTestPartResult(i).message());
+        messages.emplace_back(results.GetTestPartResult(i).message());
     return messages;
 }
 

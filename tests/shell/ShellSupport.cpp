@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
 namespace {
 
@@ -66,9 +66,11 @@ ProbeResult RunProbe(const std::vector<std::string>& arguments, const std::vecto
     for (const std::string& text : environment)
         entries[text.substr(0, text.find('='))] = text;
     std::vector<std::string> envText;
+    envText.reserve(entries.size());
     for (auto& [name, text] : entries)
         envText.push_back(text);
     std::vector<char*> envp;
+    envp.reserve(envText.size() + 1);
     for (auto& text : envText)
         envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -76,6 +78,7 @@ ProbeResult RunProbe(const std::vector<std::string>& arguments, const std::vecto
     std::vector<std::string> argText{GD_SHELL_PROBE};
     argText.insert(argText.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argText.size() + 1);
     for (auto& text : argText)
         argv.push_back(text.data());
     argv.push_back(nullptr);

@@ -70,7 +70,7 @@ void checkLabel(QLabel& label, int maxLines, std::vector<std::string>& out, std:
     }
     // Lines the text itself breaks.
     const QStringList lines = text.split('\n');
-    const int height = fm.height() + (lines.size() - 1) * fm.lineSpacing();
+    const int height = fm.height() + static_cast<int>(lines.size() - 1) * fm.lineSpacing();
     if (height > room.height())
         out.push_back(describe(label, text, height, room.height(), "px high"));
     int need = 0;

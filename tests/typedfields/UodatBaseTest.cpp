@@ -235,10 +235,10 @@ protected:
         probe->log = &log;
         probe->Components = {&editorA, &editorB};
         probe->OnModified = [this](TObject* sender) {
-            log.push_back(sender == probe ? "field:OnModified" : "field:OnModified(other)");
+            log.emplace_back(sender == probe ? "field:OnModified" : "field:OnModified(other)");
         };
         access.OnModified = [this](TObject* sender) {
-            log.push_back(sender == &access ? "access:OnModified" : "access:OnModified(other)");
+            log.emplace_back(sender == &access ? "access:OnModified" : "access:OnModified(other)");
         };
     }
 

@@ -41,7 +41,7 @@ std::unique_ptr<TODAT> Remade(std::unique_ptr<TODAT> field, Origin origin)
         auto* loaded = dynamic_cast<TODAT*>(item.get());
         if (loaded == nullptr)
             return nullptr;
-        item.release();
+        (void)item.release(); // now owned by the unique_ptr returned
         return std::unique_ptr<TODAT>(loaded);
     }
     case Origin::Cloned:

@@ -228,7 +228,7 @@ TEST_P(MoneyTest, SelectorSwitchesEveryMoneyFieldOfItsRecordBeforeTellingItsOwnC
     TMoney* other = record.Add(TMoney::Create("otro", 0, 999, 2, 0, ""));
     record.Bind();
     amount->Components = {&probe};
-    selector->OnModified = [&log](TObject*) { log.push_back("selector:changed"); };
+    selector->OnModified = [&log](TObject*) { log.emplace_back("selector:changed"); };
 
     selector->SetVal(Variant("P"));
     record.access.SetModified(false);

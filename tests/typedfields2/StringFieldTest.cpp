@@ -121,7 +121,7 @@ TEST_P(StringTest, BlankingOfBothLayouts)
     };
     const std::vector<Case> cases = {
         {false, 0, false, std::string("\0BCDE\0", 6), 1},
-        {false, opNoBlank, false, std::string("\x05" "BCDE", 6), 0},
+        {false, opNoBlank, false, std::string("\x05" "BCDE\0", 6), 0},
         {true, 0, false, std::string("\0BCDE\0", 6), 1},          // Blank: only the first byte
         {true, opNoBlank, false, std::string("\0BCDE\0", 6), 1},  // opNoBlank does not count
         {true, 0, true, std::string(6, '\0'), 0},                 // BlankInt: every byte, no change told
@@ -131,7 +131,7 @@ TEST_P(StringTest, BlankingOfBothLayouts)
         TODAT* field = c.longString ? static_cast<TODAT*>(record.Add(TLongString::Create("t", 5, c.options)))
                                     : record.Add(TCadena::Create("t", 5, c.options));
         record.Bind();
-        record.bytes->SetBytes(c.longString ? std::string("ABCDE\0", 6) : std::string("\x05" "BCDE", 6));
+        record.bytes->SetBytes(c.longString ? std::string("ABCDE\0", 6) : std::string("\x05" "BCDE\0", 6));
         field->Modified = false;
         if (c.viaBlankInt)
             EXPECT_TRUE(field->BlankInt());
