@@ -1,14 +1,14 @@
 // The program block: the units' start steps in order, the application and
 // its main window, then the end steps in reverse order.
+#include "client/ui/Main.h"
 #include "app/TermSignal.h"
 #include "base/aplicacion.h"
 #include "base/nxExceptionHandler.h"
 #include "base/nxlogger.h"
-#include "client/ui/Main.h"
 #include "platform/system/CommandLine.h"
 #include "platform/text/FormatSettings.h"
-#include "platform/ui/CrashReporterQt.h"
 #include "platform/ui/ApplicationSetup.h"
+#include "platform/ui/CrashReporterQt.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/SessionEnd.h"
 #include "typedfields/TypedFields.h"

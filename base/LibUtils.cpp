@@ -2,12 +2,12 @@
 
 #include "base/aplicacion.h"
 #include "base/nxlogger.h"
+#include "platform/Ui.h"
+#include "platform/files/SysUtils.h"
+#include "platform/files/TempDir.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Shell.h"
-#include "platform/files/SysUtils.h"
-#include "platform/files/TempDir.h"
-#include "platform/Ui.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -90,8 +90,7 @@ std::string CloseProgramQuote(const std::string& browser)
     if (!(last == QuoteState::ProgramQuoted && !quoteChar) && !(last == QuoteState::ProgramPlain && quoteChar))
         return browser;
     std::size_t placeholder = browser.find("%1");
-    std::size_t blank = placeholder == std::string::npos ? std::string::npos
-                                                         : browser.find_last_of(" \t", placeholder);
+    std::size_t blank = placeholder == std::string::npos ? std::string::npos : browser.find_last_of(" \t", placeholder);
     if (blank == std::string::npos || blank < browser.find('"'))
         return browser + '"';
     return browser.substr(0, blank) + '"' + browser.substr(blank);
@@ -186,7 +185,7 @@ void OpenInBrowser(Ui& ui, const std::string& Url)
 {
     if (!IsWebAddress(Url)) {
         ui.MessageDlg("Sólo se pueden abrir en el explorador direcciones web (http o https): " + Url, MsgType::Error,
-                     mbOK);
+                      mbOK);
         return;
     }
     std::string browser = RegReadCurrentUser("Software\\classes\\http\\shell\\open\\command");
@@ -239,8 +238,7 @@ bool BrowseForDirectory(Ui& ui, std::string& Dir, const void* Owner, const std::
             result = true;
         }
     } catch (const std::exception& e) {
-        ui.MessageDlg(std::string("Error en la selección del directorio ") + e.what(), MsgType::Error,
-                           mbCancel);
+        ui.MessageDlg(std::string("Error en la selección del directorio ") + e.what(), MsgType::Error, mbCancel);
     }
     return result;
 }

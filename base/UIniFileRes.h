@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/files/CustomIniFile.h"
 #include "platform/data/StringList.h"
+#include "platform/files/CustomIniFile.h"
 
 #include <string>
 
@@ -17,8 +17,7 @@ public:
 
     // The value after the first "=" of the first line whose name part equals
     // key (ASCII case ignored), verbatim; defaultValue when missing.
-    std::string GetValue(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) const;
+    std::string GetValue(const std::string& section, const std::string& key, const std::string& defaultValue) const;
     // Name parts of the section's lines ("" for a line without "=").
     void GetKeyNames(const std::string& section, TStringList& target) const;
     // All section names in text order, each with its line list attached

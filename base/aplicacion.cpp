@@ -1,10 +1,10 @@
 #include "base/aplicacion.h"
 
 #include "base/cadenas.h"
+#include "platform/files/SysUtils.h"
 #include "platform/system/CommandLine.h"
 #include "platform/system/FileVersion.h"
 #include "platform/text/NumberFormat.h"
-#include "platform/files/SysUtils.h"
 
 #include <cfenv>
 #include <cmath>
@@ -123,8 +123,8 @@ std::string GetFileVersionText(const std::string& fileName)
     auto version = ReadFileVersion(fileName);
     if (!version)
         return {};
-    return std::to_string((*version)[0]) + "." + std::to_string((*version)[1]) + "."
-        + std::to_string((*version)[2]) + "." + std::to_string((*version)[3]);
+    return std::to_string((*version)[0]) + "." + std::to_string((*version)[1]) + "." + std::to_string((*version)[2]) +
+           "." + std::to_string((*version)[3]);
 }
 
 std::string GetProgramVersionText()

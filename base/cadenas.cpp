@@ -82,12 +82,24 @@ std::string XmlEscape(std::string_view text)
     result.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': result += "&amp;"; break;
-        case '<': result += "&lt;"; break;
-        case '>': result += "&gt;"; break;
-        case '\'': result += "&apos;"; break;
-        case '"': result += "&quot;"; break;
-        default: result += c; break;
+        case '&':
+            result += "&amp;";
+            break;
+        case '<':
+            result += "&lt;";
+            break;
+        case '>':
+            result += "&gt;";
+            break;
+        case '\'':
+            result += "&apos;";
+            break;
+        case '"':
+            result += "&quot;";
+            break;
+        default:
+            result += c;
+            break;
         }
     }
     return result;

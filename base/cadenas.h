@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/text/FormatSettings.h"
 #include "platform/data/StringList.h"
+#include "platform/text/FormatSettings.h"
 
 #include <bitset>
 #include <memory>
@@ -38,8 +38,7 @@ std::string PadLeft(char ch, std::string_view text, int width);
 
 // Every field of text (split at separator) filled on the left with the first
 // byte of padText up to width, joined again with separator.
-std::string PadFields(std::string_view text, std::string_view separator,
-                      std::string_view padText, int width);
+std::string PadFields(std::string_view text, std::string_view separator, std::string_view padText, int width);
 
 // The five XML special characters and their entities.
 std::string XmlEscape(std::string_view text);

@@ -2,10 +2,10 @@
 
 #include "base/LibUtils.h"
 #include "base/aplicacion.h"
-#include "platform/system/CommandLine.h"
-#include "platform/text/DateTime.h"
-#include "platform/system/Logger.h"
 #include "platform/files/SysUtils.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/Logger.h"
+#include "platform/text/DateTime.h"
 
 #include <filesystem>
 #include <memory>
@@ -65,8 +65,8 @@ void StartLog()
     root->SetLevel(LevelInfo);
     TempLogName = MakeTempFileName("");
     root->AddAppender(std::make_unique<TFileAppender>(TempLogName, std::make_unique<TSimpleLayout>()));
-    root->Log(LevelInfo, "Inicio: Programa " + ParamStr(0) + " Ver. " + GetProgramVersionText() + " " +
-                             DateAndTime(" "));
+    root->Log(LevelInfo,
+              "Inicio: Programa " + ParamStr(0) + " Ver. " + GetProgramVersionText() + " " + DateAndTime(" "));
     rootLogger = std::move(root);
     FinalLogName.clear();
 }

@@ -3,9 +3,9 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/HandlerIni.h"
-#include "platform/system/NetworkMounts.h"
 #include "platform/data/StringList.h"
 #include "platform/files/SysUtils.h"
+#include "platform/system/NetworkMounts.h"
 #include "platform/text/TextCodec.h"
 
 #include <algorithm>
@@ -98,9 +98,8 @@ TUpdateFolder EnterUpdateFolder(const std::string& givenFolder)
 
 bool UsesWebDownload(const TFileList& files, bool httpTicked)
 {
-    return httpTicked || std::any_of(files.begin(), files.end(), [](const TFileItem* item) {
-               return !item->FileName.empty() && item->IsHttp();
-           });
+    return httpTicked || std::any_of(files.begin(), files.end(),
+                                     [](const TFileItem* item) { return !item->FileName.empty() && item->IsHttp(); });
 }
 
 std::string FileToOffer(const TFileList& files, const std::string& folder, bool completed, bool lastVerified)

@@ -3,9 +3,9 @@
 #include "base/cadenas.h"
 #include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
-#include "platform/text/DateTime.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/UrlQuery.h"
+#include "platform/text/DateTime.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -33,7 +33,8 @@ std::string SignedQuery(const ServerSettings& servers, const char* action, std::
 
 std::string StartReportQuery(const ServerSettings& servers, const TStartReport& report)
 {
-    return SignedQuery(servers, "3", {{"NUMSERIE", report.NumSerie},
+    return SignedQuery(servers, "3",
+                       {{"NUMSERIE", report.NumSerie},
                         {"FECHA", report.Fecha},
                         {"HORA", report.Hora},
                         {"FTP", report.Ftp},
@@ -44,7 +45,8 @@ std::string StartReportQuery(const ServerSettings& servers, const TStartReport& 
 
 std::string EndReportQuery(const ServerSettings& servers, const TEndReport& report)
 {
-    return SignedQuery(servers, "4", {{"CODDESC", report.CodDesc},
+    return SignedQuery(servers, "4",
+                       {{"CODDESC", report.CodDesc},
                         {"FECHAFIN", report.FechaFin},
                         {"HORAFIN", report.HoraFin},
                         {"TBYTES", std::to_string(report.TBytes)},

@@ -9,11 +9,11 @@
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
-#include "platform/net/HttpClient.h"
+#include "platform/Ui.h"
 #include "platform/crypto/Md5.h"
 #include "platform/files/SysUtils.h"
+#include "platform/net/HttpClient.h"
 #include "platform/text/TextCodec.h"
-#include "platform/Ui.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,9 +29,12 @@ constexpr auto RepaintInterval = std::chrono::milliseconds(100);
 std::string VerificationText(TVerification verification)
 {
     switch (verification) {
-    case TVerification::Ok: return "OK";
-    case TVerification::Incomplete: return "Error, descarga incompleta";
-    case TVerification::Md5Failed: return "Error, MD5 fallido";
+    case TVerification::Ok:
+        return "OK";
+    case TVerification::Incomplete:
+        return "Error, descarga incompleta";
+    case TVerification::Md5Failed:
+        return "Error, MD5 fallido";
     }
     return "Error";
 }
@@ -267,8 +270,13 @@ void TDownloadRun::RegisterDownloadStart(TFileItem* item, std::string& code)
     if (!FReportHttp)
         return;
     const TReportClock clock = ReportClockNow();
-    TStartReport report{FSerialNumber, clock.Date,     clock.Time,   ReportHost(),
-                        item->Path,    item->FileName, ReportVersion(FProgram ? FProgram->Version : "")};
+    TStartReport report{FSerialNumber,
+                        clock.Date,
+                        clock.Time,
+                        ReportHost(),
+                        item->Path,
+                        item->FileName,
+                        ReportVersion(FProgram ? FProgram->Version : "")};
     try {
         code = Trim(SendDownloadReport(ctx, *FReportHttp, StartReportQuery(ctx.Servers, report)));
     } catch (const std::exception&) {
@@ -293,11 +301,21 @@ void TDownloadRun::RegisterDownloadEnd(TFileItem* item, std::int32_t bytes, cons
 void TDownloadRun::IdFTPStatus(TIdStatus status, const std::string&)
 {
     switch (status) {
-    case TIdStatus::hsResolving: view.SetStatusText("Resolviendo URL"); break;
-    case TIdStatus::hsConnecting: view.SetStatusText("Conectando"); break;
-    case TIdStatus::hsConnected: view.SetStatusText("Conectado"); break;
-    case TIdStatus::hsDisconnecting: view.SetStatusText("Desconectando"); break;
-    case TIdStatus::hsDisconnected: view.SetStatusText("Desconectado"); break;
+    case TIdStatus::hsResolving:
+        view.SetStatusText("Resolviendo URL");
+        break;
+    case TIdStatus::hsConnecting:
+        view.SetStatusText("Conectando");
+        break;
+    case TIdStatus::hsConnected:
+        view.SetStatusText("Conectado");
+        break;
+    case TIdStatus::hsDisconnecting:
+        view.SetStatusText("Desconectando");
+        break;
+    case TIdStatus::hsDisconnected:
+        view.SetStatusText("Desconectado");
+        break;
     }
 }
 
@@ -333,7 +351,8 @@ void TDownloadRun::ShowWork()
     } else {
         view.SetStatusText(IntToStr(count) + " bytes de " + IntToStr(FProgressMax) + " bytes.");
         view.SetProgress(static_cast<int>(std::clamp<std::int64_t>(count, 0, FBarMax)));
-        view.SetCell(FCurrent, TDownloadView::colDownloaded, FormatFloatRight(ByteCountMask, static_cast<long double>(count)));
+        view.SetCell(FCurrent, TDownloadView::colDownloaded,
+                     FormatFloatRight(ByteCountMask, static_cast<long double>(count)));
     }
     FWorkShown = ctx.Now();
     FWorkPending = false;
@@ -366,8 +385,8 @@ bool TFtpDownloadRun::CloseQuery(bool confirmed)
 {
     if (!IdFTP.Connected())
         return true;
-    if (!confirmed
-        && ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+    if (!confirmed &&
+        ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
         return false;
     // The user confirmed leaving: the run stops like after the cancel button.
     if (Running())
@@ -396,8 +415,8 @@ bool TFtpDownloadRun::OpenTransfer(const TFileItem& item)
         IdFTP.Connect();
     } catch (const std::exception& error) {
         if (!FCancelled)
-            ctx.ui.MessageDlg(FormatText(rsErrorConexionServidor, {IdFTP.Host + ": " + error.what()}),
-                              MsgType::Error, mbOK);
+            ctx.ui.MessageDlg(FormatText(rsErrorConexionServidor, {IdFTP.Host + ": " + error.what()}), MsgType::Error,
+                              mbOK);
         return false;
     }
     if (!item.Path.empty()) {
@@ -446,8 +465,7 @@ void TFtpDownloadRun::CloseTransfer()
 TWebDownloadRun::TWebDownloadRun(ClientContext& ctx, TDownloadView& view, const TDownloadInputs& inputs,
                                  TFileList files)
     : TDownloadRun(ctx, view, inputs, std::move(files))
-{
-}
+{}
 
 TWebDownloadRun::~TWebDownloadRun() = default;
 

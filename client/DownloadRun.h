@@ -1,10 +1,10 @@
 #pragma once
 
 #include "client/HandlerIni.h"
+#include "platform/data/StringList.h"
 #include "platform/files/DownloadWriter.h"
 #include "platform/net/FtpClient.h"
 #include "platform/net/NetTransfer.h"
-#include "platform/data/StringList.h"
 
 #include <chrono>
 #include <cstdint>

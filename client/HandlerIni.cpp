@@ -5,11 +5,11 @@
 #include "base/cadenas.h"
 #include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
+#include "platform/Ui.h"
+#include "platform/files/SysUtils.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/NumberFormat.h"
-#include "platform/files/SysUtils.h"
 #include "platform/text/TextCodec.h"
-#include "platform/Ui.h"
 
 #include <memory>
 #include <optional>
@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr const char* kCompletingText =
-    "Conectando al sistema de descargas a través de internet,\r\n"
-    "descargando programas disponibles, un momento por favor...";
+constexpr const char* kCompletingText = "Conectando al sistema de descargas a través de internet,\r\n"
+                                        "descargando programas disponibles, un momento por favor...";
 constexpr int kMaxNumberedFiles = 99;
 
 // The value of the first line whose text before its first "=" is key, ignoring
@@ -60,9 +59,9 @@ bool addFile(TStringList& files, const TStringList& lines, const std::string& su
     std::string location = textValue(lines, "fichero" + suffix);
     if (location.empty())
         return false;
-    auto item = std::make_unique<TFileItem>(textValue(lines, "titfichero" + suffix), location,
-                                            textValue(lines, "firmaMD5" + suffix),
-                                            numberValue(lines, "size" + suffix, 0));
+    auto item =
+        std::make_unique<TFileItem>(textValue(lines, "titfichero" + suffix), location,
+                                    textValue(lines, "firmaMD5" + suffix), numberValue(lines, "size" + suffix, 0));
     files.AddObject(std::move(location), item.get());
     (void)item.release(); // the list owns it now
     return true;

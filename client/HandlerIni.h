@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/text/DateTime.h"
 #include "platform/data/StringList.h"
+#include "platform/text/DateTime.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,10 +4,10 @@
 #include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
-#include "platform/text/NumberFormat.h"
-#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
+#include "platform/files/SysUtils.h"
 #include "platform/net/UrlQuery.h"
+#include "platform/text/NumberFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +54,7 @@ struct TMainSession::TGroupSource {
 TMainSession::TMainSession(ClientContext& Context, TUpdateRunner RunUpdate)
     : Context(Context), runUpdate_(std::move(RunUpdate)),
       FCgi(std::make_unique<TCGIFileIo>(Context, nullptr, TConnectionErrors::Show))
-{
-}
+{}
 
 TMainSession::~TMainSession() = default;
 
@@ -147,10 +146,8 @@ bool TMainSession::ConfirmExit()
 {
     if (FBusy)
         return false;
-    return !FConnected
-        || Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión", MsgType::Confirmation,
-                                 mbOK | mbCancel)
-               == ModalResult::OK;
+    return !FConnected || Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión",
+                                                MsgType::Confirmation, mbOK | mbCancel) == ModalResult::OK;
 }
 
 TProgramDetails TMainSession::ProgramDetails(int Row) const
@@ -204,8 +201,8 @@ bool TMainSession::CheckVersion(bool Demo)
 {
     // A customer's update goes into the work folder; the demonstrations ask
     // for a folder.
-    return CheckProgramVersion(Context, runUpdate_, Context.Servers.VersionUrl + "/tarvel/tarvel.ini",
-                               kProgramVersion, kVersionSection, true, !Demo);
+    return CheckProgramVersion(Context, runUpdate_, Context.Servers.VersionUrl + "/tarvel/tarvel.ini", kProgramVersion,
+                               kVersionSection, true, !Demo);
 }
 
 bool TMainSession::LoadDownloadConfig(bool Demo)

@@ -6,8 +6,8 @@
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
 #include "client/UpdateCheck.h"
-#include "platform/net/HttpClient.h"
 #include "platform/data/StringList.h"
+#include "platform/net/HttpClient.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@
 // The login fields as the main window read them.
 struct TLoginFields {
     std::string Serial;
-    std::string User;     // the e-mail address
+    std::string User; // the e-mail address
     std::string Password;
 };
 
@@ -26,15 +26,15 @@ struct TLoginFields {
 // which of its three buttons can be pressed. Texts of the catalogue are as
 // the server sent them; the window turns them into display text.
 struct TProgramDetails {
-    std::string FileName;        // the name of the program's last file
+    std::string FileName; // the name of the program's last file
     std::string Version;
-    std::string Date;            // in the short date format
-    std::int64_t TotalSize = 0;  // of all its files
-    std::string SizeText;        // the total as "###,###,###" and " bytes"; empty for 0
+    std::string Date;           // in the short date format
+    std::int64_t TotalSize = 0; // of all its files
+    std::string SizeText;       // the total as "###,###,###" and " bytes"; empty for 0
     std::string Description;
-    bool CanDownload = false;    // btnDownload
-    bool HasInfo = false;        // btmasinfo
-    bool HasChanges = false;     // btcambios
+    bool CanDownload = false; // btnDownload
+    bool HasInfo = false;     // btmasinfo
+    bool HasChanges = false;  // btcambios
     bool operator==(const TProgramDetails&) const = default;
 };
 

@@ -1,7 +1,7 @@
 #include "client/ServerSettings.h"
 
-#include "platform/files/CustomIniFile.h"
 #include "platform/crypto/Protect.h"
+#include "platform/files/CustomIniFile.h"
 
 namespace {
 

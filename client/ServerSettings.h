@@ -18,7 +18,7 @@ inline constexpr int FtpAccountCount = 14;
 // the defaults. Passwords are kept here in clear; they may be stored plain or
 // protected in the file.
 struct ServerSettings {
-    std::string VersionUrl = "https://www.norvex.example";       // URLVERSION
+    std::string VersionUrl = "https://www.norvex.example";        // URLVERSION
     std::string DownloadUrl = "https://descargas.norvex.example"; // URLDESCARGAS
     std::string DownloadUser;                                     // USUARIODESCARGAS
     std::string DownloadPassword;                                 // CLAVEDESCARGAS

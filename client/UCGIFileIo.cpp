@@ -1,11 +1,11 @@
 #include "client/UCGIFileIo.h"
 
 #include "client/DownloadSink.h"
+#include "platform/Ui.h"
 #include "platform/crypto/Md5.h"
-#include "platform/text/NumberFormat.h"
 #include "platform/data/StringList.h"
 #include "platform/files/SysUtils.h"
-#include "platform/Ui.h"
+#include "platform/text/NumberFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* kConnectionError = "Error en la conexión con el servidor de internet: ";
-
 
 } // namespace
 
@@ -70,8 +69,7 @@ std::string TCGIFileIo::GetFileCnf(const std::string& Name)
         return {};
     HttpRequest request = PrepareRequest();
     request.MaxBody = TextReplyLimit;
-    return Connection->Get(BaseURL + ConfigScript + UrlQuery{{"FILE", Name}, {"SID", MakeSID(Name)}}.Text(),
-                           request);
+    return Connection->Get(BaseURL + ConfigScript + UrlQuery{{"FILE", Name}, {"SID", MakeSID(Name)}}.Text(), request);
 }
 
 std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
@@ -189,14 +187,22 @@ void CheckServerReply(const std::string& Reply)
     if (!TryStrToInt(Trim(Reply), code))
         return;
     switch (code) {
-    case 0: throw Exception("Error desconocido en el servidor");
-    case -1: throw Exception("Error en la comunicación con el servidor 5");
-    case -2: throw Exception("La clave introducida no es correcta");
-    case -3: throw Exception("El usuario introducido no es correcto");
-    case -5: throw Exception("Fallo en el registro de descargas");
-    case -6: throw Exception("Fallo en la actualización del registro de descargas");
-    case -7: throw Exception("El fichero seleccionado no existe en el servidor");
-    default: return;
+    case 0:
+        throw Exception("Error desconocido en el servidor");
+    case -1:
+        throw Exception("Error en la comunicación con el servidor 5");
+    case -2:
+        throw Exception("La clave introducida no es correcta");
+    case -3:
+        throw Exception("El usuario introducido no es correcto");
+    case -5:
+        throw Exception("Fallo en el registro de descargas");
+    case -6:
+        throw Exception("Fallo en la actualización del registro de descargas");
+    case -7:
+        throw Exception("El fichero seleccionado no existe en el servidor");
+    default:
+        return;
     }
 }
 

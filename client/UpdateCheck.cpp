@@ -7,12 +7,12 @@
 #include "client/DownloadFolder.h"
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/NetTransfer.h"
+#include "platform/Ui.h"
 #include "platform/crypto/Signature.h"
 #include "platform/data/StringList.h"
 #include "platform/files/SysUtils.h"
-#include "platform/Ui.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetTransfer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,8 +86,8 @@ std::string CheckInstaller(const InstallerTrust& trust, const std::string& path)
     if (!IsHttpsFromHost(trust.VersionFileUrl, trust.VersionSite))
         return "El fichero de versiones no se ha recibido por una conexión segura (https) "
                "desde el servidor de versiones.";
-    if (!IsHttpsFromHost(trust.InstallerUrl, trust.VersionSite)
-        || !IsHttpsFromHost(trust.InstallerFinalUrl, trust.VersionSite))
+    if (!IsHttpsFromHost(trust.InstallerUrl, trust.VersionSite) ||
+        !IsHttpsFromHost(trust.InstallerFinalUrl, trust.VersionSite))
         return "El instalador no se ha descargado por una conexión segura (https) "
                "desde el servidor de versiones.";
     return {};
@@ -110,9 +110,9 @@ InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDown
         return InstallerOutcome::Refused;
     }
     if (const int error = MakeExecutable(installer.Path)) {
-        ui.MessageDlg(FormatText("No se puede marcar como ejecutable el instalador %s: %s",
-                                 {installer.Path, ErrorText(error)}),
-                      MsgType::Error, mbOK);
+        ui.MessageDlg(
+            FormatText("No se puede marcar como ejecutable el instalador %s: %s", {installer.Path, ErrorText(error)}),
+            MsgType::Error, mbOK);
         return InstallerOutcome::NotExecutable;
     }
     ShowInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
@@ -159,9 +159,9 @@ bool CheckProgramVersion(ClientContext& Context, const TUpdateRunner& RunUpdate,
                 ShowInformation(ui, message);
             return false;
         }
-        const std::string offer = FormatText(
-            "La versión de este programa %s es obsoleta deberá actualizarla a: %s. ¿ Desea hacerlo ahora ?",
-            {CurrentVersion, version});
+        const std::string offer =
+            FormatText("La versión de este programa %s es obsoleta deberá actualizarla a: %s. ¿ Desea hacerlo ahora ?",
+                       {CurrentVersion, version});
         if (ui.MessageDlg(offer, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
             return false;
         if (!message.empty())

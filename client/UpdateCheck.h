@@ -79,8 +79,7 @@ void ShowUpdateError(Ui& ui, const std::string& message);
 
 // Downloads the installer at URL into Dir (or a folder the user picks),
 // checks it against trust and starts it: the self-update window's work.
-using TUpdateRunner =
-    std::function<void(const std::string& URL, const std::string& Dir, const InstallerTrust& trust)>;
+using TUpdateRunner = std::function<void(const std::string& URL, const std::string& Dir, const InstallerTrust& trust)>;
 
 // Reads the version file at VersionURL and compares its VERSION (section
 // Section) with CurrentVersion. True: up to date, the caller may go on.

@@ -1,7 +1,7 @@
 #include "client/UserSettings.h"
 
-#include "platform/files/IniFile.h"
 #include "platform/crypto/Protect.h"
+#include "platform/files/IniFile.h"
 #include "platform/files/SysUtils.h"
 
 namespace {

@@ -9,14 +9,13 @@ namespace byteorder_detail {
 // The unsigned integer as wide as T, through which T's bytes are moved.
 template <class T>
 using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-             std::conditional_t<sizeof(T) == 2, std::uint16_t,
-             std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+                                std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                   std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
 } // namespace byteorder_detail
 
 // Little-endian load and store of integers and IEEE floats at any address,
 // whatever the processor's own byte order.
-template <class T>
-T LoadLittleEndian(const std::uint8_t* bytes)
+template <class T> T LoadLittleEndian(const std::uint8_t* bytes)
 {
     using Bits = byteorder_detail::Bits<T>;
     static_assert(std::is_arithmetic_v<T> && sizeof(Bits) == sizeof(T));
@@ -28,8 +27,7 @@ T LoadLittleEndian(const std::uint8_t* bytes)
     return value;
 }
 
-template <class T>
-void StoreLittleEndian(std::uint8_t* bytes, T value)
+template <class T> void StoreLittleEndian(std::uint8_t* bytes, T value)
 {
     using Bits = byteorder_detail::Bits<T>;
     static_assert(std::is_arithmetic_v<T> && sizeof(Bits) == sizeof(T));

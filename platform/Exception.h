@@ -18,11 +18,11 @@ private:
     std::string message_;
 };
 
-#define GD_DECLARE_EXCEPTION(Name, Base)                                         \
-    class Name : public Base { /* NOLINT(bugprone-macro-parentheses): a class name takes none */ \
-    public:                                                                      \
-        using Base::Base;                                                        \
-        const char* ClassName() const noexcept override { return #Name; }        \
+#define GD_DECLARE_EXCEPTION(Name, Base)                                                                               \
+    class Name : public Base { /* NOLINT(bugprone-macro-parentheses): a class name takes none */                       \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        const char* ClassName() const noexcept override { return #Name; }                                              \
     };
 
 // A text that does not read as the wanted kind of value.

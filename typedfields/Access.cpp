@@ -1,8 +1,8 @@
 #include "typedfields/Access.h"
 
 #include "base/aplicacion.h"
-#include "platform/text/NumberFormat.h"
 #include "platform/files/SysUtils.h"
+#include "platform/text/NumberFormat.h"
 #include "typedfields/uodat.h"
 
 TListAccess* ListAccess = nullptr;

@@ -13,8 +13,7 @@ constexpr std::size_t shortStringLength = 255;
 
 } // namespace
 
-TitemClass::TitemClass(TPersistentClass classRef, TLoadStreamFunc loader)
-    : ClassRef(classRef), Loader(loader)
+TitemClass::TitemClass(TPersistentClass classRef, TLoadStreamFunc loader) : ClassRef(classRef), Loader(loader)
 {
     RegisterClass(classRef);
 }

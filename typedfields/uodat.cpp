@@ -1,7 +1,7 @@
 #include "typedfields/uodat.h"
 
-#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
+#include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
 #include "typedfields/listclass.h"
 #include "typedfields/uodat_register.h"
@@ -17,8 +17,7 @@ Ui* frameworkUi = nullptr;
 // Runs a visit on the bound editors present when it starts; an editor that
 // drops entries from the list while being told does not make it read past
 // the end, and empty entries are skipped.
-template <class Visit>
-void forEachEditor(std::vector<IUoDat*>& editors, Visit visit)
+template <class Visit> void forEachEditor(std::vector<IUoDat*>& editors, Visit visit)
 {
     const std::size_t count = editors.size();
     for (std::size_t i = 0; i < count && i < editors.size(); ++i) {
@@ -29,8 +28,8 @@ void forEachEditor(std::vector<IUoDat*>& editors, Visit visit)
 
 } // namespace
 
-std::unique_ptr<TODAT> TODAT::Create(const std::string& idName, std::int32_t Size,
-                                     std::uint32_t Options, std::int32_t VarTipo)
+std::unique_ptr<TODAT> TODAT::Create(const std::string& idName, std::int32_t Size, std::uint32_t Options,
+                                     std::int32_t VarTipo)
 {
     std::unique_ptr<TODAT> field(new TODAT);
     field->InitCreate(idName, Size, Options, VarTipo);
@@ -44,8 +43,7 @@ std::unique_ptr<TODAT> TODAT::CreateFromReader(TReader& reader)
     return field;
 }
 
-void TODAT::InitCreate(const std::string& name, std::int32_t size, std::uint32_t options,
-                       std::int32_t varTipo)
+void TODAT::InitCreate(const std::string& name, std::int32_t size, std::uint32_t options, std::int32_t varTipo)
 {
     Size = size;
     Options = options;

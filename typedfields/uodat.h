@@ -42,20 +42,20 @@ class IUoDat {
 public:
     virtual ~IUoDat() = default;
 
-    virtual TODAT* GetField() { return nullptr; }               // 1st
-    virtual void Refresh() = 0;                                 // 2nd: the value changed
-    virtual void SetField(TODAT* field) {}                      // 3rd
-    virtual std::string GetText() { return {}; }               // 4th
-    virtual void SetText(const std::string& text) {}            // 5th
-    virtual void SetMascara(const std::string& mask) = 0;       // 6th: new display mask
-    virtual void OpcionesChanged(bool value) = 0;               // 7th: bit 0 of Opciones
-    virtual bool GetReadOnly() = 0;                             // 8th
-    virtual void Detach() = 0;                                  // 9th: the field goes away
-    virtual void SetFocus() {}                                  // 10th
-    virtual void SetColor(TColor color) = 0;                    // 11th
-    virtual TColor GetColor() { return clWindow; }              // 12th
-    virtual void SetReadOnly(bool value) = 0;                   // 13th
-    virtual bool Validate() { return true; }                    // 14th
+    virtual TODAT* GetField() { return nullptr; }         // 1st
+    virtual void Refresh() = 0;                           // 2nd: the value changed
+    virtual void SetField(TODAT* field) {}                // 3rd
+    virtual std::string GetText() { return {}; }          // 4th
+    virtual void SetText(const std::string& text) {}      // 5th
+    virtual void SetMascara(const std::string& mask) = 0; // 6th: new display mask
+    virtual void OpcionesChanged(bool value) = 0;         // 7th: bit 0 of Opciones
+    virtual bool GetReadOnly() = 0;                       // 8th
+    virtual void Detach() = 0;                            // 9th: the field goes away
+    virtual void SetFocus() {}                            // 10th
+    virtual void SetColor(TColor color) = 0;              // 11th
+    virtual TColor GetColor() { return clWindow; }        // 12th
+    virtual void SetReadOnly(bool value) = 0;             // 13th
+    virtual bool Validate() { return true; }              // 14th
 };
 
 // Base of the typed fields: describes one field of a fixed-layout record
@@ -71,8 +71,8 @@ class TODAT : public TitemAbstract {
     GD_PERSISTENT_CLASS(TODAT, TitemAbstract)
 
 public:
-    static std::unique_ptr<TODAT> Create(const std::string& idName, std::int32_t Size,
-                                         std::uint32_t Options, std::int32_t VarTipo);
+    static std::unique_ptr<TODAT> Create(const std::string& idName, std::int32_t Size, std::uint32_t Options,
+                                         std::int32_t VarTipo);
     static std::unique_ptr<TODAT> CreateFromReader(TReader& reader);
     // Tells every bound editor Detach; frees nothing else.
     ~TODAT() override;
@@ -160,8 +160,7 @@ protected:
     TODAT() = default;
     // Phase two of TODAT.Create: upper-cases the name, starts unbound and
     // sets the class's default mask through the virtual SetMascara.
-    void InitCreate(const std::string& idName, std::int32_t Size, std::uint32_t Options,
-                    std::int32_t VarTipo);
+    void InitCreate(const std::string& idName, std::int32_t Size, std::uint32_t Options, std::int32_t VarTipo);
     // Phase two of TODAT.CreateFromReader: the nine persisted values, the
     // name and mask kept exactly as read.
     void InitFromReader(TReader& reader);

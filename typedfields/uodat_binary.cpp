@@ -1,7 +1,7 @@
 #include "typedfields/uodat_binary.h"
 
-#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
+#include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
 
 #include <algorithm>
@@ -46,8 +46,7 @@ std::unique_ptr<TODAT> TBinary::Clone()
     return TBinary::Create(idName, IdNameIni, IdNameFin, Options);
 }
 
-template <class Visit>
-void TBinary::forEachRun(Visit visit) const
+template <class Visit> void TBinary::forEachRun(Visit visit) const
 {
     if (Access == nullptr || FSizeData <= 0)
         return;
@@ -73,9 +72,8 @@ std::string TBinary::spanBytes() const
 
 void TBinary::writeSpan(const std::uint8_t* bytes)
 {
-    forEachRun([bytes](std::uint8_t* data, std::size_t at, std::size_t count) {
-        std::memmove(data, bytes + at, count);
-    });
+    forEachRun(
+        [bytes](std::uint8_t* data, std::size_t at, std::size_t count) { std::memmove(data, bytes + at, count); });
 }
 
 void TBinary::Blank() {}
@@ -194,8 +192,9 @@ void TBinary::FieldToData()
         const std::unique_ptr<TStream> stream = OpenBlobStream(blob, TBlobStreamMode::bmRead);
         const std::int64_t size = stream->Size();
         if (size > static_cast<std::int64_t>(FSizeData)) {
-            ShowFieldMessage(FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d, %s ",
-                                        {IntToStr(size), IntToStr(FSizeData), Access != nullptr ? Access->Name : ""}));
+            ShowFieldMessage(
+                FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d, %s ",
+                           {IntToStr(size), IntToStr(FSizeData), Access != nullptr ? Access->Name : ""}));
         } else if (size == 0) {
             ClearRange();
         } else {

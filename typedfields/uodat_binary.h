@@ -84,8 +84,7 @@ protected:
 private:
     // Visits the covered fields' bytes in order as (bytes, place in the
     // span, count), adding up to at most SizeData.
-    template <class Visit>
-    void forEachRun(Visit visit) const;
+    template <class Visit> void forEachRun(Visit visit) const;
     std::string spanBytes() const;
     void writeSpan(const std::uint8_t* bytes);
 

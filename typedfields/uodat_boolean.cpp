@@ -1,6 +1,5 @@
 #include "typedfields/uodat_boolean.h"
 
-
 #include "base/cadenas.h"
 #include "platform/files/SysUtils.h"
 
@@ -14,8 +13,7 @@ constexpr std::array<std::string_view, 5> trueTexts = {"X", "Si", "S", "Yes", "T
 // The XML texts read as true once upper-cased.
 constexpr std::array<std::string_view, 4> trueXmlTexts = {"T", "TRUE", "1", "X"};
 
-template <std::size_t N>
-bool isOneOf(std::string_view text, const std::array<std::string_view, N>& list)
+template <std::size_t N> bool isOneOf(std::string_view text, const std::array<std::string_view, N>& list)
 {
     for (std::string_view item : list) {
         if (text == item)
@@ -126,7 +124,8 @@ void TBOOLEAN::FromXml(const std::string& text)
 
 std::string TBOOLEAN::ToEsquemaXML()
 {
-    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(Comentario) + "\" default=\"F\">\r\n"
+    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(Comentario) +
+           "\" default=\"F\">\r\n"
            "<xs:simpleType>\r\n"
            "<xs:restriction base=\"xs:string\">\r\n"
            "<xs:maxLength value=\"1\" />\r\n"

@@ -1,6 +1,5 @@
 #include "typedfields/uodat_date.h"
 
-
 #include "base/cadenas.h"
 #include "platform/ByteOrder.h"
 #include "platform/text/NumberFormat.h"
@@ -197,8 +196,7 @@ std::string TFecha::ToXml()
     DecodeDate(value, year, month, day);
     DecodeTime(value, hour, minute, second, millisecond);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+01:00", year, month, day, hour, minute,
-                  second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+01:00", year, month, day, hour, minute, second);
     return XmlTag(text);
 }
 

@@ -1,6 +1,5 @@
 #include "typedfields/uodat_double.h"
 
-
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "platform/ByteOrder.h"
@@ -24,8 +23,7 @@ std::string RepeatedMaskChar(char ch, std::int32_t count)
 // TDouble
 
 std::unique_ptr<TDouble> TDouble::Create(const std::string& idName, double minimo, double maximo,
-                                         std::int32_t decimales, std::uint32_t Options,
-                                         const std::string& Comentario)
+                                         std::int32_t decimales, std::uint32_t Options, const std::string& Comentario)
 {
     return FieldMaker<TDouble>::Create(idName, minimo, maximo, decimales, Options, Comentario);
 }
@@ -184,15 +182,14 @@ void TDouble::FromXml(const std::string& text)
 
 std::string TDouble::ToEsquemaXML()
 {
-    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(Comentario)
-           + "\" type=\"xs:double\" default=\"0\" minOccurs=\"0\" />";
+    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(Comentario) +
+           "\" type=\"xs:double\" default=\"0\" minOccurs=\"0\" />";
 }
 
 // TDoubleF
 
 std::unique_ptr<TDoubleF> TDoubleF::Create(const std::string& idName, double minimo, double maximo,
-                                           std::int32_t decimales, std::uint32_t Options,
-                                           const std::string& Comentario)
+                                           std::int32_t decimales, std::uint32_t Options, const std::string& Comentario)
 {
     return FieldMaker<TDoubleF>::Create(idName, minimo, maximo, decimales, Options, Comentario);
 }

@@ -77,9 +77,8 @@ public:
     static std::unique_ptr<TDoubleF> Create(const std::string& idName, double minimo, double maximo,
                                             std::int32_t decimales, std::uint32_t Options,
                                             const std::string& Comentario);
-    static std::unique_ptr<TDoubleF> Create(const std::string& idName, const std::string& Mascara,
-                                            double minimo, double maximo, std::int32_t decimales,
-                                            std::uint32_t Options);
+    static std::unique_ptr<TDoubleF> Create(const std::string& idName, const std::string& Mascara, double minimo,
+                                            double maximo, std::int32_t decimales, std::uint32_t Options);
     static std::unique_ptr<TDoubleF> CreateFromReader(TReader& reader);
 
     bool SetValInt(const Variant& value) override;

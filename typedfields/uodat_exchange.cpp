@@ -2,8 +2,8 @@
 #include "typedfields/uodat.h"
 
 #include "platform/ByteOrder.h"
-#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
+#include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
 
 #include <algorithm>
@@ -62,7 +62,8 @@ Variant loadVariant(const std::uint8_t* bytes, std::size_t size)
     case VarType::String: {
         // Bytes never written may hold any length: read no further than the field.
         const std::size_t room = size - variantPayloadAt;
-        const std::size_t length = std::min<std::size_t>(LoadLittleEndian<std::uint32_t>(bytes + variantLengthAt), room);
+        const std::size_t length =
+            std::min<std::size_t>(LoadLittleEndian<std::uint32_t>(bytes + variantLengthAt), room);
         return Variant::FromString(std::string(reinterpret_cast<const char*>(payload), length));
     }
     default:
@@ -262,8 +263,9 @@ void TODAT::FieldToData()
         const std::unique_ptr<TStream> stream = OpenBlobStream(blob, TBlobStreamMode::bmRead);
         const std::int64_t size = stream->Size();
         if (size > static_cast<std::int64_t>(Size)) {
-            ShowFieldMessage(FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d. %s",
-                                        {IntToStr(size), IntToStr(Size), Access != nullptr ? Access->Name : ""}));
+            ShowFieldMessage(
+                FormatText("Tamaño de buffer %d incorrecto, no se pueden leer los datos del fichero %d. %s",
+                           {IntToStr(size), IntToStr(Size), Access != nullptr ? Access->Name : ""}));
             return;
         }
         if (Data != nullptr && size > 0)

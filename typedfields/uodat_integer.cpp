@@ -1,6 +1,5 @@
 #include "typedfields/uodat_integer.h"
 
-
 #include "base/cadenas.h"
 #include "platform/ByteOrder.h"
 #include "platform/text/NumberFormat.h"
@@ -53,8 +52,8 @@ std::unique_ptr<TINTEGER> TINTEGER::CreateFromReader(TReader& reader)
     return FieldMaker<TINTEGER>::FromReader(reader);
 }
 
-void TINTEGER::InitCreate(const std::string& idName, const std::string& Mascara, double minimo_,
-                          double maximo_, std::uint32_t Options)
+void TINTEGER::InitCreate(const std::string& idName, const std::string& Mascara, double minimo_, double maximo_,
+                          std::uint32_t Options)
 {
     TODAT::InitCreate(idName, 4, Options, 3);
     minimo = minimo_;
@@ -182,8 +181,8 @@ void TINTEGER::FromXml(const std::string& text)
 
 std::string TINTEGER::ToEsquemaXML()
 {
-    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(Comentario)
-           + "\" type=\"xs:int\" default=\"0\" minOccurs=\"0\" />";
+    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(Comentario) +
+           "\" type=\"xs:int\" default=\"0\" minOccurs=\"0\" />";
 }
 
 // TINTEGERCMBX
@@ -194,8 +193,8 @@ std::unique_ptr<TINTEGERCMBX> TINTEGERCMBX::Create(const std::string& idName, do
     return Create(idName, std::string(), minimo, maximo, Options);
 }
 
-std::unique_ptr<TINTEGERCMBX> TINTEGERCMBX::Create(const std::string& idName, const std::string& Mascara,
-                                                   double minimo, double maximo, std::uint32_t Options)
+std::unique_ptr<TINTEGERCMBX> TINTEGERCMBX::Create(const std::string& idName, const std::string& Mascara, double minimo,
+                                                   double maximo, std::uint32_t Options)
 {
     return FieldMaker<TINTEGERCMBX>::Create(idName, Mascara, minimo, maximo, Options);
 }
@@ -207,8 +206,7 @@ std::unique_ptr<TINTEGERCMBX> TINTEGERCMBX::CreateFromReader(TReader& reader)
 
 // TInt64
 
-std::unique_ptr<TInt64> TInt64::Create(const std::string& idName, double minimo, double maximo,
-                                       std::uint32_t Options)
+std::unique_ptr<TInt64> TInt64::Create(const std::string& idName, double minimo, double maximo, std::uint32_t Options)
 {
     return Create(idName, std::string(), minimo, maximo, Options);
 }

@@ -70,8 +70,8 @@ class TINTEGERCMBX : public TINTEGER {
 public:
     static std::unique_ptr<TINTEGERCMBX> Create(const std::string& idName, double minimo, double maximo,
                                                 std::uint32_t Options);
-    static std::unique_ptr<TINTEGERCMBX> Create(const std::string& idName, const std::string& Mascara,
-                                                double minimo, double maximo, std::uint32_t Options);
+    static std::unique_ptr<TINTEGERCMBX> Create(const std::string& idName, const std::string& Mascara, double minimo,
+                                                double maximo, std::uint32_t Options);
     static std::unique_ptr<TINTEGERCMBX> CreateFromReader(TReader& reader);
 
 protected:

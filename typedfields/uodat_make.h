@@ -9,10 +9,8 @@
 // final class first (T's protected constructor), then its Init step, so the
 // virtual calls made while constructing reach T's overrides. T names it a
 // friend.
-template <class T>
-struct FieldMaker {
-    template <class... Args>
-    static std::unique_ptr<T> Create(Args&&... args)
+template <class T> struct FieldMaker {
+    template <class... Args> static std::unique_ptr<T> Create(Args&&... args)
     {
         std::unique_ptr<T> field(new T);
         field->InitCreate(std::forward<Args>(args)...);

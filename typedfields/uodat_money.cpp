@@ -1,6 +1,5 @@
 #include "typedfields/uodat_money.h"
 
-
 #include "base/aplicacion.h"
 #include "platform/ByteOrder.h"
 #include "platform/Ui.h"
@@ -11,8 +10,7 @@
 // TMoneda
 
 std::unique_ptr<TMoneda> TMoneda::Create(const std::string& idName, double minimo, double maximo,
-                                         std::int32_t decimales, std::int32_t decimalesPeseta,
-                                         std::uint32_t Options)
+                                         std::int32_t decimales, std::int32_t decimalesPeseta, std::uint32_t Options)
 {
     return FieldMaker<TMoneda>::Create(idName, minimo, maximo, decimales, decimalesPeseta, Options);
 }
@@ -98,8 +96,7 @@ void TMoneda::SetMoneda(const std::string& text)
 // TMonedaE
 
 std::unique_ptr<TMonedaE> TMonedaE::Create(const std::string& idName, double minimo, double maximo,
-                                           std::int32_t decimales, std::int32_t decimalesPeseta,
-                                           std::uint32_t Options)
+                                           std::int32_t decimales, std::int32_t decimalesPeseta, std::uint32_t Options)
 {
     return FieldMaker<TMonedaE>::Create(idName, minimo, maximo, decimales, decimalesPeseta, Options);
 }
@@ -123,8 +120,8 @@ constexpr std::int32_t vtCurrency = 6;
 
 } // namespace
 
-std::unique_ptr<TMoney> TMoney::Create(const std::string& idName, double minimo, double maximo,
-                                       std::int32_t decimales, std::uint32_t Options, const std::string& Comentario)
+std::unique_ptr<TMoney> TMoney::Create(const std::string& idName, double minimo, double maximo, std::int32_t decimales,
+                                       std::uint32_t Options, const std::string& Comentario)
 {
     return FieldMaker<TMoney>::Create(idName, minimo, maximo, decimales, Options, Comentario);
 }

@@ -17,8 +17,7 @@ class TMoneda : public TDouble {
 public:
     // In pesetas, with the default mask built with the peseta decimals.
     static std::unique_ptr<TMoneda> Create(const std::string& idName, double minimo, double maximo,
-                                           std::int32_t decimales, std::int32_t decimalesPeseta,
-                                           std::uint32_t Options);
+                                           std::int32_t decimales, std::int32_t decimalesPeseta, std::uint32_t Options);
     // In pesetas whatever the currency when it was written.
     static std::unique_ptr<TMoneda> CreateFromReader(TReader& reader);
 
@@ -87,8 +86,7 @@ class TMoney : public TDouble {
 
 public:
     static std::unique_ptr<TMoney> Create(const std::string& idName, double minimo, double maximo,
-                                          std::int32_t decimales, std::uint32_t Options,
-                                          const std::string& Comentario);
+                                          std::int32_t decimales, std::uint32_t Options, const std::string& Comentario);
     static std::unique_ptr<TMoney> Create(const std::string& idName, const std::string& Mascara, double minimo,
                                           double maximo, std::int32_t decimales, std::uint32_t Options);
     static std::unique_ptr<TMoney> CreateFromReader(TReader& reader);

@@ -1,6 +1,5 @@
 #include "typedfields/uodat_string.h"
 
-
 #include "base/cadenas.h"
 
 #include <algorithm>
@@ -28,10 +27,13 @@ std::string textOf(const Variant& value)
 
 std::string StringSchemaXml(const std::string& idName, const std::string& comentario, std::int32_t len)
 {
-    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(comentario) + "\" default=\"\">\r\n"
+    return "<xs:element name=\"" + idName + "\" msdata:Caption=\"" + XmlEscape(comentario) +
+           "\" default=\"\">\r\n"
            "  <xs:simpleType>\r\n"
            "    <xs:restriction base=\"xs:string\">\r\n"
-           "      <xs:maxLength value=\"" + std::to_string(len) + "\" />\r\n"
+           "      <xs:maxLength value=\"" +
+           std::to_string(len) +
+           "\" />\r\n"
            "    </xs:restriction>\r\n"
            "  </xs:simpleType>\r\n"
            "</xs:element>";
@@ -139,8 +141,7 @@ std::string TCadena::ToEsquemaXML()
 
 // TLongString
 
-std::unique_ptr<TLongString> TLongString::Create(const std::string& idName, std::int32_t Len,
-                                                 std::uint32_t Options)
+std::unique_ptr<TLongString> TLongString::Create(const std::string& idName, std::int32_t Len, std::uint32_t Options)
 {
     return FieldMaker<TLongString>::Create(idName, Len, Options);
 }
@@ -170,8 +171,8 @@ std::string TLongString::storedText() const
     const char* bytes = reinterpret_cast<const char*>(Data);
     const void* zero = std::memchr(bytes, 0, byteCount());
     // Bytes without their zero end read as far as the field's Len.
-    const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
-                                               : byteCount() - 1;
+    const std::size_t length =
+        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : byteCount() - 1;
     return std::string(bytes, length);
 }
 

@@ -18,8 +18,8 @@
 #include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
-#include "platform/net/HttpClient.h"
 #include "platform/Ui.h"
+#include "platform/net/HttpClient.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -124,8 +124,8 @@ int RunWindow(ClientContext& context, TItemIni& program, const std::string& fold
     window.exec();
     const auto end = Clock::now();
 
-    std::printf("run_ms=%.1f events=%d pumping_ms=%.1f pumping_pct=%.2f longest_gap_ms=%.1f", Ms(end - begin),
-                ui.calls, Ms(ui.busy), 100.0 * Ms(ui.busy) / std::max(1.0, Ms(end - begin)), Ms(ui.longestGap));
+    std::printf("run_ms=%.1f events=%d pumping_ms=%.1f pumping_pct=%.2f longest_gap_ms=%.1f", Ms(end - begin), ui.calls,
+                Ms(ui.busy), 100.0 * Ms(ui.busy) / std::max(1.0, Ms(end - begin)), Ms(ui.longestGap));
     if (cancelMs > 0)
         std::printf(" cancel_ms=%.1f", Ms(end - cancelDue));
     else if (ui.verifyStart == Clock::time_point())
@@ -173,21 +173,24 @@ int main(int argc, char** argv)
         UseReportServer(context, a[9]);
         context.Servers.FtpUsers[1] = a[3];
         context.Servers.FtpPasswords[1] = a[4];
-        auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=" + a[1], "port=" + a[2], "codigo=1",
-                                    "fichero=" + a[5], "size=" + a[6], "firmaMD5=" + a[7], "titfichero=Fichero"});
+        auto program =
+            MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=" + a[1], "port=" + a[2], "codigo=1",
+                                  "fichero=" + a[5], "size=" + a[6], "firmaMD5=" + a[7], "titfichero=Fichero"});
         result = RunWindow<TFDownload>(context, *program, a[8], a.size() == 11 ? std::atoi(a[10].c_str()) : 0, ui);
     } else if (kind == "web" && (a.size() == 6 || a.size() == 7)) {
         UseReportServer(context, a[5]);
-        auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
-                                    "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
+        auto program =
+            MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
+                                  "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
         result = RunWindow<TFWebDownload>(context, *program, a[4], a.size() == 7 ? std::atoi(a[6].c_str()) : 0, ui);
     } else if (kind == "script" && a.size() == 6) {
         UseReportServer(context, a[5]);
         context.Servers.FileUrl = a[5];
         context.Servers.FileUser = "ficheros";
         context.Servers.FilePassword = "F1cheros-demo";
-        auto program = MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
-                                    "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
+        auto program =
+            MakeProgram(context, {"titulo=Banco", "version=2.4.8", "ftpbase=ftp.norvex.example", "codigo=0",
+                                  "fichero=" + a[1], "size=" + a[2], "firmaMD5=" + a[3], "titfichero=Fichero"});
         result = RunWindow<TFWebDownload>(context, *program, a[4], 0, ui);
     } else if (kind == "events" && a.size() == 2) {
         result = TimeEvents(std::atoi(a[1].c_str()), context);

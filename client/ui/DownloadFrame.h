@@ -28,8 +28,7 @@ struct TDownloadControls {
     QProgressBar* ProgressBar1 = nullptr;
 };
 
-template <class Form>
-TDownloadControls DownloadControlsOf(Form& form)
+template <class Form> TDownloadControls DownloadControlsOf(Form& form)
 {
     return {form.edDirectory, form.sbdir, form.btnIniStop, form.sgFiles, form.StatusBar1, form.ProgressBar1};
 }

@@ -1,8 +1,8 @@
 #include "client/ui/Main.h"
 
 #include "client/UserSettings.h"
-#include "platform/files/SysUtils.h"
 #include "platform/Ui.h"
+#include "platform/files/SysUtils.h"
 #include "platform/ui/QtText.h"
 
 #include "ui_Main.h"
@@ -18,8 +18,7 @@ TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(ClientContext& context, std::string settingsFile, QWidget* parent)
     : QWidget(parent), form_(std::make_unique<Forms::Ui_MainForm>()), Context(context),
-      Session(context, UpdateRunner(context)),
-      FSettingsFile(std::move(settingsFile))
+      Session(context, UpdateRunner(context)), FSettingsFile(std::move(settingsFile))
 {
     SetupControls();
     FormCreate();
@@ -74,9 +73,8 @@ void TMainForm::SaveSettings()
     if (!FSettings)
         return;
     try {
-        WriteUserSettings(*FSettings,
-                          {ToStdString(form_->edUsername->text()), ToStdString(form_->edPassword->text()),
-                           ToStdString(form_->edNumSerie->text()), FUseHttp, FDownloadDir});
+        WriteUserSettings(*FSettings, {ToStdString(form_->edUsername->text()), ToStdString(form_->edPassword->text()),
+                                       ToStdString(form_->edNumSerie->text()), FUseHttp, FDownloadDir});
         FSettings->UpdateFile();
     } catch (const std::exception& e) {
         Context.ui.MessageDlg(std::string("No se ha podido guardar la configuración del programa:\r\n") + e.what(),

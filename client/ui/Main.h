@@ -3,8 +3,8 @@
 #include "client/ClientContext.h"
 #include "client/HandlerIni.h"
 #include "client/MainSession.h"
-#include "platform/files/IniFile.h"
 #include "platform/data/StringList.h"
+#include "platform/files/IniFile.h"
 
 #include <QIcon>
 #include <QList>

@@ -62,8 +62,7 @@ void TMainForm::EnableDemoButton(bool Enabled)
 
 void TMainForm::SetDemoButton(bool ShowDemos)
 {
-    form_->btnDemos->setText(ShowDemos ? QStringLiteral("&Versiones de demostración")
-                                       : QStringLiteral("&Desconectar"));
+    form_->btnDemos->setText(ShowDemos ? QStringLiteral("&Versiones de demostración") : QStringLiteral("&Desconectar"));
 }
 
 void TMainForm::ClearProgramList()

@@ -42,9 +42,9 @@ void TMainForm::btnDownloadClick()
         window = std::make_unique<TFDownload>(Context, launch.Inputs, files, this);
     window->SetDirectory(launch.Folder.Destination);
     window->exec();
-    const TDownloadOffer offer = OfferAfterDownload(
-        launch, {.Directory = window->GetDirectory(), .Completed = window->GetCompleted(),
-                 .LastFileVerified = window->GetLastFileVerified()});
+    const TDownloadOffer offer = OfferAfterDownload(launch, {.Directory = window->GetDirectory(),
+                                                             .Completed = window->GetCompleted(),
+                                                             .LastFileVerified = window->GetLastFileVerified()});
     window.reset();
 
     if (offer.Question.empty())

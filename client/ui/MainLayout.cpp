@@ -130,8 +130,7 @@ void TMainForm::SetupControls()
     form_->edNumSerie->setMinimumWidth(
         QFontMetrics(form_->edNumSerie->font()).horizontalAdvance("CONTA-0000-0000-0000") + 12);
     keepWidestCaption(form_->btnConect, {QStringLiteral("&Conectar"), QStringLiteral("&Desconectar")});
-    keepWidestCaption(form_->btnDemos,
-                      {QStringLiteral("&Versiones de demostración"), QStringLiteral("&Desconectar")});
+    keepWidestCaption(form_->btnDemos, {QStringLiteral("&Versiones de demostración"), QStringLiteral("&Desconectar")});
     form_->edPassword->setStyle(starPasswordStyle());
     form_->lbProg->setItemDelegate(new FixedRowDelegate(form_->lbProg));
     form_->cbhttp->hide();

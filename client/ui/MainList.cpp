@@ -4,8 +4,8 @@
 
 #include "base/LibUtils.h"
 #include "client/HandlerIni.h"
-#include "platform/text/TextCodec.h"
 #include "platform/Ui.h"
+#include "platform/text/TextCodec.h"
 #include "platform/ui/QtText.h"
 
 #include "ui_Main.h"

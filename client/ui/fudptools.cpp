@@ -5,9 +5,9 @@
 #include "base/cadenas.h"
 #include "client/DownloadFolder.h"
 #include "client/DownloadTexts.h"
+#include "platform/Ui.h"
 #include "platform/files/DownloadWriter.h"
 #include "platform/files/SysUtils.h"
-#include "platform/Ui.h"
 #include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
 
@@ -42,8 +42,8 @@ void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std:
     if (!window.DownloadUpdate(URL, Dir))
         return;
     window.hide();
-    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.HTTP.EffectiveUrl()})
-        != InstallerOutcome::Started)
+    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.HTTP.EffectiveUrl()}) !=
+        InstallerOutcome::Started)
         return;
     // Ends the message loop once the handler that checked the version has
     // returned, so the program ends as at every end.

@@ -21,7 +21,8 @@ class Ui_fudptoolsIo;
 // a folder chosen as DownloadUpdate says) in the self-update window, hands
 // the installer to StartInstaller and, once it is started, asks the
 // application to end.
-void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir, const InstallerTrust& trust);
+void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir,
+                      const InstallerTrust& trust);
 
 // The self-update window: shows the installer's path and the download's
 // progress. It has no button; nothing but the session's end cancels the

@@ -55,8 +55,8 @@ bool readKey(const std::string& path, Key& key)
         return false;
     const int fd = file.Get();
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-        && st.st_size == static_cast<off_t>(kKeySize);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              st.st_size == static_cast<off_t>(kKeySize);
     if (ok && (st.st_mode & 077) != 0)
         ok = ::fchmod(fd, 0600) == 0;
     if (ok)
@@ -84,9 +84,8 @@ bool createKey(const std::string& folder, const std::string& path, Key& key)
     if (!file.Valid())
         return false;
     const int fd = file.Get();
-    bool ok = ::fchmod(fd, 0600) == 0
-        && ::write(fd, key.bytes.data(), kKeySize) == static_cast<ssize_t>(kKeySize)
-        && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, key.bytes.data(), kKeySize) == static_cast<ssize_t>(kKeySize) &&
+              ::fsync(fd) == 0;
     ok = file.Close() == 0 && ok;
     bool linked = ok && ::link(temp.c_str(), path.c_str()) == 0;
     ::unlink(temp.c_str());
@@ -152,17 +151,15 @@ std::string ProtectText(std::string_view plain)
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0;
     int finalLen = 0;
-    bool ok = ctx
-        && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &len, prefixBytes(), static_cast<int>(kPrefix.size())) == 1
-        && EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(plain.data()),
-                             static_cast<int>(plain.size())) == 1
-        && EVP_EncryptFinal_ex(ctx.get(), cipher + len, &finalLen) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
+    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1 &&
+              EVP_EncryptUpdate(ctx.get(), nullptr, &len, prefixBytes(), static_cast<int>(kPrefix.size())) == 1 &&
+              EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                                static_cast<int>(plain.size())) == 1 &&
+              EVP_EncryptFinal_ex(ctx.get(), cipher + len, &finalLen) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
     if (!ok)
         return {};
-    return std::string(kPrefix)
-        + Base64Encode(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+    return std::string(kPrefix) + Base64Encode(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
 std::string UnprotectText(std::string_view stored)
@@ -185,13 +182,12 @@ std::string UnprotectText(std::string_view stored)
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0;
     int finalLen = 0;
-    bool ok = ctx
-        && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1
-        && EVP_DecryptUpdate(ctx.get(), nullptr, &len, prefixBytes(), static_cast<int>(kPrefix.size())) == 1
-        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, cipher,
-                             static_cast<int>(cipherSize)) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag) == 1
-        && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &finalLen) == 1;
+    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), nullptr, &len, prefixBytes(), static_cast<int>(kPrefix.size())) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, cipher,
+                                static_cast<int>(cipherSize)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag) == 1 &&
+              EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &finalLen) == 1;
     if (!ok) {
         OPENSSL_cleanse(plain.data(), plain.size());
         return {};

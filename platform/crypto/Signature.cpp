@@ -25,8 +25,7 @@ struct MdCtxFree {
 
 } // namespace
 
-bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureBase64,
-                   std::string_view message)
+bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureBase64, std::string_view message)
 {
     std::string key;
     std::string signature;
@@ -43,14 +42,11 @@ bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureB
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
         return false;
     // Ed25519 is a one-shot scheme: the whole message goes in one call.
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                            signature.size(),
-                            reinterpret_cast<const unsigned char*>(message.data()),
-                            message.size()) == 1;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
-bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64,
-                       const std::string& path)
+bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64, const std::string& path)
 {
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.Valid())

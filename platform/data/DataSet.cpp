@@ -2,10 +2,7 @@
 
 #include "platform/files/SysUtils.h"
 
-TField::TField(TDataSet* dataSet, std::string fieldName)
-    : dataSet_(dataSet), fieldName_(std::move(fieldName))
-{
-}
+TField::TField(TDataSet* dataSet, std::string fieldName) : dataSet_(dataSet), fieldName_(std::move(fieldName)) {}
 
 void TField::checkWritable() const
 {
@@ -99,8 +96,7 @@ TField* TDataSet::FindField(const std::string& fieldName) const
     return nullptr;
 }
 
-TBlobStreamBase::TBlobStreamBase(TBlobField* field, TBlobStreamMode mode, bool clientKind)
-    : field_(field), mode_(mode)
+TBlobStreamBase::TBlobStreamBase(TBlobField* field, TBlobStreamMode mode, bool clientKind) : field_(field), mode_(mode)
 {
     if (field == nullptr)
         throw EDatabaseError("No hay campo para el flujo de datos binarios");
@@ -131,12 +127,6 @@ std::size_t TBlobStreamBase::Write(const void* buffer, std::size_t count)
     return buffer_.Write(buffer, count);
 }
 
-TBlobStream::TBlobStream(TBlobField* field, TBlobStreamMode mode)
-    : TBlobStreamBase(field, mode, false)
-{
-}
+TBlobStream::TBlobStream(TBlobField* field, TBlobStreamMode mode) : TBlobStreamBase(field, mode, false) {}
 
-TClientBlobStream::TClientBlobStream(TBlobField* field, TBlobStreamMode mode)
-    : TBlobStreamBase(field, mode, true)
-{
-}
+TClientBlobStream::TClientBlobStream(TBlobField* field, TBlobStreamMode mode) : TBlobStreamBase(field, mode, true) {}

@@ -78,14 +78,17 @@ public:
 
 // Inside a class body: the class's own class reference, reported by the
 // object whatever constructor made it.
-#define GD_PERSISTENT_CLASS(Name, Parent)                                        \
-public:                                                                          \
-    static const TClassInfo& StaticClassInfo()                                   \
-    {                                                                            \
-        static const TClassInfo info{#Name, &Parent::StaticClassInfo()};         \
-        return info;                                                             \
-    }                                                                            \
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+#define GD_PERSISTENT_CLASS(Name, Parent)                                                                              \
+public:                                                                                                                \
+    static const TClassInfo& StaticClassInfo()                                                                         \
+    {                                                                                                                  \
+        static const TClassInfo info{#Name, &Parent::StaticClassInfo()};                                               \
+        return info;                                                                                                   \
+    }                                                                                                                  \
+    const TClassInfo& ClassInfo() const override                                                                       \
+    {                                                                                                                  \
+        return StaticClassInfo();                                                                                      \
+    }
 
 // The streaming system's class list: classes registered by name, looked up
 // without regard to case. Registering the same class again does nothing; a

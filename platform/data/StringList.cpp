@@ -39,9 +39,8 @@ void TStringList::SetString(int index, std::string text)
 void TStringList::SetSorted(bool sorted)
 {
     if (sorted && !sorted_) {
-        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-            return CompareText(a.Text, b.Text) < 0;
-        });
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return CompareText(a.Text, b.Text) < 0; });
     }
     sorted_ = sorted;
 }

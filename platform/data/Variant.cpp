@@ -1,8 +1,8 @@
 #include "platform/data/Variant.h"
 
+#include "platform/files/SysUtils.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/NumberFormat.h"
-#include "platform/files/SysUtils.h"
 
 #include <charconv>
 #include <cmath>
@@ -109,8 +109,8 @@ std::string currencyText(std::int64_t count)
 {
     const bool negative = count < 0;
     // Work on the magnitude as unsigned so the lowest count does not overflow.
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(count)
-                                             : static_cast<std::uint64_t>(count);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
     std::string text = negative ? "-" : "";
     text += std::to_string(magnitude / 10000);
     std::string fraction = std::to_string(magnitude % 10000);
@@ -129,16 +129,26 @@ std::string currencyText(std::int64_t count)
 const char* VarTypeName(VarType type)
 {
     switch (type) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::Smallint: return "Smallint";
-    case VarType::Integer: return "Integer";
-    case VarType::Double: return "Double";
-    case VarType::Currency: return "Currency";
-    case VarType::Date: return "Date";
-    case VarType::Boolean: return "Boolean";
-    case VarType::Byte: return "Byte";
-    case VarType::String: return "String";
+    case VarType::Empty:
+        return "Empty";
+    case VarType::Null:
+        return "Null";
+    case VarType::Smallint:
+        return "Smallint";
+    case VarType::Integer:
+        return "Integer";
+    case VarType::Double:
+        return "Double";
+    case VarType::Currency:
+        return "Currency";
+    case VarType::Date:
+        return "Date";
+    case VarType::Boolean:
+        return "Boolean";
+    case VarType::Byte:
+        return "Byte";
+    case VarType::String:
+        return "String";
     }
     return "Unknown";
 }
@@ -190,8 +200,8 @@ Variant Variant::FromString(std::string value)
 
 void Variant::castError(VarType wanted) const
 {
-    throw EVariantTypeCastError(std::string("No se puede convertir un valor de tipo (") + VarTypeName(type_)
-                                + ") al tipo (" + VarTypeName(wanted) + ")");
+    throw EVariantTypeCastError(std::string("No se puede convertir un valor de tipo (") + VarTypeName(type_) +
+                                ") al tipo (" + VarTypeName(wanted) + ")");
 }
 
 std::int32_t Variant::AsInteger() const
@@ -380,8 +390,8 @@ std::int32_t RoundToInt32HalfEven(long double value)
     if (!std::isfinite(value))
         rangeError();
     const long double rounded = roundHalfEven(value);
-    if (rounded < static_cast<long double>(std::numeric_limits<std::int32_t>::min())
-        || rounded > static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
+    if (rounded < static_cast<long double>(std::numeric_limits<std::int32_t>::min()) ||
+        rounded > static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
         rangeError();
     return static_cast<std::int32_t>(rounded);
 }

@@ -94,9 +94,9 @@ private:
     [[noreturn]] void castError(VarType wanted) const;
 
     VarType type_ = VarType::Empty;
-    std::int64_t int_ = 0;  // Smallint, Integer, Currency count, Boolean (0/1), Byte
-    double double_ = 0.0;   // Double, Date
-    std::string string_;    // String
+    std::int64_t int_ = 0; // Smallint, Integer, Currency count, Boolean (0/1), Byte
+    double double_ = 0.0;  // Double, Date
+    std::string string_;   // String
 };
 
 // Float to a signed 32-bit integer, halves to the even neighbour; ERangeError
@@ -107,8 +107,7 @@ std::int64_t RoundToInt64HalfEven(long double value);
 
 // Reads a floating-point text with the settings' decimal separator: optional
 // blanks around, sign, digits with at most one separator, optional exponent.
-bool TryStrToFloat(std::string_view text, double& value,
-                   const TFormatSettings& settings = FormatSettings());
+bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings = FormatSettings());
 // Reads a floating-point text the way the language's Val does, whatever the
 // locale: leading blanks, optional sign, digits, optional "." and digits,
 // optional exponent "E"/"e" with sign and at least one digit; nothing else.

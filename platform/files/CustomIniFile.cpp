@@ -1,8 +1,8 @@
 #include "platform/files/CustomIniFile.h"
 
 #include "platform/Exception.h"
-#include "platform/text/NumberFormat.h"
 #include "platform/files/SysUtils.h"
+#include "platform/text/NumberFormat.h"
 
 namespace {
 
@@ -24,14 +24,12 @@ std::int32_t TCustomIniFile::ReadInteger(const std::string& section, const std::
     return StrToIntDef(ReadString(section, ident, ""), defaultValue);
 }
 
-void TCustomIniFile::WriteInteger(const std::string& section, const std::string& ident,
-                                  std::int32_t value)
+void TCustomIniFile::WriteInteger(const std::string& section, const std::string& ident, std::int32_t value)
 {
     WriteString(section, ident, IntToStr(value));
 }
 
-bool TCustomIniFile::ReadBool(const std::string& section, const std::string& ident,
-                              bool defaultValue) const
+bool TCustomIniFile::ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const
 {
     return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
 }

@@ -20,17 +20,14 @@ public:
 
     virtual std::string ReadString(const std::string& section, const std::string& ident,
                                    const std::string& defaultValue) const = 0;
-    virtual void WriteString(const std::string& section, const std::string& ident,
-                             const std::string& value);
+    virtual void WriteString(const std::string& section, const std::string& ident, const std::string& value);
 
     // Whole-number reading of the text; defaultValue when it is not one.
     virtual std::int32_t ReadInteger(const std::string& section, const std::string& ident,
                                      std::int32_t defaultValue) const;
-    virtual void WriteInteger(const std::string& section, const std::string& ident,
-                              std::int32_t value);
+    virtual void WriteInteger(const std::string& section, const std::string& ident, std::int32_t value);
     // A number other than 0 is true; "1"/"0" are written.
-    virtual bool ReadBool(const std::string& section, const std::string& ident,
-                          bool defaultValue) const;
+    virtual bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const;
     virtual void WriteBool(const std::string& section, const std::string& ident, bool value);
 
     // Key names of a section, in order (target is emptied first).

@@ -140,8 +140,8 @@ DownloadWriter::DownloadWriter(std::string path, const Options& options)
     int error = EEXIST;
     for (int attempt = 0; attempt < TempNameTries && !fd_.Valid() && error == EEXIST; ++attempt) {
         tempName_ = options.TempName ? options.TempName() : RandomTempName();
-        fd_.Reset(::openat(folder_.Get(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0666));
+        fd_.Reset(
+            ::openat(folder_.Get(), tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         error = errno;
     }
     if (!fd_.Valid())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/net/NetTransfer.h"
 #include "platform/files/UniqueFd.h"
+#include "platform/net/NetTransfer.h"
 
 #include <cstddef>
 #include <cstdint>

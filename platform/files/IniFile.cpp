@@ -18,8 +18,8 @@ namespace {
 struct LineKind {
     bool header = false;
     bool key = false;
-    std::string name;    // section name or key name, trimmed
-    std::string value;   // key value, trimmed
+    std::string name;  // section name or key name, trimmed
+    std::string value; // key value, trimmed
 };
 
 LineKind classify(const std::string& line)
@@ -193,8 +193,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return line < 0 ? defaultValue : classify(lines_[line]).value;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& ident,
-                           const std::string& value)
+void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
     const std::string key = Trim(ident);
     const std::string text = oneLine(value);
@@ -308,8 +307,8 @@ void TIniFile::UpdateFile()
     if (!ok && tryInPlace)
         ok = writeInPlace(path, bytes, mode);
     if (!ok) {
-        throw EIniFileError("No se puede guardar el fichero de configuración " + FileName() + ": "
-                            + std::strerror(errno));
+        throw EIniFileError("No se puede guardar el fichero de configuración " + FileName() + ": " +
+                            std::strerror(errno));
     }
     modified_ = false;
 }

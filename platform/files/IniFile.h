@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/files/CustomIniFile.h"
 #include "platform/Exception.h"
+#include "platform/files/CustomIniFile.h"
 
 #include <string>
 #include <vector>
@@ -23,8 +23,7 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& ident,
                            const std::string& defaultValue) const override;
-    void WriteString(const std::string& section, const std::string& ident,
-                     const std::string& value) override;
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
     void ReadSection(const std::string& section, TStringList& target) const override;
     void ReadSections(TStringList& target) const override;
     void ReadSectionValues(const std::string& section, TStringList& target) const override;
@@ -51,7 +50,7 @@ private:
     // The section's key names, or "key=value" lines.
     void listKeys(const std::string& section, bool withValues, TStringList& target) const;
 
-    std::vector<std::string> lines_;   // the file, line by line, verbatim
+    std::vector<std::string> lines_; // the file, line by line, verbatim
     std::string lineBreak_ = "\n";
     bool modified_ = false;
 };

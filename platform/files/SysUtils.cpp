@@ -178,25 +178,43 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 std::string ErrorText(int code)
 {
     switch (code) {
-    case ENOSPC: return "No queda espacio en el dispositivo";
-    case EDQUOT: return "Cuota de disco excedida";
-    case EFBIG: return "Fichero demasiado grande";
-    case EIO: return "Error de entrada/salida";
-    case EROFS: return "Sistema de ficheros de sólo lectura";
-    case EACCES: return "Permiso denegado";
-    case EPERM: return "Operación no permitida";
-    case ENOENT: return "No existe el fichero o el directorio";
-    case ENOTDIR: return "No es un directorio";
-    case EISDIR: return "Es un directorio";
-    case ENAMETOOLONG: return "Nombre de fichero demasiado largo";
-    case EEXIST: return "El fichero ya existe";
-    case EBUSY: return "Dispositivo o recurso ocupado";
+    case ENOSPC:
+        return "No queda espacio en el dispositivo";
+    case EDQUOT:
+        return "Cuota de disco excedida";
+    case EFBIG:
+        return "Fichero demasiado grande";
+    case EIO:
+        return "Error de entrada/salida";
+    case EROFS:
+        return "Sistema de ficheros de sólo lectura";
+    case EACCES:
+        return "Permiso denegado";
+    case EPERM:
+        return "Operación no permitida";
+    case ENOENT:
+        return "No existe el fichero o el directorio";
+    case ENOTDIR:
+        return "No es un directorio";
+    case EISDIR:
+        return "Es un directorio";
+    case ENAMETOOLONG:
+        return "Nombre de fichero demasiado largo";
+    case EEXIST:
+        return "El fichero ya existe";
+    case EBUSY:
+        return "Dispositivo o recurso ocupado";
     case EMFILE:
-    case ENFILE: return "Demasiados ficheros abiertos";
-    case ENOMEM: return "No hay memoria suficiente";
-    case ELOOP: return "Demasiados niveles de enlaces simbólicos";
-    case ENXIO: return "No existe el dispositivo o la dirección";
-    default: return "Error del sistema " + std::to_string(code);
+    case ENFILE:
+        return "Demasiados ficheros abiertos";
+    case ENOMEM:
+        return "No hay memoria suficiente";
+    case ELOOP:
+        return "Demasiados niveles de enlaces simbólicos";
+    case ENXIO:
+        return "No existe el dispositivo o la dirección";
+    default:
+        return "Error del sistema " + std::to_string(code);
     }
 }
 

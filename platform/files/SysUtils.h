@@ -26,9 +26,9 @@ std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 
 // Path pieces with "/" as the folder delimiter.
-std::string ExtractFileName(std::string_view path);   // after the last "/"
-std::string ExtractFilePath(std::string_view path);   // up to and with the last "/"
-std::string ExtractFileExt(std::string_view path);    // from the last "." of the name, "" when none
+std::string ExtractFileName(std::string_view path); // after the last "/"
+std::string ExtractFilePath(std::string_view path); // up to and with the last "/"
+std::string ExtractFileExt(std::string_view path);  // from the last "." of the name, "" when none
 std::string ChangeFileExt(std::string_view path, std::string_view extension);
 
 // A regular file (or a link to one) exists at path.

@@ -86,7 +86,8 @@ std::string HttpClient::Get(const std::string& url, const HttpRequest& request)
     if (bounded.MaxBody == 0)
         bounded.MaxBody = HttpRequest::kDefaultTextLimit;
     std::string body;
-    Get(url, [&body](const char* data, std::size_t size) { body.append(data, size); }, bounded);
+    Get(
+        url, [&body](const char* data, std::size_t size) { body.append(data, size); }, bounded);
     return body;
 }
 

@@ -1,7 +1,7 @@
 #include "platform/net/NetTransfer.h"
 
-#include "platform/system/SessionStop.h"
 #include "platform/files/SysUtils.h"
+#include "platform/system/SessionStop.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -82,11 +82,16 @@ int LocalPort(curl_socket_t socket)
 const char* StatusText(TIdStatus status)
 {
     switch (status) {
-    case TIdStatus::hsResolving: return "Resolviendo el nombre del servidor";
-    case TIdStatus::hsConnecting: return "Conectando";
-    case TIdStatus::hsConnected: return "Conectado";
-    case TIdStatus::hsDisconnecting: return "Desconectando";
-    case TIdStatus::hsDisconnected: return "Desconectado";
+    case TIdStatus::hsResolving:
+        return "Resolviendo el nombre del servidor";
+    case TIdStatus::hsConnecting:
+        return "Conectando";
+    case TIdStatus::hsConnected:
+        return "Conectado";
+    case TIdStatus::hsDisconnecting:
+        return "Desconectando";
+    case TIdStatus::hsDisconnected:
+        return "Desconectado";
     }
     return "";
 }
@@ -121,8 +126,7 @@ void SetTestCertificateAuthority(const std::string& caFile)
     TestCertificateAuthority() = caFile;
 }
 
-NetTransfer::NetTransfer(Kind kind, NetEvents& events)
-    : kind_(kind), events_(events), now_([] { return Clock::now(); })
+NetTransfer::NetTransfer(Kind kind, NetEvents& events) : kind_(kind), events_(events), now_([] { return Clock::now(); })
 {
     GlobalInit();
     easy_.reset(curl_easy_init());
@@ -263,7 +267,11 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
     busy_ = true;
     struct Idle {
         NetTransfer& self;
-        ~Idle() { self.busy_ = false; self.request_.sink = nullptr; }
+        ~Idle()
+        {
+            self.busy_ = false;
+            self.request_.sink = nullptr;
+        }
     } idle{*this};
 
     request_ = RequestState{};
@@ -325,8 +333,9 @@ void NetTransfer::PollLoop(bool endsWithSession)
             request.timedOut = true;
             return;
         }
-        if (options.WithWork && ((request.received != request.lastWorkCount && now - request.lastWork >= kWorkInterval) ||
-                                 now - request.lastWork >= kStallInterval)) {
+        if (options.WithWork &&
+            ((request.received != request.lastWorkCount && now - request.lastWork >= kWorkInterval) ||
+             now - request.lastWork >= kStallInterval)) {
             RaiseWork();
             if (request.cancel)
                 return;
@@ -368,8 +377,7 @@ void NetTransfer::Finish()
         CloseConnection(); // half a transfer leaves the connection unusable
     // An attempt that closed before it was connected (refused, log-in
     // refused, never greeted) ends like any closed connection.
-    if (request_.connectingQueued && !request_.connectedQueued && controlSocket_ == CURL_SOCKET_BAD &&
-        sockets_.empty())
+    if (request_.connectingQueued && !request_.connectedQueued && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
         Queue(TIdStatus::hsDisconnected);
     RaiseQueued();
     if (request_.options.WithWork && request_.workBegun) {
@@ -505,14 +513,21 @@ void CheckNetOption(CURLMcode code, const char* option)
 void RaiseNetFailure(const NetFailure& failure)
 {
     switch (failure.Kind) {
-    case NetErrorKind::Timeout: throw ENetTimeout(failure.Message);
-    case NetErrorKind::Closed: throw ENetClosed(failure.Message);
-    case NetErrorKind::Http: throw EHttpError(failure.Message, failure.ResponseCode);
-    case NetErrorKind::FtpLogin: throw EFtpLoginError(failure.Message);
-    case NetErrorKind::FtpFolder: throw EFtpFolderError(failure.Message);
-    case NetErrorKind::FtpFile: throw EFtpFileError(failure.Message);
+    case NetErrorKind::Timeout:
+        throw ENetTimeout(failure.Message);
+    case NetErrorKind::Closed:
+        throw ENetClosed(failure.Message);
+    case NetErrorKind::Http:
+        throw EHttpError(failure.Message, failure.ResponseCode);
+    case NetErrorKind::FtpLogin:
+        throw EFtpLoginError(failure.Message);
+    case NetErrorKind::FtpFolder:
+        throw EFtpFolderError(failure.Message);
+    case NetErrorKind::FtpFile:
+        throw EFtpFileError(failure.Message);
     case NetErrorKind::None:
-    case NetErrorKind::General: break;
+    case NetErrorKind::General:
+        break;
     }
     throw ENetError(failure.Message);
 }
@@ -596,8 +611,7 @@ int NetTransfer::PrereqCallback(void* userp, char*, char*, int, int localPort)
 curl_socket_t NetTransfer::OpenSocketCallback(void* userp, curlsocktype, curl_sockaddr* address)
 {
     auto* self = static_cast<NetTransfer*>(userp);
-    const curl_socket_t socket =
-        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (socket == -1)
         return CURL_SOCKET_BAD;
     self->sockets_.push_back(socket);

@@ -52,8 +52,7 @@ GD_DECLARE_EXCEPTION(EFtpFileError, ENetError)
 // An answer of the HTTP server with an error status (or an unfollowed redirect).
 class EHttpError : public ENetError {
 public:
-    EHttpError(std::string message, long responseCode)
-        : ENetError(std::move(message)), responseCode_(responseCode) {}
+    EHttpError(std::string message, long responseCode) : ENetError(std::move(message)), responseCode_(responseCode) {}
     const char* ClassName() const noexcept override { return "EHttpError"; }
     long ResponseCode() const noexcept { return responseCode_; }
 

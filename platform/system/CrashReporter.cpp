@@ -1,10 +1,10 @@
 #include "platform/system/CrashReporter.h"
 
 #include "platform/Exception.h"
+#include "platform/net/UrlQuery.h"
 #include "platform/system/FileVersion.h"
 #include "platform/system/Process.h"
 #include "platform/system/Shell.h"
-#include "platform/net/UrlQuery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,8 +35,7 @@ thread_local int handlingDepth = 0;
 std::string Demangle(const char* name)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                    std::free);
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
     return status == 0 && readable ? readable.get() : name;
 }
 
@@ -81,8 +80,8 @@ std::string BuildReport(const IMEException& exc)
     std::string program = ProgramFilePath();
     report << "Programa: " << program << "\n";
     if (auto version = ReadFileVersion(program))
-        report << "Versión: " << (*version)[0] << '.' << (*version)[1] << '.' << (*version)[2] << '.'
-               << (*version)[3] << "\n";
+        report << "Versión: " << (*version)[0] << '.' << (*version)[1] << '.' << (*version)[2] << '.' << (*version)[3]
+               << "\n";
     report << "Proceso: " << ::getpid() << "\n";
     report << "Origen: " << exc.Origin() << "\n";
     report << "Clase de excepción: " << exc.ExceptClass() << "\n";
@@ -127,8 +126,7 @@ void DefaultProgramEnd(TExceptAction action)
 
 TExceptAction Handle(const std::exception_ptr& exception, const std::string& origin, bool window);
 
-template <typename Handler>
-std::vector<Handler> Snapshot(const std::vector<Handler>& handlers)
+template <typename Handler> std::vector<Handler> Snapshot(const std::vector<Handler>& handlers)
 {
     std::lock_guard lock(handlersMutex);
     return handlers;
@@ -281,8 +279,8 @@ std::string ReportMailUri(const IMEException& exc)
                 body += c;
         }
     }
-    return "mailto:" + percentEncode(CrashSettings().MailAddress, "@+") + "?subject=" +
-           percentEncode(exc.MailSubject()) + "&body=" + percentEncode(body);
+    return "mailto:" + percentEncode(CrashSettings().MailAddress, "@+") +
+           "?subject=" + percentEncode(exc.MailSubject()) + "&body=" + percentEncode(body);
 }
 
 int SendReportMail(IMEException& exc)

@@ -18,10 +18,8 @@ enum class TExceptAction { SendBugReport, ContinueApplication, RestartApplicatio
 class IMEException {
 public:
     IMEException(std::string exceptClass, std::string exceptMessage, std::string origin)
-        : exceptClass_(std::move(exceptClass)), exceptMessage_(std::move(exceptMessage)),
-          origin_(std::move(origin))
-    {
-    }
+        : exceptClass_(std::move(exceptClass)), exceptMessage_(std::move(exceptMessage)), origin_(std::move(origin))
+    {}
 
     const std::string& ExceptClass() const { return exceptClass_; }
     const std::string& ExceptMessage() const { return exceptMessage_; }

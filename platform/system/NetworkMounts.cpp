@@ -16,8 +16,8 @@ std::string& MountInfoPath()
 bool IsNetworkType(std::string_view type)
 {
     static constexpr std::array<std::string_view, 14> types = {
-        "nfs",  "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "afs", "ceph", "glusterfs", "fuse.sshfs",
-        "fuse.glusterfs", "fuse.davfs", "davfs"};
+        "nfs", "nfs4", "cifs",      "smb3",       "smbfs",          "ncpfs",      "9p",
+        "afs", "ceph", "glusterfs", "fuse.sshfs", "fuse.glusterfs", "fuse.davfs", "davfs"};
     for (std::string_view known : types)
         if (type == known)
             return true;

@@ -179,8 +179,8 @@ std::string SystemErrorText(int code)
 {
     char buffer[256];
     std::string text = ::strerror_r(code, buffer, sizeof buffer);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == '\r' ||
-                             text.back() == '\n' || text.back() == '\t'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == '\r' || text.back() == '\n' ||
+                             text.back() == '\t'))
         text.pop_back();
     return text;
 }

@@ -1,7 +1,7 @@
 #include "platform/system/Registry.h"
 
-#include "platform/system/Shell.h"
 #include "platform/files/SysUtils.h"
+#include "platform/system/Shell.h"
 
 #include <cstdlib>
 

@@ -59,8 +59,7 @@ std::string ContentTypeOf(const std::string& path)
         std::ifstream in(path, std::ios::binary);
         in.read(head, sizeof head);
         auto size = static_cast<gsize>(in.gcount());
-        type.reset(g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(head), size,
-                                        &uncertain));
+        type.reset(g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(head), size, &uncertain));
     }
     return type ? type.get() : "";
 }
@@ -81,8 +80,8 @@ int Launch(GAppInfo* app, const std::string& file, const std::string& uri, const
 
 } // namespace
 
-std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& file,
-                                           const std::string& uri, int* fileToken)
+std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& file, const std::string& uri,
+                                           int* fileToken)
 {
     if (fileToken)
         *fileToken = -1;

@@ -11,8 +11,8 @@
 // deprecated codes are dropped (a token made of nothing else goes away).
 // When fileToken is given it receives the index of the first token that took
 // the file or uri, or -1.
-std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& file,
-                                           const std::string& uri, int* fileToken = nullptr);
+std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& file, const std::string& uri,
+                                           int* fileToken = nullptr);
 
 // The default handler of a URI scheme ("http", "mailto") or a content type
 // ("text/html") as a Windows-style command line whose file or URL argument

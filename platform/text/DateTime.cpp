@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kDateDelta = 693594;   // days from 0001-01-01 to 1899-12-30
+constexpr int kDateDelta = 693594; // days from 0001-01-01 to 1899-12-30
 constexpr double kMSecsPerDay = 86400000.0;
 // Two-digit years fall within this many years before the current one.
 constexpr int kCenturyWindow = 50;
@@ -44,8 +44,7 @@ int currentYear()
 }
 
 // Reads 1..maxDigits decimal digits at text[pos].
-bool readNumber(std::string_view text, std::size_t& pos, std::size_t maxDigits, int& value,
-                std::size_t& digits)
+bool readNumber(std::string_view text, std::size_t& pos, std::size_t maxDigits, int& value, std::size_t& digits)
 {
     std::size_t start = pos;
     value = 0;
@@ -63,10 +62,17 @@ DateOrder dateOrder(std::string_view format)
 {
     for (char c : format) {
         switch (c) {
-        case 'y': case 'Y': return DateOrder::YMD;
-        case 'm': case 'M': return DateOrder::MDY;
-        case 'd': case 'D': return DateOrder::DMY;
-        default: break;
+        case 'y':
+        case 'Y':
+            return DateOrder::YMD;
+        case 'm':
+        case 'M':
+            return DateOrder::MDY;
+        case 'd':
+        case 'D':
+            return DateOrder::DMY;
+        default:
+            break;
         }
     }
     return DateOrder::DMY;
@@ -179,8 +185,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& value)
 
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& value)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
-        || millisecond < 0 || millisecond > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+        millisecond > 999)
         return false;
     value = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / kMSecsPerDay;
     return true;
@@ -230,7 +236,7 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day)
         year = month = day = 0;
         return;
     }
-    long long d = days - 1;   // days since 0001-01-01
+    long long d = days - 1; // days since 0001-01-01
     long long y400 = d / 146097;
     d %= 146097;
     long long y100 = d / 36524;
@@ -301,9 +307,19 @@ bool TryStrToDate(std::string_view text, const TFormatSettings& settings, TDateT
     int year = numbers[yearIndex];
     int month, day;
     switch (order) {
-    case DateOrder::DMY: day = numbers[0]; month = numbers[1]; break;
-    case DateOrder::MDY: month = numbers[0]; day = numbers[1]; break;
-    case DateOrder::YMD: default: month = numbers[1]; day = numbers[2]; break;
+    case DateOrder::DMY:
+        day = numbers[0];
+        month = numbers[1];
+        break;
+    case DateOrder::MDY:
+        month = numbers[0];
+        day = numbers[1];
+        break;
+    case DateOrder::YMD:
+    default:
+        month = numbers[1];
+        day = numbers[2];
+        break;
     }
     if (digits[yearIndex] <= 2) {
         int centuryBase = currentYear() - kCenturyWindow;
@@ -335,12 +351,10 @@ std::string FormatDateTime(std::string_view mask, TDateTime value, const TFormat
 
 std::string DateToStr(TDateTime value, const TFormatSettings& settings)
 {
-    return FormatDateTime(settings.ShortDateFormat.empty() ? "dd/mm/yyyy" : settings.ShortDateFormat,
-                          value, settings);
+    return FormatDateTime(settings.ShortDateFormat.empty() ? "dd/mm/yyyy" : settings.ShortDateFormat, value, settings);
 }
 
 std::string TimeToStr(TDateTime value, const TFormatSettings& settings)
 {
-    return FormatDateTime(settings.LongTimeFormat.empty() ? "hh:nn:ss" : settings.LongTimeFormat,
-                          value, settings);
+    return FormatDateTime(settings.LongTimeFormat.empty() ? "hh:nn:ss" : settings.LongTimeFormat, value, settings);
 }

@@ -35,7 +35,6 @@ TDateTime StrToDate(std::string_view text, const TFormatSettings& settings = For
 // ":" as the settings' separators, text in quotes as it stands; any other
 // character is copied. "m"/"mm" right after an hour means minutes. The empty
 // picture formats as "c".
-std::string FormatDateTime(std::string_view mask, TDateTime value,
-                           const TFormatSettings& settings = FormatSettings());
+std::string FormatDateTime(std::string_view mask, TDateTime value, const TFormatSettings& settings = FormatSettings());
 std::string DateToStr(TDateTime value, const TFormatSettings& settings = FormatSettings());
 std::string TimeToStr(TDateTime value, const TFormatSettings& settings = FormatSettings());

@@ -93,20 +93,40 @@ std::string toPicture(std::string_view format, bool dateFields)
         const char* letters = nullptr;
         if (dateFields) {
             switch (field) {
-            case 'd': letters = "dd"; break;
-            case 'e': letters = "d"; break;
-            case 'm': letters = "mm"; break;
-            case 'y': letters = "yy"; break;
-            case 'Y': letters = "yyyy"; break;
-            default: break;
+            case 'd':
+                letters = "dd";
+                break;
+            case 'e':
+                letters = "d";
+                break;
+            case 'm':
+                letters = "mm";
+                break;
+            case 'y':
+                letters = "yy";
+                break;
+            case 'Y':
+                letters = "yyyy";
+                break;
+            default:
+                break;
             }
         } else {
             switch (field) {
-            case 'H': letters = "hh"; break;
-            case 'k': letters = "h"; break;
-            case 'M': letters = "nn"; break;
-            case 'S': letters = "ss"; break;
-            default: break;
+            case 'H':
+                letters = "hh";
+                break;
+            case 'k':
+                letters = "h";
+                break;
+            case 'M':
+                letters = "nn";
+                break;
+            case 'S':
+                letters = "ss";
+                break;
+            default:
+                break;
             }
         }
         if (!letters)
@@ -154,7 +174,7 @@ TFormatSettings& FormatSettings()
 
 TFormatSettings FormatSettingsForLocale(const std::string& localeName)
 {
-    TFormatSettings settings;   // the Spanish defaults
+    TFormatSettings settings; // the Spanish defaults
 
     LocaleHandle time(LC_TIME_MASK, localeName);
     if (usable(time, _NL_LOCALE_NAME(LC_TIME))) {

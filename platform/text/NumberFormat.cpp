@@ -70,7 +70,7 @@ void roundTo(Decimal& d, int places)
         d.exponent = 0;
 }
 
-char digitAt(const Decimal& d, int position)   // position 0 = first digit of the point's left
+char digitAt(const Decimal& d, int position) // position 0 = first digit of the point's left
 {
     int index = d.exponent - 1 - position;
     if (index < 0 || index >= static_cast<int>(d.digits.size()))
@@ -85,17 +85,17 @@ bool isPlaceholder(char c)
 
 // What a picture mask asks for.
 struct MaskShape {
-    int integerPlaces = 0;      // "#"/"0" before the point
-    int minIntegerDigits = 0;   // from the first "0" before the point
-    int fractionPlaces = 0;     // "#"/"0" after the point
-    int minFractionDigits = 0;  // up to the last "0" after the point
+    int integerPlaces = 0;     // "#"/"0" before the point
+    int minIntegerDigits = 0;  // from the first "0" before the point
+    int fractionPlaces = 0;    // "#"/"0" after the point
+    int minFractionDigits = 0; // up to the last "0" after the point
     bool thousands = false;
 };
 
 MaskShape analyse(std::string_view mask)
 {
     MaskShape shape;
-    int firstZero = 0;   // 1-based place of the first "0" before the point
+    int firstZero = 0; // 1-based place of the first "0" before the point
     bool afterPoint = false;
     char quote = 0;
     for (char c : mask) {
@@ -148,7 +148,7 @@ std::string FloatToStrGeneral(long double value, const TFormatSettings& settings
     if (d.digits.empty())
         return "0";
     std::string text = value < 0 ? "-" : "";
-    const int pointPos = d.exponent;   // digits before the point
+    const int pointPos = d.exponent; // digits before the point
     if (pointPos > kPrecision || pointPos < -4) {
         text += d.digits[0];
         if (d.digits.size() > 1) {
@@ -183,9 +183,7 @@ std::string FormatFloat(std::string_view mask, long double value, const TFormatS
 
     int integerDigits = d.digits.empty() ? 0 : std::max(d.exponent, 0);
     integerDigits = std::max(integerDigits, shape.minIntegerDigits);
-    int fractionDigits = d.digits.empty()
-        ? 0
-        : std::max(static_cast<int>(d.digits.size()) - d.exponent, 0);
+    int fractionDigits = d.digits.empty() ? 0 : std::max(static_cast<int>(d.digits.size()) - d.exponent, 0);
     fractionDigits = std::max(std::min(fractionDigits, shape.fractionPlaces), shape.minFractionDigits);
 
     std::string text;

@@ -1,9 +1,9 @@
 #include "platform/ui/CrashReporterQt.h"
 
+#include "platform/Ui.h"
 #include "platform/system/FatalSignals.h"
 #include "platform/system/Process.h"
 #include "platform/system/Shell.h"
-#include "platform/Ui.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -87,8 +87,7 @@ CrashDialog::CrashDialog(IMEException& exc, Ui& ui, QWidget* parent) : QDialog(p
     report->setMinimumSize(480, 160);
 
     auto* buttons = new QDialogButtonBox(this);
-    connect(AddButton(buttons, "&Enviar informe", "btnEnviar"), &QPushButton::clicked, this,
-            [this] { SendMail(); });
+    connect(AddButton(buttons, "&Enviar informe", "btnEnviar"), &QPushButton::clicked, this, [this] { SendMail(); });
     connect(AddButton(buttons, "C&ontinuar", "btnContinuar"), &QPushButton::clicked, this,
             [this] { Choose(TExceptAction::ContinueApplication); });
     connect(AddButton(buttons, "&Reiniciar", "btnReiniciar"), &QPushButton::clicked, this,
@@ -115,11 +114,9 @@ void CrashDialog::SendMail()
 {
     int result = SendReportMail(exc_);
     if (result == NoAssociation)
-        ui_.MessageDlg("No hay ningún programa de correo predeterminado para enviar el informe", MsgType::Error,
-                       mbOK);
+        ui_.MessageDlg("No hay ningún programa de correo predeterminado para enviar el informe", MsgType::Error, mbOK);
     else if (result != ShellOk)
-        ui_.MessageDlg("No se ha podido abrir el programa de correo: " + SystemErrorText(result), MsgType::Error,
-                       mbOK);
+        ui_.MessageDlg("No se ha podido abrir el programa de correo: " + SystemErrorText(result), MsgType::Error, mbOK);
 }
 
 TExceptAction ShowCrashDialog(IMEException& exc, Ui& ui)

@@ -181,8 +181,8 @@ std::string QtUi::BrowseForDirectory(const std::string& title, const std::string
 {
     if (SessionEnd::Ending())
         return {};
-    return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(infoWindow_), ToQString(title), ToQString(startDir),
-                                                         QFileDialog::ShowDirsOnly));
+    return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(infoWindow_), ToQString(title),
+                                                         ToQString(startDir), QFileDialog::ShowDirsOnly));
 }
 
 void QtUi::ShowInfoWindow(const std::string& text)

@@ -37,10 +37,10 @@ TEST_F(CommandLineTest, GetParamValueTakesTheFirstArgumentStartingWithTheName)
         {{"sn=xy-1"}, "SN", "xy-1"},
         {{"SNX"}, "SN", ""},
         {{}, "SN", ""},
-        {{"DIRX=1", "DIR=/x"}, "DIR", "1"},          // a prefix match ends the search
+        {{"DIRX=1", "DIR=/x"}, "DIR", "1"}, // a prefix match ends the search
         {{"DIR", "DIR=/x"}, "DIR", ""},
         {{"FICHERO=a/b=c.zip"}, "fichero", "a/b=c.zip"},
-        {{"S"}, "SN", ""},                            // shorter than the name
+        {{"S"}, "SN", ""}, // shorter than the name
         {{"xSN=1"}, "SN", ""},
         {{"a=1"}, "", "1"},
     };
@@ -57,12 +57,8 @@ TEST_F(CommandLineTest, HasParamLooksInsideEveryArgument)
         const char* text;
         bool expected;
     } cases[] = {
-        {{"c:\\blog\\a.txt"}, "LOG", true},
-        {{"/Log"}, "LOG", true},
-        {{"CATALOGO=1"}, "log", true},
-        {{"SN=1", "x"}, "LOG", false},
-        {{}, "LOG", false},
-        {{"anything"}, "", false},
+        {{"c:\\blog\\a.txt"}, "LOG", true}, {{"/Log"}, "LOG", true}, {{"CATALOGO=1"}, "log", true},
+        {{"SN=1", "x"}, "LOG", false},      {{}, "LOG", false},      {{"anything"}, "", false},
         {{"LO", "G"}, "LOG", false},
     };
     for (const auto& c : cases) {
@@ -106,8 +102,8 @@ TEST(Aplicacion, ValueAfter)
         const char* separator;
         const char* expected;
     } cases[] = {
-        {"SN=1=2", "=", "1=2"}, {"SN", "=", ""},   {"SN=", "=", ""},
-        {"a::b", "::", "b"},    {"a=b", "", ""},   {"aXb", "x", ""},
+        {"SN=1=2", "=", "1=2"}, {"SN", "=", ""}, {"SN=", "=", ""},
+        {"a::b", "::", "b"},    {"a=b", "", ""}, {"aXb", "x", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ValueAfter(c.text, c.separator), c.expected) << c.text;
@@ -155,9 +151,9 @@ TEST(RoundDecimals, HalvesAwayFromZeroOnTheDoublesValue)
         long double value;
         double expected;
     } cases[] = {
-        {2, 1.234L, 1.23},  {2, -1.236L, -1.24}, {2, 0.125L, 0.13},   {0, 0.4999L, 0},
-        {0, 2.5L, 3},       {0, -2.5L, -3},      {0, 3.5L, 4},        {2, 1.005L, 1},   // 100.49999...
-        {2, 1.235L, 1.24},  {0, 0, 0},           {3, 2.0005L, 2.001}, {1, -0.05L, -0.1},
+        {2, 1.234L, 1.23}, {2, -1.236L, -1.24}, {2, 0.125L, 0.13},   {0, 0.4999L, 0},
+        {0, 2.5L, 3},      {0, -2.5L, -3},      {0, 3.5L, 4},        {2, 1.005L, 1}, // 100.49999...
+        {2, 1.235L, 1.24}, {0, 0, 0},           {3, 2.0005L, 2.001}, {1, -0.05L, -0.1},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(static_cast<double>(RoundDecimals(c.decimals, c.value)), c.expected)
@@ -171,7 +167,7 @@ TEST(RoundDecimals, FailuresGiveTheValueBack)
     for (long double v : values)
         EXPECT_EQ(RoundDecimals(2, v), v) << static_cast<double>(v);
     EXPECT_TRUE(std::isnan(RoundDecimals(2, std::numeric_limits<long double>::quiet_NaN())));
-    EXPECT_EQ(RoundDecimals(400, 1.5L), 1.5L);   // the power itself overflows
+    EXPECT_EQ(RoundDecimals(400, 1.5L), 1.5L); // the power itself overflows
     EXPECT_EQ(RoundDecimals(400, 0.0L), 0.0L);
 }
 
@@ -226,7 +222,7 @@ TEST(InfoProg, SetVersionReadsFourWholeNumbers)
         {"1.x.3.4", {1, 1, 3, 4}},
         {"7", {1, 1, 1, 7}},
         {"", {1, 1, 1, 1}},
-        {"1.2", {1, 1, 1, 2}},      // the second dot is missing: 2 remains for the build
+        {"1.2", {1, 1, 1, 2}}, // the second dot is missing: 2 remains for the build
         {"1.2.3", {1, 2, 1, 3}},
         {"1.2.3.4.5", {1, 2, 3, 1}},
         {"$A. 2.-3.0x10", {10, 2, -3, 16}},
@@ -249,9 +245,9 @@ TEST(InfoProg, StartAndEndOfTheUnit)
     EXPECT_EQ(InfoProg->ShortName, "");
     EXPECT_EQ(InfoProg->Name, "");
     EXPECT_FALSE(InfoProg->TradeName.empty());
-    EXPECT_EQ((std::array{InfoProg->VersionMajor, InfoProg->VersionMinor, InfoProg->VersionRelease,
-                          InfoProg->VersionBuild}),
-              (std::array{1, 0, 0, 0}));
+    EXPECT_EQ(
+        (std::array{InfoProg->VersionMajor, InfoProg->VersionMinor, InfoProg->VersionRelease, InfoProg->VersionBuild}),
+        (std::array{1, 0, 0, 0}));
     EXPECT_EQ(InfoProg->PhoneText, InfoProg->Phone);
     EXPECT_EQ(InfoProg->FaxText, InfoProg->Fax);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);

@@ -20,7 +20,7 @@ TEST(SplitToList, PartsBetweenSeparators)
         {"--", "-", {"", ""}},
         {"a;b", "", {"a;b"}},
         {"aXYbXY", "XY", {"a", "b"}},
-        {"aXybXY", "XY", {"aXyb"}},        // exact case
+        {"aXybXY", "XY", {"aXyb"}}, // exact case
         {"aXXYb", "XY", {"aX", "b"}},
         {"ABC-1234-5678-9ABC", "-", {"ABC", "1234", "5678", "9ABC"}},
     };
@@ -54,11 +54,8 @@ TEST(FormatFloatRight, PadsOnTheLeftToTheFormatsLength)
         const TFormatSettings* settings;
         const char* expected;
     } cases[] = {
-        {0, &es, "           "},
-        {1234567, &es, "  1.234.567"},
-        {1234567, &en, "  1,234,567"},
-        {999, &es, "        999"},
-        {1234567890, &es, "1.234.567.890"},   // longer, not cut
+        {0, &es, "           "},   {1234567, &es, "  1.234.567"},      {1234567, &en, "  1,234,567"},
+        {999, &es, "        999"}, {1234567890, &es, "1.234.567.890"}, // longer, not cut
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloatRight("###,###,###", c.value, *c.settings), c.expected);

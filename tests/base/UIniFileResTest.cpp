@@ -19,14 +19,14 @@ std::unique_ptr<TIniFileRes> parse(std::string_view text)
 TEST(IniFileRes, TheDialectOfTheServerFiles)
 {
     auto ini = parse("x=1\r\n[A]\r\n; c\r\n\r\nk=v=w\r\n[a]\r\nk=2");
-    EXPECT_EQ(ini->GetValue("a", "K", "d"), "v=w");   // first of 'A' and 'a'
+    EXPECT_EQ(ini->GetValue("a", "K", "d"), "v=w"); // first of 'A' and 'a'
     TStringList names;
     ini->GetSectionNames(names);
     EXPECT_EQ(ListTexts(names), (std::vector<std::string>{"A", "a"}));
     TStringList lines;
     ini->GetSectionLines("A", lines);
     EXPECT_EQ(ListTexts(lines), (std::vector<std::string>{"k=v=w"}));
-    EXPECT_EQ(ini->GetValue("", "x", "none"), "none");   // no section holds it
+    EXPECT_EQ(ini->GetValue("", "x", "none"), "none"); // no section holds it
     EXPECT_EQ(ini->FileName(), "");
 }
 
@@ -37,14 +37,9 @@ TEST(IniFileRes, KeysAndValuesAreVerbatim)
         const char* key;
         const char* expected;
     } cases[] = {
-        {"k", "def"},             // the name is 'k ' with its blank
-        {"k ", " v"},
-        {"K ", " v"},
-        {"spaced", "def"},
-        {"  spaced", "  a b  "},
-        {"k2", ""},
-        {"", "nameless"},
-        {"text", "def"},          // a line without "=" never matches
+        {"k", "def"}, // the name is 'k ' with its blank
+        {"k ", " v"}, {"K ", " v"},     {"spaced", "def"}, {"  spaced", "  a b  "},
+        {"k2", ""},   {"", "nameless"}, {"text", "def"}, // a line without "=" never matches
     };
     for (const auto& c : cases)
         EXPECT_EQ(ini->GetValue("s", c.key, "def"), c.expected) << '"' << c.key << '"';
@@ -57,7 +52,7 @@ TEST(IniFileRes, KeysAndValuesAreVerbatim)
 TEST(IniFileRes, HeadersCommentsAndOrdinaryLines)
 {
     auto ini = parse("[main]\n"
-                     "  [B]\n"          // a blank first: an ordinary line
+                     "  [B]\n" // a blank first: an ordinary line
                      "[B\n"
                      " ; not a comment\n"
                      "# not a comment either\n"
@@ -68,21 +63,22 @@ TEST(IniFileRes, HeadersCommentsAndOrdinaryLines)
                      "[last]");
     TStringList lines;
     ini->GetSectionLines("MAIN", lines);
-    EXPECT_EQ(ListTexts(lines), (std::vector<std::string>{"  [B]", "[B", " ; not a comment", "# not a comment either"}));
+    EXPECT_EQ(ListTexts(lines),
+              (std::vector<std::string>{"  [B]", "[B", " ; not a comment", "# not a comment either"}));
     EXPECT_EQ(ini->GetValue(" A ", "k", ""), "1");
-    EXPECT_EQ(ini->GetValue("a", "k", "none"), "none");   // names are not trimmed
+    EXPECT_EQ(ini->GetValue("a", "k", "none"), "none"); // names are not trimmed
     EXPECT_EQ(ini->GetValue("", "e", ""), "2");
     TStringList names;
     ini->ReadSections(names);
     EXPECT_EQ(ListTexts(names), (std::vector<std::string>{"main", " a ", "", "last"}));
-    EXPECT_FALSE(ini->SectionExists("last"));   // listed, but holds no line
+    EXPECT_FALSE(ini->SectionExists("last")); // listed, but holds no line
     EXPECT_TRUE(ini->SectionExists("main"));
 }
 
 TEST(IniFileRes, SectionTestsCountKeyNames)
 {
     auto ini = parse("[T]\ntext\n[V]\nk=v\n");
-    EXPECT_TRUE(ini->SectionExists("t"));   // one empty name counts
+    EXPECT_TRUE(ini->SectionExists("t")); // one empty name counts
     TStringList keys;
     ini->ReadSection("T", keys);
     EXPECT_EQ(ListTexts(keys), (std::vector<std::string>{""}));
@@ -93,8 +89,8 @@ TEST(IniFileRes, SectionTestsCountKeyNames)
 
 TEST(IniFileRes, EmptyOrOddInput)
 {
-    const std::string inputs[] = {"", "\r\n", "no sections=1\n", std::string("[S]\nk=1\0[T]\nj=2", 15),
-                                  "[S]\rk=cr\r", "[S]\r\n\r\n"};
+    const std::string inputs[] = {
+        "", "\r\n", "no sections=1\n", std::string("[S]\nk=1\0[T]\nj=2", 15), "[S]\rk=cr\r", "[S]\r\n\r\n"};
     for (const std::string& text : inputs) {
         auto ini = parse(text);
         EXPECT_EQ(ini->GetValue("T", "j", "d"), "d") << testing::PrintToString(text);

@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr const char* kCompletingText =
-    "Conectando al sistema de descargas a través de internet,\r\n"
-    "descargando programas disponibles, un momento por favor...";
+constexpr const char* kCompletingText = "Conectando al sistema de descargas a través de internet,\r\n"
+                                        "descargando programas disponibles, un momento por favor...";
 constexpr const char* kSetupMd5 = "68f03c49968da9443d01d79347b0aeba";
 constexpr const char* kDatosMd5 = "153995fa98345d9536c91e1903bdf918";
 constexpr const char* kMissingText = "El fichero seleccionado no existe en el servidor";
@@ -55,10 +54,7 @@ protected:
         server_->ClearFaults();
         server_->ClearLog();
     }
-    void TearDown() override
-    {
-        server_->ClearFaults();
-    }
+    void TearDown() override { server_->ClearFaults(); }
 
     // A program of the file server with the given file lines.
     std::unique_ptr<TItemIni> program(const std::string& files, const std::string& ftpbase)
@@ -67,10 +63,7 @@ protected:
         lines.SetText("titulo=Prueba\r\nftpbase=" + ftpbase + "\r\n" + files);
         return std::make_unique<TItemIni>(context, lines);
     }
-    std::unique_ptr<TItemIni> fileServerProgram(const std::string& files)
-    {
-        return program(files, server_->BaseUrl());
-    }
+    std::unique_ptr<TItemIni> fileServerProgram(const std::string& files) { return program(files, server_->BaseUrl()); }
 
     // The digest and size questions the server saw, as "5 <FICHERO>" / "6 <FICHERO>".
     static std::vector<std::string> questions()
@@ -106,9 +99,8 @@ MakerServer* Completion::server_ = nullptr;
 
 TEST_F(Completion, AsksFromTheLastFileToTheFirstWithSignedQuestions)
 {
-    const auto item = fileServerProgram(
-        "fichero=/conta/2024/conta_setup.exe\r\n"
-        "fichero1=/conta/2024/conta_datos.zip\r\n");
+    const auto item = fileServerProgram("fichero=/conta/2024/conta_setup.exe\r\n"
+                                        "fichero1=/conta/2024/conta_datos.zip\r\n");
     EXPECT_EQ(questions(), (std::vector<std::string>{
                                "5 /conta/2024/conta_datos.zip",
                                "6 /conta/2024/conta_datos.zip",
@@ -152,12 +144,7 @@ TEST_F(Completion, OnlyTheFileServersProgramsAreAsked)
         bool asked;
     };
     const std::vector<Case> cases = {
-        {exact, true},
-        {upper, false},
-        {exact + "/", false},
-        {" " + exact, false},
-        {"127.0.0.1", false},
-        {"", false},
+        {exact, true}, {upper, false}, {exact + "/", false}, {" " + exact, false}, {"127.0.0.1", false}, {"", false},
     };
     for (const Case& c : cases) {
         server_->ClearLog();
@@ -171,10 +158,9 @@ TEST_F(Completion, OnlyTheFileServersProgramsAreAsked)
 
 TEST_F(Completion, KnownDigestsAndSizesAreNotAskedAgain)
 {
-    const auto item = fileServerProgram(
-        "fichero=/conta/2024/conta_setup.exe\r\nsize=5\r\n"
-        "fichero1=/conta/2024/conta_datos.zip\r\nfirmaMD51=ABC\r\n"
-        "fichero2=/conta/2024/conta_setup.exe\r\nsize2=7\r\nfirmaMD52=def\r\n");
+    const auto item = fileServerProgram("fichero=/conta/2024/conta_setup.exe\r\nsize=5\r\n"
+                                        "fichero1=/conta/2024/conta_datos.zip\r\nfirmaMD51=ABC\r\n"
+                                        "fichero2=/conta/2024/conta_setup.exe\r\nsize2=7\r\nfirmaMD52=def\r\n");
     EXPECT_EQ(questions(), (std::vector<std::string>{
                                "6 /conta/2024/conta_datos.zip",
                                "5 /conta/2024/conta_setup.exe",
@@ -189,10 +175,9 @@ TEST_F(Completion, KnownDigestsAndSizesAreNotAskedAgain)
 TEST_F(Completion, MissingFileIsRemovedWithAWarningAndNoSizeQuestion)
 {
     ui.Expect(MsgType::Warning, std::string(kMissingText) + " ausente.exe", ModalResult::OK, mbOK);
-    const auto item = fileServerProgram(
-        "fichero=/conta/2024/conta_setup.exe\r\n"
-        "fichero1=/conta/2024/ausente.exe\r\n"
-        "fichero2=/conta/2024/conta_datos.zip\r\n");
+    const auto item = fileServerProgram("fichero=/conta/2024/conta_setup.exe\r\n"
+                                        "fichero1=/conta/2024/ausente.exe\r\n"
+                                        "fichero2=/conta/2024/conta_datos.zip\r\n");
     EXPECT_EQ(questions(), (std::vector<std::string>{
                                "5 /conta/2024/conta_datos.zip",
                                "6 /conta/2024/conta_datos.zip",
@@ -247,15 +232,8 @@ TEST_F(Completion, SizeRepliesKeepTheirDigits)
         std::int32_t size;
     };
     const std::vector<Case> cases = {
-        {"70001", 70001},
-        {" 70001\r\n", 70001},
-        {"1.234.567 bytes", 1234567},
-        {"bytes", 0},
-        {"", 0},
-        {"2147483647", 2147483647},
-        {"2147483648", 0},
-        {"99999999999999999999", 0},
-        {"-8", 8},
+        {"70001", 70001},           {" 70001\r\n", 70001}, {"1.234.567 bytes", 1234567}, {"bytes", 0}, {"", 0},
+        {"2147483647", 2147483647}, {"2147483648", 0},     {"99999999999999999999", 0},  {"-8", 8},
     };
     for (const Case& c : cases) {
         server_->SetFaults(replyRule("ACTION=6", c.reply));
@@ -284,9 +262,8 @@ TEST_F(Completion, StatusRepliesAndFailuresRemoveTheFile)
         const std::string message =
             c.message.empty() ? errorOf(UrlQuery{{"ACTION", "5"}, {"FICHERO", "x"}}) : c.message;
         ui.Expect(MsgType::Warning, message + " conta_datos.zip", ModalResult::OK, mbOK);
-        const auto item = fileServerProgram(
-            "fichero=/conta/2024/conta_setup.exe\r\nsize=1\r\nfirmaMD5=abc\r\n"
-            "fichero1=/conta/2024/conta_datos.zip\r\n");
+        const auto item = fileServerProgram("fichero=/conta/2024/conta_setup.exe\r\nsize=1\r\nfirmaMD5=abc\r\n"
+                                            "fichero1=/conta/2024/conta_datos.zip\r\n");
         ASSERT_EQ(item->Files.Count(), 1) << c.faults;
         EXPECT_EQ(item->File(0)->FileName, "conta_setup.exe");
         EXPECT_EQ(ui.PendingBoxes(), 0u) << c.faults;

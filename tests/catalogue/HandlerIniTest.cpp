@@ -1,5 +1,5 @@
-#include "client/ClientContext.h"
 #include "client/HandlerIni.h"
+#include "client/ClientContext.h"
 #include "support/ScriptedUi.h"
 
 #include "base/UIniFileRes.h"
@@ -109,19 +109,18 @@ TEST(FileItem, LocationSplitsIntoPathAndName)
 TEST(ItemIni, KeysAreReadWithTheirDefaultsAndRules)
 {
     FormatSettingsScope scope;
-    const auto item = programFrom(
-        "titulo=Contabilidad\r\n"
-        "version=3.1\r\n"
-        "descripcion=Programa = de contabilidad \r\n"
-        "ftpbase=ftp.example\r\n"
-        "documentacion=conta.txt\r\n"
-        "sizedoc=1200\r\n"
-        "fecha=25/12/2020\r\n"
-        "codigo=3\r\n"
-        "port=2121\r\n"
-        "codigon=  cliente \t\r\n"
-        "urlmain=http://info.example/conta\r\n"
-        "urlcambios=http://info.example/cambios\r\n");
+    const auto item = programFrom("titulo=Contabilidad\r\n"
+                                  "version=3.1\r\n"
+                                  "descripcion=Programa = de contabilidad \r\n"
+                                  "ftpbase=ftp.example\r\n"
+                                  "documentacion=conta.txt\r\n"
+                                  "sizedoc=1200\r\n"
+                                  "fecha=25/12/2020\r\n"
+                                  "codigo=3\r\n"
+                                  "port=2121\r\n"
+                                  "codigon=  cliente \t\r\n"
+                                  "urlmain=http://info.example/conta\r\n"
+                                  "urlcambios=http://info.example/cambios\r\n");
     EXPECT_EQ(item->Titulo, "Contabilidad");
     EXPECT_EQ(item->Version, "3.1");
     EXPECT_EQ(item->Descripcion, "Programa = de contabilidad ");
@@ -230,17 +229,16 @@ TEST(ItemIni, FilesAreReadUpToTheFirstGap)
 
 TEST(ItemIni, EachFileTakesItsOwnNumberedKeys)
 {
-    const auto item = programFrom(
-        "fichero=/pub/prog/setup.exe\r\n"
-        "titfichero=Instalación\r\n"
-        "size=1000\r\n"
-        "firmaMD5=0123456789ABCDEF0123456789abcdef\r\n"
-        "fichero1=http://web.example/d/extra.zip\r\n"
-        "titfichero1=Extra\r\n"
-        "size1=12 \r\n"
-        "fichero2=/pub/prog/big.bin\r\n"
-        "size2=4294967297\r\n"
-        "firmaMD51= abc \r\n");
+    const auto item = programFrom("fichero=/pub/prog/setup.exe\r\n"
+                                  "titfichero=Instalación\r\n"
+                                  "size=1000\r\n"
+                                  "firmaMD5=0123456789ABCDEF0123456789abcdef\r\n"
+                                  "fichero1=http://web.example/d/extra.zip\r\n"
+                                  "titfichero1=Extra\r\n"
+                                  "size1=12 \r\n"
+                                  "fichero2=/pub/prog/big.bin\r\n"
+                                  "size2=4294967297\r\n"
+                                  "firmaMD51= abc \r\n");
     ASSERT_EQ(item->Files.Count(), 3);
     EXPECT_EQ(item->Files[0], "/pub/prog/setup.exe");
     EXPECT_EQ(item->File(0)->Title, "Instalación");
@@ -299,13 +297,12 @@ TEST(HandlerList, SectionsBecomeProgramsByTheirNames)
 
 TEST(HandlerList, PrefixAndMaskFilterSections)
 {
-    const auto ini = iniFrom(
-        "[xABC]\r\ntitulo=abc\r\n"
-        "[xABD]\r\ntitulo=abd\r\n"
-        "[xAB*]\r\ntitulo=star\r\n"
-        "[yabc]\r\ntitulo=lower\r\n"
-        "[PxABC]\r\ntitulo=prefixed\r\n"
-        "[pyABC]\r\ntitulo=lowerprefix\r\n");
+    const auto ini = iniFrom("[xABC]\r\ntitulo=abc\r\n"
+                             "[xABD]\r\ntitulo=abd\r\n"
+                             "[xAB*]\r\ntitulo=star\r\n"
+                             "[yabc]\r\ntitulo=lower\r\n"
+                             "[PxABC]\r\ntitulo=prefixed\r\n"
+                             "[pyABC]\r\ntitulo=lowerprefix\r\n");
     struct Case {
         std::string prefix, mask;
         std::vector<std::string> entries;

@@ -90,7 +90,6 @@ protected:
     Sandbox sandbox;
 };
 
-
 TEST_F(CgiTest, DefaultsComeFromTheServerSettings)
 {
     TCGIFileIo own(context);
@@ -173,7 +172,9 @@ TEST_F(CgiTest, TheServerChecksAccountAndSignature)
     TCGIFileIo cgi(context);
     EXPECT_EQ(cgi.GetConfig("conf.ini"), nullptr) << "the server refuses a wrong signature with -1";
     EXPECT_EQ(Requests().back().Get("sid_ok"), "false");
-    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "a/b.exe"}}, MakeSID(context.Servers, "b.exe")); }),
+    EXPECT_EQ(Message([&] {
+                  cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "a/b.exe"}}, MakeSID(context.Servers, "b.exe"));
+              }),
               "Error en la comunicación con el servidor 5");
 }
 
@@ -256,9 +257,9 @@ TEST_F(CgiTest, GetConfigShowsAFailedRequestOnceOrRaisesIt)
 struct DownloadCase {
     std::string name;
     std::string faults;
-    std::string reply;   // given back
-    std::string error;   // raised, empty for none
-    long long fileSize;  // of the file left: 18 is the earlier one, kept
+    std::string reply;  // given back
+    std::string error;  // raised, empty for none
+    long long fileSize; // of the file left: 18 is the earlier one, kept
 };
 
 TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
@@ -306,9 +307,9 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
             EXPECT_EQ(sandbox.Read("destino.exe"), "contenido anterior");
         }
         // No temporary file is left beside it.
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Path()),
-                                std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(sandbox.Path()), std::filesystem::directory_iterator()),
+            1);
         std::filesystem::remove(target);
     }
     EXPECT_EQ(openFiles(), filesBefore) << "a file or a connection was left open";
@@ -323,9 +324,9 @@ TEST_F(CgiTest, DownloadUrlFetchesADirectFileWithoutSignature)
     TCGIFileIo cgi(context);
     const std::string target = sandbox.File("visor_setup.exe");
     EXPECT_EQ(cgi.DownloadUrl(server->BaseUrl() + "/descargas/visor/visor_setup.exe", target), "");
-    EXPECT_EQ(sandbox.Read("visor_setup.exe"),
-              ReadFileBytes(SampleDataDir() + "/www/descargas/visor/visor_setup.exe"));
-    EXPECT_EQ(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit), Md5File(target));
+    EXPECT_EQ(sandbox.Read("visor_setup.exe"), ReadFileBytes(SampleDataDir() + "/www/descargas/visor/visor_setup.exe"));
+    EXPECT_EQ(cgi.GetText(server->BaseUrl() + "/descargas/visor/visor_setup.exe.md5", DigestReplyLimit),
+              Md5File(target));
     for (const LoggedRequest& request : Requests())
         EXPECT_FALSE(request.Has("param.SID"));
 }
@@ -404,14 +405,16 @@ TEST_F(CgiTest, QueryExOnAnotherHostSendsTheClientsAccountOnlyToItsOwnServer)
 {
     MakerServer other;
     TCGIFileIo cgi(context);
-    EXPECT_THROW(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php", UrlQuery{{"ACTION", "6"}, {"FICHERO", "x.exe"}},
-                             MakeSID(context.Servers, "x.exe"), "", ""),
+    EXPECT_THROW(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php",
+                             UrlQuery{{"ACTION", "6"}, {"FICHERO", "x.exe"}}, MakeSID(context.Servers, "x.exe"), "",
+                             ""),
                  EHttpError);
     ASSERT_EQ(other.Requests().size(), 1u);
     EXPECT_EQ(other.Requests()[0].Get("authorization"), "false");
     EXPECT_EQ(cgi.QueryEx(other.BaseUrl(), "/php/tarvel/checkDownload.php",
                           UrlQuery{{"ACTION", "6"}, {"FICHERO", "demos/conta_demo.exe"}},
-                          MakeSID(context.Servers, "conta_demo.exe"), MakerServer::kFileUser, MakerServer::kFilePassword),
+                          MakeSID(context.Servers, "conta_demo.exe"), MakerServer::kFileUser,
+                          MakerServer::kFilePassword),
               "120000");
 }
 
@@ -422,7 +425,10 @@ TEST_F(CgiTest, QueryGivesTheReplyUnchangedAndRaisesStatusCodes)
     server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " 77\r\n"}])");
     EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, MakeSID(context.Servers, "x")), " 77\r\n");
     server->SetFaults(R"([{"match": "ACTION=6", "action": "reply", "body": " -7\r\n"}])");
-    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, MakeSID(context.Servers, "x")); }), kStatus7);
+    EXPECT_EQ(Message([&] {
+                  cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", "x"}}, MakeSID(context.Servers, "x"));
+              }),
+              kStatus7);
     server->ClearFaults();
     server->ClearLog();
     EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "9"}}, ""); }), kStatus0);
@@ -440,7 +446,8 @@ TEST_F(CgiTest, ValuesAreEncodedWhenSentAndSignedAsTheyStand)
     cgi.ConfigScript = kCheckScript;
     const std::string email = "ana.núñez@ejemplo.es";
     const std::string password = "contraseña & más";
-    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}}, MakeSID(context.Servers, email + password)),
+    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "1"}, {"EMAIL", email}, {"PASS", password}},
+                        MakeSID(context.Servers, email + password)),
               "1043");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -465,11 +472,15 @@ TEST_F(CgiTest, DigestAndSizeQuestionsAnswerForTheFileServersFiles)
     cgi.ConfigScript = kCheckScript;
     const std::string path = "/conta/2024";
     const std::string name = "conta_setup.exe";
-    EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", path + "/" + name}}, MakeSID(context.Servers, path + name)),
-              Md5String(ProgramBytes()));
+    EXPECT_EQ(
+        cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", path + "/" + name}}, MakeSID(context.Servers, path + name)),
+        Md5String(ProgramBytes()));
     EXPECT_EQ(cgi.Query(UrlQuery{{"ACTION", "6"}, {"FICHERO", path + "/" + name}}, MakeSID(context.Servers, name)),
               std::to_string(ProgramBytes().size()));
-    EXPECT_EQ(Message([&] { cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", "/x/no.exe"}}, MakeSID(context.Servers, "/xno.exe")); }), kStatus7);
+    EXPECT_EQ(Message([&] {
+                  cgi.Query(UrlQuery{{"ACTION", "5"}, {"FICHERO", "/x/no.exe"}}, MakeSID(context.Servers, "/xno.exe"));
+              }),
+              kStatus7);
 }
 
 // The context's script time-out bounds every request; the test shortens it
@@ -518,8 +529,7 @@ TEST_F(CgiTest, TheSampleDataSetIsConsistent)
                     continue;
                 const bool direct = location.starts_with("http");
                 const std::string bytes =
-                    direct ? cgi.GetText(location, TextReplyLimit)
-                           : ReadFileBytes(SampleDataDir() + "/prg" + location);
+                    direct ? cgi.GetText(location, TextReplyLimit) : ReadFileBytes(SampleDataDir() + "/prg" + location);
                 ASSERT_FALSE(bytes.empty()) << location;
                 const std::string size = ini->ReadString(section.Text, "size" + suffix, "");
                 const std::string digest = ini->ReadString(section.Text, "firmaMD5" + suffix, "");
@@ -609,10 +619,14 @@ TEST_F(CgiTest, EachReportReachesTheServerOnce)
     HttpClient http;
     // A request before the reports leaves a connection that the server will drop.
     http.Get(server->BaseUrl() + "/tarvel/tarvel.ini");
-    const std::string code = Trim(SendDownloadReport(
-        context, http, StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:07:03", "ftp.norvex.example", "/conta", "a.exe", "1"})));
+    const std::string code =
+        Trim(SendDownloadReport(context, http,
+                                StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:07:03",
+                                                                   "ftp.norvex.example", "/conta", "a.exe", "1"})));
     SendDownloadReport(context, http, EndReportQuery(context.Servers, {code, "05-01-2025", "09:08:00", 10, 10, "OK"}));
-    SendDownloadReport(context, http, StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
+    SendDownloadReport(
+        context, http,
+        StartReportQuery(context.Servers, {"AB-12", "05-01-2025", "09:09:03", "", "/conta", "b.exe", "1"}));
     std::map<std::string, int> seen;
     for (const LoggedRequest& request : Requests()) {
         if (request.Has("param.ACTION")) {

@@ -7,11 +7,11 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -120,14 +120,14 @@ TEST_F(MainFormTest, LayoutSizesAndFieldSettings)
     controls->edPassword->setText("clave");
     EXPECT_EQ(controls->edPassword->displayText(), QStringLiteral("*****"));
 
-    for (QLineEdit* detail : {controls->ednombrefile, controls->edsizefile, controls->edverfile, controls->edfechafile}) {
+    for (QLineEdit* detail :
+         {controls->ednombrefile, controls->edsizefile, controls->edverfile, controls->edfechafile}) {
         EXPECT_TRUE(detail->isReadOnly());
         EXPECT_FALSE(detail->hasFrame());
         EXPECT_FALSE(detail->focusPolicy() & Qt::TabFocus);
     }
     EXPECT_TRUE(controls->mmConex->isReadOnly());
     EXPECT_EQ(controls->mmConex->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-
 }
 
 TEST_F(MainFormTest, TabGoesFromSerialToUserToPassword)
@@ -178,8 +178,7 @@ TEST_P(ExitTest, SalirAsksOnlyWhileConnected)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SetConnected(c.connected);
     if (c.asked)
-        ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", c.answer,
-                  mbOK | mbCancel);
+        ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", c.answer, mbOK | mbCancel);
     controls->btnSalir->click();
     EXPECT_EQ(window.isVisible(), !c.closes);
     EXPECT_EQ(ui.Boxes().size(), c.asked ? 1u : 0u);

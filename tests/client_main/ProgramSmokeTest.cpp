@@ -1,7 +1,7 @@
 // The built program, started as a user would, in a folder of its own.
 #include "ProgramProcess.h"
-#include "platform/files/IniFile.h"
 #include "platform/crypto/Protect.h"
+#include "platform/files/IniFile.h"
 #include "support/EnvGuard.h"
 #include "support/ListTexts.h"
 #include "support_qt/ModalDriver.h"

@@ -1,6 +1,6 @@
 #include "client/ServerSettings.h"
-#include "platform/files/IniFile.h"
 #include "platform/crypto/Protect.h"
+#include "platform/files/IniFile.h"
 #include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 
@@ -92,24 +92,23 @@ class ServerPasswordTest : public ServerSettingsTest, public ::testing::WithPara
 TEST_P(ServerPasswordTest, PasswordsArePlainOrProtected)
 {
     const std::string stored = GetParam().stored();
-    const ServerSettings s = Read("[SERVIDORES]\nCLAVEDESCARGAS=" + stored + "\nCLAVEFICHEROS=" + stored
-                                  + "\nFTPCLAVE7=" + stored + "\nFTPCLAVEANONIMO=" + stored + "\n");
+    const ServerSettings s = Read("[SERVIDORES]\nCLAVEDESCARGAS=" + stored + "\nCLAVEFICHEROS=" + stored +
+                                  "\nFTPCLAVE7=" + stored + "\nFTPCLAVEANONIMO=" + stored + "\n");
     for (const std::string& value : {s.DownloadPassword, s.FilePassword, s.FtpPasswords[7], s.FtpPasswords[0]})
         EXPECT_EQ(value, GetParam().read);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ServerPasswordTest,
-    ::testing::Values(PasswordCase{"Plain", [] { return std::string("s3creta"); }, "s3creta"},
-                      PasswordCase{"Protected", [] { return ProtectText("s3creta"); }, "s3creta"},
-                      PasswordCase{"ProtectedButDamaged",
-                                   [] {
-                                       std::string t = ProtectText("s3creta");
-                                       t.back() = t.back() == 'A' ? 'B' : 'A';
-                                       t.insert(t.size() - 4, "QUJD");
-                                       return t;
-                                   },
-                                   ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, ServerPasswordTest,
+                         ::testing::Values(PasswordCase{"Plain", [] { return std::string("s3creta"); }, "s3creta"},
+                                           PasswordCase{"Protected", [] { return ProtectText("s3creta"); }, "s3creta"},
+                                           PasswordCase{"ProtectedButDamaged",
+                                                        [] {
+                                                            std::string t = ProtectText("s3creta");
+                                                            t.back() = t.back() == 'A' ? 'B' : 'A';
+                                                            t.insert(t.size() - 4, "QUJD");
+                                                            return t;
+                                                        },
+                                                        ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

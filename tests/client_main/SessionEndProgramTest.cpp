@@ -4,8 +4,8 @@
 // program through Qt's VNC platform, as from a user at its screen.
 #include "ProgramProcess.h"
 #include "VncInput.h"
-#include "platform/files/IniFile.h"
 #include "platform/crypto/Protect.h"
+#include "platform/files/IniFile.h"
 #include "support/EnvGuard.h"
 #include "support/MakerSite.h"
 #include "support/SampleServers.h"
@@ -51,8 +51,8 @@ protected:
         const std::string base = site->BaseUrl();
         std::ofstream(settings()) << "[SERVIDORES]\nURLVERSION=" << base << "\nURLDESCARGAS=" << base
                                   << "\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
-                                  << "\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword
-                                  << "\nURLFICHEROS=" << base << "\nUSUARIOFICHEROS=" << MakerServer::kFileUser
+                                  << "\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword << "\nURLFICHEROS=" << base
+                                  << "\nUSUARIOFICHEROS=" << MakerServer::kFileUser
                                   << "\nCLAVEFICHEROS=" << MakerServer::kFilePassword
                                   << "\nFTPCLAVE2=ftpclave02\n[DATOSDEF]\nUSUARIO=" << MakerServer::kEmail
                                   << "\nCLAVE=" << password << "\nNUMSERIE=" << kSerial
@@ -71,10 +71,7 @@ protected:
         input.Mnemonic('c'); // "&Conectar"
     }
 
-    QStringList DownloadArguments() const
-    {
-        return {kAutoFile, QString::fromStdString("DIR=" + destination())};
-    }
+    QStringList DownloadArguments() const { return {kAutoFile, QString::fromStdString("DIR=" + destination())}; }
 
     bool Requested(const std::function<bool(const LoggedRequest&)>& which) const
     {

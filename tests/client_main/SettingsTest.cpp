@@ -1,7 +1,7 @@
 #include "MainFormFixture.h"
 
-#include "platform/files/IniFile.h"
 #include "platform/crypto/Protect.h"
+#include "platform/files/IniFile.h"
 #include "platform/ui/QtText.h"
 #include "support/EnvGuard.h"
 #include "support/ListTexts.h"
@@ -61,7 +61,7 @@ TEST_F(MainFormTest, FirstStartWithSnShowsItAndStoresEverythingAtTheEnd)
 }
 
 struct HttpCase {
-    const char* line;   // the HTTPPROTOCOL line, or "" for none
+    const char* line; // the HTTPPROTOCOL line, or "" for none
     bool ticked;
 };
 
@@ -98,7 +98,7 @@ TEST_F(MainFormTest, TickingTheWebBoxChangesTheChoiceThatIsSaved)
 }
 
 struct SerialCase {
-    const char* argument;   // "" for none
+    const char* argument; // "" for none
     const char* shown;
 };
 
@@ -204,7 +204,9 @@ TEST_F(MainFormTest, ServerSettingsAreReadFromTheFileAndNeverWritten)
     const std::string servers = "[SERVIDORES]\n"
                                 "URLDESCARGAS=http://127.0.0.1:8080\n"
                                 "USUARIODESCARGAS=tarvel\n"
-                                "CLAVEDESCARGAS=" + ProtectText("pw-descargas") + "\n"
+                                "CLAVEDESCARGAS=" +
+                                ProtectText("pw-descargas") +
+                                "\n"
                                 "CLAVEFICHEROS=pw-ficheros\n"
                                 "FTPUSUARIO3=norvex3\n";
     sandbox.Write("nxinicio.ini", servers);

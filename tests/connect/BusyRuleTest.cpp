@@ -19,7 +19,7 @@ namespace {
 
 struct Presses {
     int total = 0;
-    int whileConnected = 0;  // the list shown, "&Desconectar" on the buttons
+    int whileConnected = 0; // the list shown, "&Desconectar" on the buttons
 };
 
 // At every message point of a running sequence, presses what would start,
@@ -94,8 +94,8 @@ TEST_F(ConnectTest, SignedUpdateOfferedAtConnectRunsAndEndsTheProgram)
     const std::string marker = sandbox.File("instalado.txt");
     const std::string script = "#!/bin/sh\necho instalado > '" + marker + "'\n";
     Site().WriteWww("descargas/gestor-2.3.sh", script);
-    Site().WriteVersionFile("[ZEPLO]\nVERSION=2.3\nURLUPDATE=${FILESERVER}/descargas/gestor-2.3.sh\nFIRMA=" +
-                            key.Sign(script) + "\n");
+    Site().WriteVersionFile(
+        "[ZEPLO]\nVERSION=2.3\nURLUPDATE=${FILESERVER}/descargas/gestor-2.3.sh\nFIRMA=" + key.Sign(script) + "\n");
     std::filesystem::create_directories(sandbox.File("tmp"));
     EnvGuard tmpdir("TMPDIR", sandbox.File("tmp"));
 

@@ -25,8 +25,7 @@ TMainForm& ConnectTest::Create(std::vector<std::string> arguments)
     return *form;
 }
 
-void ConnectTest::TypeLogin(const std::string& serial, const std::string& email,
-                            const std::string& password) const
+void ConnectTest::TypeLogin(const std::string& serial, const std::string& email, const std::string& password) const
 {
     controls->edNumSerie->setText(QString::fromStdString(serial));
     controls->edUsername->setText(QString::fromStdString(email));

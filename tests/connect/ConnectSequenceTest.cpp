@@ -1,15 +1,15 @@
 #include "ConnectFixture.h"
 
-#include "client/ui/DownloadFrame.h"
 #include "client/MainFile.h"
+#include "client/ui/DownloadFrame.h"
 #include "support/EnvGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -33,10 +33,10 @@ TEST_F(ConnectTest, CustomerConnectLoadsTheProductsGroupList)
 
     ExpectCustomerConnected();
     EXPECT_TRUE(ui.Boxes().empty());
-    EXPECT_EQ(firstOf(RequestTrail(), 6), (Trail{"tarvel.ini", "conf.ini", "conta_grupos.ini",
-                                                  "conta_programa.ini", "conta_utilidades.ini", "ACTION=1"}));
-    EXPECT_EQ(GroupNames(), (Trail{"conta_programa.ini=conta_programa.ini",
-                                   "conta_utilidades.ini=conta_utilidades.ini"}));
+    EXPECT_EQ(firstOf(RequestTrail(), 6), (Trail{"tarvel.ini", "conf.ini", "conta_grupos.ini", "conta_programa.ini",
+                                                 "conta_utilidades.ini", "ACTION=1"}));
+    EXPECT_EQ(GroupNames(),
+              (Trail{"conta_programa.ini=conta_programa.ini", "conta_utilidades.ini=conta_utilidades.ini"}));
     EXPECT_EQ(GroupCaptions(), (Trail{"Contabilidad NORVEX", "Utilidades"}));
     EXPECT_EQ(Rows(), (Trail{"Contabilidad NORVEX", "       Contabilidad 2024", "       Contabilidad 2024 (FTP)",
                              "Utilidades", "       Visor de informes (descarga directa)"}));
@@ -66,11 +66,11 @@ TEST_F(ConnectTest, ProductWithUrlLoadsItsGroupAndTheCommonOne)
     ExpectCustomerConnected();
     EXPECT_EQ(firstOf(RequestTrail(), 5),
               (Trail{"tarvel.ini", "conf.ini", "nominas.ini", "nominas_otras.ini", "ACTION=1"}));
-    EXPECT_EQ(GroupNames(), (Trail{"Relación de descargas=Relación de descargas",
-                                   "nominas_otras.ini=nominas_otras.ini"}));
+    EXPECT_EQ(GroupNames(),
+              (Trail{"Relación de descargas=Relación de descargas", "nominas_otras.ini=nominas_otras.ini"}));
     EXPECT_EQ(GroupCaptions(), (Trail{"Relación de descargas", "Otras descargas"}));
-    EXPECT_EQ(Rows(), (Trail{"Relación de descargas", "       Nóminas", "Otras descargas",
-                             "       Plantillas de nóminas"}));
+    EXPECT_EQ(Rows(),
+              (Trail{"Relación de descargas", "       Nóminas", "Otras descargas", "       Plantillas de nóminas"}));
 }
 
 TEST_F(ConnectTest, DemonstrationLoadNeedsNoLogin)
@@ -82,8 +82,8 @@ TEST_F(ConnectTest, DemonstrationLoadNeedsNoLogin)
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(RequestTrail(), (Trail{"tarvel.ini", "conf.ini", "demos.ini"}));
     EXPECT_EQ(GroupCaptions(), (Trail{"Relación de descargas"}));
-    EXPECT_EQ(Rows(), (Trail{"Relación de descargas", "       Contabilidad (demostración)",
-                             "       Nóminas (demostración)"}));
+    EXPECT_EQ(Rows(),
+              (Trail{"Relación de descargas", "       Contabilidad (demostración)", "       Nóminas (demostración)"}));
     // The login fields are out of use through their group alone.
     EXPECT_TRUE(controls->edNumSerie->isEnabledTo(controls->gbUser));
 }
@@ -129,8 +129,8 @@ TEST_F(ConnectTest, SecondAttemptAfterAFailedLoginReusesTheConfiguration)
     TypeLogin("CONTA-1234-5678-9ABC", MakerServer::kEmail, "equivocada");
     ui.Expect(MsgType::Information, "No se ha encontrado el registro del usuario, consulte a su proveedor.",
               ModalResult::OK, mbOK);
-    ui.Expect(MsgType::Information, "La clave del usuario no es correcta, consulte a su proveedor.",
-              ModalResult::OK, mbOK);
+    ui.Expect(MsgType::Information, "La clave del usuario no es correcta, consulte a su proveedor.", ModalResult::OK,
+              mbOK);
     form->btnConectClick();
     ExpectNotConnected();
     EXPECT_NE(Session().ServerConfig(), nullptr);
@@ -214,13 +214,14 @@ TEST_P(EmptyFieldTest, EveryEmptyFieldIsNamedAndNothingIsSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, EmptyFieldTest,
-    ::testing::Values(
-        EmptyFieldCase{"", "", "",
-                       {"el nombre de usuario (su correo electrónico)", "su clave de acceso",
-                        "el número de serie de su programa"}},
-        EmptyFieldCase{"CONTA-1-2-3", "", "x", {"el nombre de usuario (su correo electrónico)"}},
-        EmptyFieldCase{"CONTA-1-2-3", "a@b.es", "", {"su clave de acceso"}},
-        EmptyFieldCase{"", "a@b.es", "x", {"el número de serie de su programa"}},
-        EmptyFieldCase{"", "a@b.es", "", {"su clave de acceso", "el número de serie de su programa"}}));
+    ::testing::Values(EmptyFieldCase{"",
+                                     "",
+                                     "",
+                                     {"el nombre de usuario (su correo electrónico)", "su clave de acceso",
+                                      "el número de serie de su programa"}},
+                      EmptyFieldCase{"CONTA-1-2-3", "", "x", {"el nombre de usuario (su correo electrónico)"}},
+                      EmptyFieldCase{"CONTA-1-2-3", "a@b.es", "", {"su clave de acceso"}},
+                      EmptyFieldCase{"", "a@b.es", "x", {"el número de serie de su programa"}},
+                      EmptyFieldCase{"", "a@b.es", "", {"su clave de acceso", "el número de serie de su programa"}}));
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "LogSupport.h"
 
-#include "platform/system/CrashReporter.h"
 #include "platform/Exception.h"
+#include "platform/system/CrashReporter.h"
 #include "support/FakeDesktop.h"
 
 #include <vector>

@@ -26,7 +26,8 @@ TEST_P(ErrorReportHandlerTest, SetsTheMailAndLogsTheException)
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("ERROR - Exception, 3\\.0c EAccessViolation Access violation "
-                                                      "at address 00000000 " + std::string(StampPattern))))
+                                                      "at address 00000000 " +
+                                                      std::string(StampPattern))))
         << lines[1];
 }
 
@@ -95,12 +96,12 @@ TEST_P(ErrorActionHandlerTest, RestartAndCloseCloseTheLog)
     EXPECT_EQ(std::filesystem::exists(LogFile()), GetParam().ClosesTheLog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, ErrorActionHandlerTest,
-                         ::testing::Values(
-                             ActionCase{.Action = TExceptAction::SendBugReport, .ClosesTheLog = false},
-                             ActionCase{.Action = TExceptAction::ContinueApplication, .ClosesTheLog = false},
-                             ActionCase{.Action = TExceptAction::RestartApplication, .ClosesTheLog = true},
-                             ActionCase{.Action = TExceptAction::CloseApplication, .ClosesTheLog = true}));
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ErrorActionHandlerTest,
+    ::testing::Values(ActionCase{.Action = TExceptAction::SendBugReport, .ClosesTheLog = false},
+                      ActionCase{.Action = TExceptAction::ContinueApplication, .ClosesTheLog = false},
+                      ActionCase{.Action = TExceptAction::RestartApplication, .ClosesTheLog = true},
+                      ActionCase{.Action = TExceptAction::CloseApplication, .ClosesTheLog = true}));
 
 TEST_F(CrashTest, UnitStartRegistersBothHandlersWithTheSupportAddress)
 {

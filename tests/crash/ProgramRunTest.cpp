@@ -95,10 +95,11 @@ TEST_F(ProgramRunTest, LoggedRunWritesFirstAndLastLineBesideTheProgram)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::vector<std::string> lines = SplitCrLf(sandbox.Read("programa/.log"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("INFO - Inicio: Programa " + Program() + " Ver\\. 2\\.2\\.0\\.0 " +
-                                                      DateTimePattern)))
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex("INFO - Inicio: Programa " + Program() + " Ver\\. 2\\.2\\.0\\.0 " + DateTimePattern)))
         << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string("INFO - Fin Loogger: ") + DateTimePattern))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string("INFO - Fin Loogger: ") + DateTimePattern)))
+        << lines[1];
     EXPECT_TRUE(TempFolderEmpty());
 }
 

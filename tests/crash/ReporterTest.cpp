@@ -54,14 +54,17 @@ TEST_P(ExceptionClassTest, ReportAndLogCarryClassAndMessage)
         << lines[1];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ExceptionClassTest,
-    ::testing::Values(ClassCase{"OwnException", [] { throw EAccessViolation("Access violation"); }, "EAccessViolation", "Access violation"},
-                      ClassCase{"ConvertError", [] { throw EConvertError("'abc' no es un número"); }, "EConvertError", "'abc' no es un número"},
-                      ClassCase{"StandardException", [] { throw std::runtime_error("fallo"); }, "std::runtime_error", "fallo"},
-                      ClassCase{"NotAnException", [] { throw TestFailure(); }, "TestFailure", ""},
-                      ClassCase{"Number", [] { throw 42; }, "int", ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, ExceptionClassTest,
+                         ::testing::Values(ClassCase{"OwnException", [] { throw EAccessViolation("Access violation"); },
+                                                     "EAccessViolation", "Access violation"},
+                                           ClassCase{"ConvertError",
+                                                     [] { throw EConvertError("'abc' no es un número"); },
+                                                     "EConvertError", "'abc' no es un número"},
+                                           ClassCase{"StandardException", [] { throw std::runtime_error("fallo"); },
+                                                     "std::runtime_error", "fallo"},
+                                           ClassCase{"NotAnException", [] { throw TestFailure(); }, "TestFailure", ""},
+                                           ClassCase{"Number", [] { throw 42; }, "int", ""}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct ActionCase {
     const char* Name;
@@ -105,12 +108,12 @@ TEST_P(ReporterActionTest, RestartAndCloseMergeTheLogOnceAndEnd)
     EXPECT_EQ(ReadLog(), merged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, ReporterActionTest,
-                         ::testing::Values(
-                             ActionCase{.Name = "Continue", .Chosen = TExceptAction::ContinueApplication, .Ends = false},
-                             ActionCase{.Name = "Restart", .Chosen = TExceptAction::RestartApplication, .Ends = true},
-                             ActionCase{.Name = "Close", .Chosen = TExceptAction::CloseApplication, .Ends = true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ReporterActionTest,
+    ::testing::Values(ActionCase{.Name = "Continue", .Chosen = TExceptAction::ContinueApplication, .Ends = false},
+                      ActionCase{.Name = "Restart", .Chosen = TExceptAction::RestartApplication, .Ends = true},
+                      ActionCase{.Name = "Close", .Chosen = TExceptAction::CloseApplication, .Ends = true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 [[noreturn]] void ThrowAccessViolation()
 {

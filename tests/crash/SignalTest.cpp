@@ -51,9 +51,9 @@ TEST_P(FatalSignalTest, DyingProcessLeavesAReportAndDiesOfTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
-                         ::testing::Values(SignalCase{"Segv", SIGSEGV, "SIGSEGV"}, SignalCase{"Abort", SIGABRT, "SIGABRT"},
-                                           SignalCase{"Fpe", SIGFPE, "SIGFPE"}, SignalCase{"Bus", SIGBUS, "SIGBUS"},
-                                           SignalCase{"Ill", SIGILL, "SIGILL"}),
+                         ::testing::Values(SignalCase{"Segv", SIGSEGV, "SIGSEGV"},
+                                           SignalCase{"Abort", SIGABRT, "SIGABRT"}, SignalCase{"Fpe", SIGFPE, "SIGFPE"},
+                                           SignalCase{"Bus", SIGBUS, "SIGBUS"}, SignalCase{"Ill", SIGILL, "SIGILL"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FatalSignalFolderTest, ReportFileThatCannotBeWrittenStillDiesOfTheSignal)

@@ -115,7 +115,10 @@ TEST_F(CrashWindowTest, SendOpensTheMailProgramAndTheWindowStays)
     EXPECT_TRUE(driver.Done());
     std::vector<std::string> mail = ReadRecordedArguments(record);
     ASSERT_EQ(mail.size(), 1u);
-    EXPECT_EQ(mail[0].rfind("mailto:soporte@norvex.example?subject=Informe%20de%20error&body=Sistema%20de%20control%20de%20errores%20de%20NORVEX.%20%0D%0A%0D%0A%0D%0A%20----", 0), 0u)
+    EXPECT_EQ(mail[0].rfind("mailto:soporte@norvex.example?subject=Informe%20de%20error&body=Sistema%20de%20control%"
+                            "20de%20errores%20de%20NORVEX.%20%0D%0A%0D%0A%0D%0A%20----",
+                            0),
+              0u)
         << mail[0];
     EXPECT_NE(mail[0].find("EConvertError"), std::string::npos);
     EXPECT_NE(report.find("Clase de excepción: EConvertError"), std::string::npos);

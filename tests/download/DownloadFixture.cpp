@@ -56,4 +56,3 @@ std::string DownloadTest::Cell(TDownloadFrame& window, int row, int column)
     QTableWidgetItem* item = grid ? grid->item(row, column) : nullptr;
     return item ? item->text().toStdString() : std::string("<no cell>");
 }
-

@@ -65,9 +65,9 @@ protected:
 
 TEST_F(EarlierFileTest, WebTransferCutOrRefusedLeavesTheEarlierFile)
 {
-    for (const char* faults : {R"([{"match": "docs", "action": "truncate", "bytes": 10}])",
-                               R"([{"match": "docs", "action": "status", "code": 500}])",
-                               R"([{"match": "docs", "action": "drop"}])"}) {
+    for (const char* faults :
+         {R"([{"match": "docs", "action": "truncate", "bytes": 10}])",
+          R"([{"match": "docs", "action": "status", "code": 500}])", R"([{"match": "docs", "action": "drop"}])"}) {
         SCOPED_TRACE(faults);
         Maker().SetFaults(faults);
         ExpectErrorBox("Error en la descarga del fichero ");

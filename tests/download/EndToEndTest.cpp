@@ -14,8 +14,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,7 +99,10 @@ protected:
                 reports.push_back(std::move(request));
         return reports;
     }
-    std::string Downloaded(const std::string& name) const { return Slurp((sandbox.Path() / "descargas" / name).string()); }
+    std::string Downloaded(const std::string& name) const
+    {
+        return Slurp((sandbox.Path() / "descargas" / name).string());
+    }
     static std::string Sample(const std::string& path) { return Slurp(SampleDataDir() + "/" + path); }
 
     static std::unique_ptr<FtpServer> ftp;

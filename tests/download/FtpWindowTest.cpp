@@ -161,15 +161,15 @@ TEST_P(FtpVerifyTest, EndsWithTheVerificationResult)
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, FtpVerifyTest,
-    ::testing::Values(VerifyCase{"DigestInCapitals", "conta/2024/conta_datos.zip", -1, "^", "OK", "="},
-                      VerifyCase{"NoSizeNoDigest", "conta/2024/conta_datos.zip", 0, "", "OK", "="},
-                      VerifyCase{"WrongSize", "conta/2024/conta_datos.zip", 70000, "=", "Error, descarga incompleta", "="},
-                      VerifyCase{"WrongDigest", "conta/2024/conta_datos.zip", -1, "0123456789abcdef0123456789abcdef",
-                                 "Error, MD5 fallido", "="},
-                      VerifyCase{"MissingOnServer", "conta/2024/noexiste.zip", 1200, "", "Error, descarga incompleta", "0"},
-                      // A failed retrieval never verifies, even when the catalogue has nothing to check.
-                      VerifyCase{"MissingWithoutSizeOrDigest", "conta/2024/noexiste.zip", 0, "",
-                                 "Error, descarga incompleta", "0"}),
+    ::testing::Values(
+        VerifyCase{"DigestInCapitals", "conta/2024/conta_datos.zip", -1, "^", "OK", "="},
+        VerifyCase{"NoSizeNoDigest", "conta/2024/conta_datos.zip", 0, "", "OK", "="},
+        VerifyCase{"WrongSize", "conta/2024/conta_datos.zip", 70000, "=", "Error, descarga incompleta", "="},
+        VerifyCase{"WrongDigest", "conta/2024/conta_datos.zip", -1, "0123456789abcdef0123456789abcdef",
+                   "Error, MD5 fallido", "="},
+        VerifyCase{"MissingOnServer", "conta/2024/noexiste.zip", 1200, "", "Error, descarga incompleta", "0"},
+        // A failed retrieval never verifies, even when the catalogue has nothing to check.
+        VerifyCase{"MissingWithoutSizeOrDigest", "conta/2024/noexiste.zip", 0, "", "Error, descarga incompleta", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file larger than the program may write (as on a full disk): the
@@ -221,8 +221,8 @@ TEST_P(FtpServerFaultTest, ShowsTheFailureMarksTheRowAndAsks)
     UseServers(servers);
     SilentListener silent;
     const int port = fault == FtpFault::ConnectionRefused ? ClosedPort()
-                     : fault == FtpFault::NeverGreets    ? silent.Port()
-                                                         : FtpPort();
+                     : fault == FtpFault::NeverGreets     ? silent.Port()
+                                                          : FtpPort();
     const int codigo = fault == FtpFault::LoginRefused ? 2 : 1;
     ServedFile file = Datos();
     if (fault == FtpFault::MissingFolder)
@@ -265,7 +265,8 @@ TEST_F(FtpWindowTest, ServerThatIsNoPlainHostNameIsRefused)
 {
     FtpProgram({Datos()});
     program->FtpBase = "127.0.0.1/conta;rm";
-    ui.Expect(MsgType::Error, "Error en la conexión con el servidor 127.0.0.1/conta;rm: El nombre del servidor FTP no es válido",
+    ui.Expect(MsgType::Error,
+              "Error en la conexión con el servidor 127.0.0.1/conta;rm: El nombre del servidor FTP no es válido",
               ModalResult::OK, mbOK);
     ExpectQuestion("conta_datos.zip", ModalResult::Abort);
     TFDownload window(ctx, Inputs(), files);
@@ -323,8 +324,7 @@ TEST_F(FtpWindowTest, UserNameOfTheProgramKeepsThePasswordOfTheTable)
     // Without it the table's user name is refused with that password.
     std::filesystem::remove(Local("conta_datos.zip"));
     ui.Expect(MsgType::Error,
-              FormatText(rsErrorConexionServidor,
-                         {"127.0.0.1: " + ConnectFailure(FtpPort(), "nadie", "ftpclave01")}),
+              FormatText(rsErrorConexionServidor, {"127.0.0.1: " + ConnectFailure(FtpPort(), "nadie", "ftpclave01")}),
               ModalResult::OK, mbOK);
     ExpectQuestion("conta_datos.zip", ModalResult::Abort);
     TFDownload other(ctx, Inputs(), files);
@@ -423,8 +423,7 @@ TEST_F(FtpWindowTest, EscDuringATransferAsksAndCancelKeepsItGoing)
     long long later = -1;
     Run(window, [&](ModalDriver& driver) {
         driver.When(
-            "Enter, then Esc answered Cancel",
-            [](QWidget& w) { return StatusCount(static_cast<TFDownload&>(w)) > 0; },
+            "Enter, then Esc answered Cancel", [](QWidget& w) { return StatusCount(static_cast<TFDownload&>(w)) > 0; },
             [&asked](QWidget& w) {
                 asked = StatusCount(static_cast<TFDownload&>(w));
                 // Enter does nothing while the run is on; Esc asks.

@@ -47,8 +47,7 @@ public:
     void TearDown() override { desktop.reset(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const launchDesktop =
-    ::testing::AddGlobalTestEnvironment(new LaunchDesktop);
+[[maybe_unused]] ::testing::Environment* const launchDesktop = ::testing::AddGlobalTestEnvironment(new LaunchDesktop);
 
 // A main window with a catalogue of its own, the program's folder inside the
 // sandbox, a mount table of the test's choosing and the recorder as the
@@ -110,9 +109,9 @@ protected:
         fs::create_directories(folder);
         const std::string bytes = "contenido de " + name;
         std::ofstream(fs::path(folder) / name, std::ios::binary) << bytes;
-        return AddProgram("Presente", {"fichero=/a/b/" + name, "size=" + std::to_string(bytes.size()),
-                                       "firmaMD5=" + Md5String(bytes)},
-                          extra);
+        return AddProgram(
+            "Presente",
+            {"fichero=/a/b/" + name, "size=" + std::to_string(bytes.size()), "firmaMD5=" + Md5String(bytes)}, extra);
     }
 
     // Shows the download, lets the driver's steps act, and returns the
@@ -144,7 +143,8 @@ protected:
     void ExpectOpenQuestion(const std::string& name, ModalResult answer)
     {
         ui.Expect(MsgType::Confirmation,
-                  "La descarga del fichero " + name + " se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n",
+                  "La descarga del fichero " + name +
+                      " se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n",
                   answer, mbYes | mbNo);
     }
 

@@ -30,15 +30,13 @@ TEST_P(ReportVersionTest, PadsEveryDottedPartToThreeDigits)
 
 INSTANTIATE_TEST_SUITE_P(Versions, ReportVersionTest,
                          ::testing::Values(VersionCase{"2.4.8", "002.004.008"},
-                                           VersionCase{"1.2.3.4", "001.002.003.004"},
-                                           VersionCase{"1.1234", "001.1234"},
-                                           VersionCase{"1..2", "001.000.002"},
-                                           VersionCase{"1.2.", "001.002"},
+                                           VersionCase{"1.2.3.4", "001.002.003.004"}, VersionCase{"1.1234", "001.1234"},
+                                           VersionCase{"1..2", "001.000.002"}, VersionCase{"1.2.", "001.002"},
                                            VersionCase{"", ""}));
 
 TEST(ReportQueryTest, StartReportSignsTheSevenValuesAsTheyStandAndEncodesThem)
 {
-    const TStartReport report{"AB-12-CD-34", "05-01-2025", "09:07:03", "ftp.norvex.example",
+    const TStartReport report{"AB-12-CD-34", "05-01-2025",      "09:07:03",   "ftp.norvex.example",
                               "/conta/2024", "setup & más.exe", "002.004.008"};
     const std::string signedText = "AB-12-CD-3405-01-202509:07:03ftp.norvex.example/conta/2024setup & más.exe"
                                    "002.004.008";

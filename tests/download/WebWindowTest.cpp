@@ -161,7 +161,8 @@ class WebTransferFaultTest : public WebWindowTest, public ::testing::WithParamIn
 TEST_P(WebTransferFaultTest, EndsTheFileInErrorAndAsks)
 {
     const TransferFault& c = GetParam();
-    const ServedFile file = c.direct ? WwwFile("descargas/visor/visor_setup.exe") : PrgFile("conta/2024/conta_datos.zip");
+    const ServedFile file =
+        c.direct ? WwwFile("descargas/visor/visor_setup.exe") : PrgFile("conta/2024/conta_datos.zip");
     std::string location = c.direct ? Direct("/descargas/visor/visor_setup.exe") : "/conta/2024/conta_datos.zip";
     if (!c.missing.empty())
         location = c.direct ? Direct(c.missing) : c.missing;
@@ -200,21 +201,21 @@ INSTANTIATE_TEST_SUITE_P(
         TransferFault{"StatusReplyInsteadOfTheFile", false, "[]", "/conta/2024/noexiste.zip", true,
                       "El fichero seleccionado no existe en el servidor", ""},
         TransferFault{"NotFound", true, "[]", "/descargas/visor/noexiste.exe", true, "", ""},
-        TransferFault{"TruncatedBody", false, R"([{"match": "conta_datos", "action": "truncate", "bytes": 1000}])",
-                      "", true, "", ""},
-        TransferFault{"DroppedConnection", false, R"([{"match": "conta_datos", "action": "drop"}])", "", true, "", ""},
-        TransferFault{"ServerError", false, R"([{"match": "conta_datos", "action": "status", "code": 500}])", "",
+        TransferFault{"TruncatedBody", false, R"([{"match": "conta_datos", "action": "truncate", "bytes": 1000}])", "",
                       true, "", ""},
+        TransferFault{"DroppedConnection", false, R"([{"match": "conta_datos", "action": "drop"}])", "", true, "", ""},
+        TransferFault{"ServerError", false, R"([{"match": "conta_datos", "action": "status", "code": 500}])", "", true,
+                      "", ""},
         // A reply that is no file leaves none: nothing of it was downloaded.
-        TransferFault{"EmptyReply", false, R"([{"match": "conta_datos", "action": "reply", "body": ""}])", "",
-                      false, "", "Error, descarga incompleta", "0"},
-        TransferFault{"TwoLetters", false, R"([{"match": "conta_datos", "action": "reply", "body": "ab"}])", "",
-                      false, "", "Error, descarga incompleta", "0"},
+        TransferFault{"EmptyReply", false, R"([{"match": "conta_datos", "action": "reply", "body": ""}])", "", false,
+                      "", "Error, descarga incompleta", "0"},
+        TransferFault{"TwoLetters", false, R"([{"match": "conta_datos", "action": "reply", "body": "ab"}])", "", false,
+                      "", "Error, descarga incompleta", "0"},
         TransferFault{"TwoDigitsThatAreNoStatus", false,
                       R"([{"match": "conta_datos", "action": "reply", "body": "12"}])", "", false, "",
                       "Error, descarga incompleta", "0"},
-        TransferFault{"ThreeBytes", false, R"([{"match": "conta_datos", "action": "reply", "body": "abc"}])", "",
-                      false, "", "Error, descarga incompleta", "3"},
+        TransferFault{"ThreeBytes", false, R"([{"match": "conta_datos", "action": "reply", "body": "abc"}])", "", false,
+                      "", "Error, descarga incompleta", "3"},
         TransferFault{"OtherBytes", false,
                       R"([{"match": "conta_datos", "action": "reply", "body": "otros bytes del mismo fichero"}])", "",
                       false, "", "Error, descarga incompleta", "29"},
@@ -247,8 +248,7 @@ TEST_F(WebWindowTest, CloseButtonDuringARunNeverAsksAndTheRunGoesOn)
     window.SetDirectory(Folder());
     Run(window, [](ModalDriver& driver) {
         driver.When(
-            "close while the file travels",
-            [](QWidget& w) { return static_cast<TFWebDownload&>(w).Running(); },
+            "close while the file travels", [](QWidget& w) { return static_cast<TFWebDownload&>(w).Running(); },
             [](QWidget& w) {
                 w.close();
                 EXPECT_TRUE(w.isVisible());
@@ -347,4 +347,3 @@ TEST_F(WebWindowTest, DirectFilesOnAnotherServerGetNoAccount)
 }
 
 } // namespace
-

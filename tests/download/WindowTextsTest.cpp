@@ -99,8 +99,7 @@ template <class Window> class StatusProbe : public Window {
 public:
     StatusProbe(ClientContext& context, const TDownloadInputs& inputs, const TFileList& files)
         : Window(context, inputs, files)
-    {
-    }
+    {}
     using TDownloadFrame::SetStatusText;
 };
 

@@ -1,6 +1,6 @@
 // What the download button decides before and after its window, without it.
-#include "client/ClientContext.h"
 #include "client/DownloadLaunch.h"
+#include "client/ClientContext.h"
 #include "client/HandlerIni.h"
 #include "platform/net/HttpClient.h"
 #include "support/EnvGuard.h"
@@ -105,8 +105,9 @@ TEST_F(OfferAfterDownloadTest, OffersTheLastFileAndRemembersItsFolder)
 {
     sandbox.Write("notas.txt", "x");
     const TDownloadOffer offer = OfferAfterDownload(Launch("notas.txt"), Completed(sandbox.Path().string()));
-    EXPECT_EQ(offer.Question,
-              "La descarga del fichero notas.txt se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n");
+    EXPECT_EQ(
+        offer.Question,
+        "La descarga del fichero notas.txt se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n");
     EXPECT_EQ(offer.Path, sandbox.File("notas.txt"));
     EXPECT_EQ(offer.Parameter, "");
     EXPECT_EQ(offer.FolderToRemember, sandbox.Path().string() + "/");
@@ -116,9 +117,12 @@ TEST_F(OfferAfterDownloadTest, NamesTheFileAsTheUserReadsIt)
 {
     // The server's name in its Windows code page.
     sandbox.Write("léame.txt", "x");
-    const TDownloadOffer offer = OfferAfterDownload(Launch("l\xe9" "ame.txt"), Completed(sandbox.Path().string()));
-    EXPECT_EQ(offer.Question,
-              "La descarga del fichero léame.txt se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n");
+    const TDownloadOffer offer = OfferAfterDownload(Launch("l\xe9"
+                                                           "ame.txt"),
+                                                    Completed(sandbox.Path().string()));
+    EXPECT_EQ(
+        offer.Question,
+        "La descarga del fichero léame.txt se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n");
     EXPECT_EQ(offer.Path, sandbox.File("léame.txt"));
 }
 
@@ -147,8 +151,8 @@ TEST_F(OfferAfterDownloadTest, InstallerGetsTheParentOfTheLaunchBase)
 {
     fs::create_directories(sandbox.Path() / "base/dir");
     sandbox.Write("base/dir/SETUP.EXE", "x");
-    const TDownloadOffer offer = OfferAfterDownload(Launch("SETUP.EXE", sandbox.File("base/dir")),
-                                                    Completed(sandbox.File("base/dir")));
+    const TDownloadOffer offer =
+        OfferAfterDownload(Launch("SETUP.EXE", sandbox.File("base/dir")), Completed(sandbox.File("base/dir")));
     EXPECT_EQ(offer.Parameter, Canonical("base"));
     // Only entered to read its path: the current folder stays.
     EXPECT_EQ(fs::current_path(), cwd);

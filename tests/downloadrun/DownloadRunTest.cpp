@@ -121,8 +121,8 @@ TEST_F(RunTest, WebRunFetchesDirectAndScriptFiles)
     const ServedFile datos = PrgFile("conta/2024/conta_datos.zip");
     WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/visor/visor_setup.exe",
                 "size=" + std::to_string(visor.size), "firmaMD5=" + visor.md5, "titfichero=Visor",
-                "fichero1=/conta/2024/conta_datos.zip", "size1=" + std::to_string(datos.size),
-                "firmaMD51=" + datos.md5, "titfichero1=Datos"});
+                "fichero1=/conta/2024/conta_datos.zip", "size1=" + std::to_string(datos.size), "firmaMD51=" + datos.md5,
+                "titfichero1=Datos"});
     TWebDownloadRun run(ctx, view, Inputs(), files);
     Prepare(run);
     run.DownloadAll();
@@ -342,7 +342,8 @@ TEST_F(RunTest, FileWrittenIntoByOthersIsHashedFromDisk)
         for (const auto& entry : fs::directory_iterator(sandbox.Path()))
             if (entry.path().filename().string().starts_with(".descarga-")) {
                 // Past the end of whatever the transfer still writes.
-                std::ofstream(entry.path(), std::ios::binary | std::ios::app) << std::string(file.bytes.size() + 1, 'x');
+                std::ofstream(entry.path(), std::ios::binary | std::ios::app)
+                    << std::string(file.bytes.size() + 1, 'x');
                 spoilt = true;
             }
     });
@@ -351,8 +352,9 @@ TEST_F(RunTest, FileWrittenIntoByOthersIsHashedFromDisk)
 
     ASSERT_TRUE(spoilt);
     EXPECT_EQ(view.Verified(0), "ERROR");
-    EXPECT_NE(std::find(view.status.begin(), view.status.end(), "Verificando firma digital del fichero, un momento ..."),
-              view.status.end());
+    EXPECT_NE(
+        std::find(view.status.begin(), view.status.end(), "Verificando firma digital del fichero, un momento ..."),
+        view.status.end());
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].Param("RESULT"), "Error, MD5 fallido");
@@ -390,21 +392,21 @@ TEST_P(VerifyFileTest, GivesTheVerificationText)
     EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, DownloadOutcome{}), TVerification::Incomplete);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, VerifyFileTest,
-    ::testing::Values(VerifyCase{"SizeAndDigestMatch", "contenido", 9, "=", "OK"},
-                      VerifyCase{"DigestInCapitalsMatches", "contenido", 9, "^", "OK"},
-                      VerifyCase{"SizeDiffers", "contenido", 10, "=", "Error, descarga incompleta"},
-                      VerifyCase{"DigestDiffers", "contenido", 9, "0123456789abcdef0123456789abcdef",
-                                 "Error, MD5 fallido"},
-                      VerifyCase{"NoSizeDigestDiffers", "contenido", 0, "00000000000000000000000000000000",
-                                 "Error, MD5 fallido"},
-                      VerifyCase{"NothingToCheck", "contenido", 0, "", "OK"},
-                      VerifyCase{"MissingWithSize", "<none>", 5, "", "Error, descarga incompleta"},
-                      VerifyCase{"MissingWithDigestOnly", "<none>", 0, "=", "Error, MD5 fallido"},
-                      // Without size or digest the catalogue cannot judge the file.
-                      VerifyCase{"MissingWithNothingToCheck", "<none>", 0, "", "OK"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, VerifyFileTest,
+                         ::testing::Values(VerifyCase{"SizeAndDigestMatch", "contenido", 9, "=", "OK"},
+                                           VerifyCase{"DigestInCapitalsMatches", "contenido", 9, "^", "OK"},
+                                           VerifyCase{"SizeDiffers", "contenido", 10, "=",
+                                                      "Error, descarga incompleta"},
+                                           VerifyCase{"DigestDiffers", "contenido", 9,
+                                                      "0123456789abcdef0123456789abcdef", "Error, MD5 fallido"},
+                                           VerifyCase{"NoSizeDigestDiffers", "contenido", 0,
+                                                      "00000000000000000000000000000000", "Error, MD5 fallido"},
+                                           VerifyCase{"NothingToCheck", "contenido", 0, "", "OK"},
+                                           VerifyCase{"MissingWithSize", "<none>", 5, "", "Error, descarga incompleta"},
+                                           VerifyCase{"MissingWithDigestOnly", "<none>", 0, "=", "Error, MD5 fallido"},
+                                           // Without size or digest the catalogue cannot judge the file.
+                                           VerifyCase{"MissingWithNothingToCheck", "<none>", 0, "", "OK"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
 {

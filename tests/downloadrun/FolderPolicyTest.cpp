@@ -42,8 +42,8 @@ struct UpdateFolderCase {
 
 void PrintTo(const UpdateFolderCase& c, std::ostream* out)
 {
-    *out << c.name << " {given \"" << c.given << "\", dirParam " << c.dirParam << ", foldersExist "
-         << c.foldersExist << ", expected \"" << c.expected << "\", askUser " << c.askUser << "}";
+    *out << c.name << " {given \"" << c.given << "\", dirParam " << c.dirParam << ", foldersExist " << c.foldersExist
+         << ", expected \"" << c.expected << "\", askUser " << c.askUser << "}";
 }
 
 class UpdateFolderTest : public SandboxedTest, public ::testing::WithParamInterface<UpdateFolderCase> {};
@@ -67,15 +67,22 @@ TEST_P(UpdateFolderTest, ChoosesTheFolderOfTheRule)
 INSTANTIATE_TEST_SUITE_P(
     Rules, UpdateFolderTest,
     ::testing::Values(
-        UpdateFolderCase{.name = "GivenAndThere", .given = "elegida", .dirParam = true, .foldersExist = true,
-                         .expected = "elegida", .askUser = false},
+        UpdateFolderCase{.name = "GivenAndThere",
+                         .given = "elegida",
+                         .dirParam = true,
+                         .foldersExist = true,
+                         .expected = "elegida",
+                         .askUser = false},
         UpdateFolderCase{.name = "GivenButMissing", .given = "elegida", .expected = "elegida", .askUser = true},
-        UpdateFolderCase{.name = "BesideTheProgram", .foldersExist = true, .expected = "prog/../DESCARGAS",
+        UpdateFolderCase{
+            .name = "BesideTheProgram", .foldersExist = true, .expected = "prog/../DESCARGAS", .askUser = true},
+        UpdateFolderCase{.name = "BesideDir",
+                         .dirParam = true,
+                         .foldersExist = true,
+                         .expected = "dir/../DESCARGAS",
                          .askUser = true},
-        UpdateFolderCase{.name = "BesideDir", .dirParam = true, .foldersExist = true,
-                         .expected = "dir/../DESCARGAS", .askUser = true},
-        UpdateFolderCase{.name = "BesideDirMissing", .dirParam = true, .expected = "dir/../DESCARGAS",
-                         .askUser = true}),
+        UpdateFolderCase{
+            .name = "BesideDirMissing", .dirParam = true, .expected = "dir/../DESCARGAS", .askUser = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class OfferTest : public SandboxedTest {

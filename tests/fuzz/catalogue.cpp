@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 
 #include "base/UIniFileRes.h"
-#include "client/HandlerIni.h"
 #include "client/ClientContext.h"
+#include "client/HandlerIni.h"
 
 namespace {
 

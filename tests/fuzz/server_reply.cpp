@@ -9,8 +9,8 @@
 #include "base/cadenas.h"
 #include "client/DownloadReports.h"
 #include "client/UCGIFileIo.h"
-#include "platform/text/NumberFormat.h"
 #include "platform/files/SysUtils.h"
+#include "platform/text/NumberFormat.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
+#include "platform/data/Variant.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/NumberFormat.h"
-#include "platform/data/Variant.h"
 
 #include <cmath>
 #include <cstring>
@@ -66,11 +66,26 @@ void Dates(std::string_view text, const TFormatSettings& settings)
 void Variants(std::string_view text)
 {
     const Variant v{std::string(text)};
-    try { (void)v.AsInteger(); } catch (const Exception&) {}
-    try { (void)v.AsDouble(); } catch (const Exception&) {}
-    try { (void)v.AsCurrencyCount(); } catch (const Exception&) {}
-    try { (void)v.AsDate(); } catch (const Exception&) {}
-    try { (void)v.AsBoolean(); } catch (const Exception&) {}
+    try {
+        (void)v.AsInteger();
+    } catch (const Exception&) {
+    }
+    try {
+        (void)v.AsDouble();
+    } catch (const Exception&) {
+    }
+    try {
+        (void)v.AsCurrencyCount();
+    } catch (const Exception&) {
+    }
+    try {
+        (void)v.AsDate();
+    } catch (const Exception&) {
+    }
+    try {
+        (void)v.AsBoolean();
+    } catch (const Exception&) {
+    }
     FUZZ_CHECK(v.AsString() == text);
     // Comparisons never raise.
     (void)(v == Variant(0));
@@ -94,8 +109,14 @@ void LocalePictures(std::string_view text)
 void Rounding(FuzzedDataProvider& input)
 {
     const long double value = input.ConsumeFloatingPoint<double>();
-    try { (void)RoundToInt32HalfEven(value); } catch (const ERangeError&) {}
-    try { (void)RoundToInt64HalfEven(value); } catch (const ERangeError&) {}
+    try {
+        (void)RoundToInt32HalfEven(value);
+    } catch (const ERangeError&) {
+    }
+    try {
+        (void)RoundToInt64HalfEven(value);
+    } catch (const ERangeError&) {
+    }
 }
 
 } // namespace
@@ -107,13 +128,27 @@ GD_FUZZ_ENTRY
     const TFormatSettings settings = fuzz::Locale(mode / 8);
     FormatSettings() = settings;
     switch (mode % 8) {
-    case 0: WholeNumbers(input.ConsumeRemainingBytesAsString()); break;
-    case 1: Decimals(input.ConsumeRemainingBytesAsString(), settings); break;
-    case 2: Masks(input, settings); break;
-    case 3: Dates(input.ConsumeRemainingBytesAsString(), settings); break;
-    case 4: Variants(input.ConsumeRemainingBytesAsString()); break;
-    case 5: LocalePictures(input.ConsumeRemainingBytesAsString()); break;
-    default: Rounding(input); break;
+    case 0:
+        WholeNumbers(input.ConsumeRemainingBytesAsString());
+        break;
+    case 1:
+        Decimals(input.ConsumeRemainingBytesAsString(), settings);
+        break;
+    case 2:
+        Masks(input, settings);
+        break;
+    case 3:
+        Dates(input.ConsumeRemainingBytesAsString(), settings);
+        break;
+    case 4:
+        Variants(input.ConsumeRemainingBytesAsString());
+        break;
+    case 5:
+        LocalePictures(input.ConsumeRemainingBytesAsString());
+        break;
+    default:
+        Rounding(input);
+        break;
     }
     return 0;
 }

@@ -60,7 +60,7 @@ struct AppendCase {
     const char* Name;
     std::optional<std::string> Source;
     std::optional<std::string> Target;
-    std::optional<std::string> Expected;  // none: the target stays missing
+    std::optional<std::string> Expected; // none: the target stays missing
 };
 
 void PrintTo(const AppendCase& c, std::ostream* os)
@@ -87,18 +87,27 @@ TEST_P(AppendTextFileTest, AppendsLinesEndedByCrLf)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppendTextFileTest,
     ::testing::Values(
-        AppendCase{.Name = "MissingSourceLeavesTarget", .Source = std::nullopt, .Target = "antes\r\n",
+        AppendCase{.Name = "MissingSourceLeavesTarget",
+                   .Source = std::nullopt,
+                   .Target = "antes\r\n",
                    .Expected = "antes\r\n"},
-        AppendCase{.Name = "MissingSourceMakesNoTarget", .Source = std::nullopt, .Target = std::nullopt,
+        AppendCase{.Name = "MissingSourceMakesNoTarget",
+                   .Source = std::nullopt,
+                   .Target = std::nullopt,
                    .Expected = std::nullopt},
-        AppendCase{.Name = "MissingTargetIsMade", .Source = "a\nb\n", .Target = std::nullopt,
-                   .Expected = "a\r\nb\r\n"},
-        AppendCase{.Name = "AppendsAfterTheOldLines", .Source = "a\r\nb", .Target = "antes\r\n",
+        AppendCase{.Name = "MissingTargetIsMade", .Source = "a\nb\n", .Target = std::nullopt, .Expected = "a\r\nb\r\n"},
+        AppendCase{.Name = "AppendsAfterTheOldLines",
+                   .Source = "a\r\nb",
+                   .Target = "antes\r\n",
                    .Expected = "antes\r\na\r\nb\r\n"},
-        AppendCase{.Name = "LoneCarriageReturnEndsALine", .Source = "a\rb\r\n\r\nc", .Target = std::nullopt,
+        AppendCase{.Name = "LoneCarriageReturnEndsALine",
+                   .Source = "a\rb\r\n\r\nc",
+                   .Target = std::nullopt,
                    .Expected = "a\r\nb\r\n\r\nc\r\n"},
         AppendCase{.Name = "EmptySourceMakesAnEmptyTarget", .Source = "", .Target = std::nullopt, .Expected = ""},
-        AppendCase{.Name = "BytesKeptAsTheyAre", .Source = "ñ\xff\t\x01 fin", .Target = "",
+        AppendCase{.Name = "BytesKeptAsTheyAre",
+                   .Source = "ñ\xff\t\x01 fin",
+                   .Target = "",
                    .Expected = "ñ\xff\t\x01 fin\r\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

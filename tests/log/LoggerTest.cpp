@@ -33,15 +33,14 @@ TEST_P(LoggerThresholdTest, LinePassesWhenItsLevelReachesTheThreshold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoggerThresholdTest,
-                         ::testing::Values(
-                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelDebug, .Passes = false},
-                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelInfo, .Passes = true},
-                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelWarn, .Passes = true},
-                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelError, .Passes = true},
-                             ThresholdCase{.Threshold = LevelInfo, .Level = LevelFatal, .Passes = true},
-                             ThresholdCase{.Threshold = LevelError, .Level = LevelWarn, .Passes = false},
-                             ThresholdCase{.Threshold = LevelOff, .Level = LevelFatal, .Passes = false},
-                             ThresholdCase{.Threshold = LevelAll, .Level = LevelDebug, .Passes = true}));
+                         ::testing::Values(ThresholdCase{.Threshold = LevelInfo, .Level = LevelDebug, .Passes = false},
+                                           ThresholdCase{.Threshold = LevelInfo, .Level = LevelInfo, .Passes = true},
+                                           ThresholdCase{.Threshold = LevelInfo, .Level = LevelWarn, .Passes = true},
+                                           ThresholdCase{.Threshold = LevelInfo, .Level = LevelError, .Passes = true},
+                                           ThresholdCase{.Threshold = LevelInfo, .Level = LevelFatal, .Passes = true},
+                                           ThresholdCase{.Threshold = LevelError, .Level = LevelWarn, .Passes = false},
+                                           ThresholdCase{.Threshold = LevelOff, .Level = LevelFatal, .Passes = false},
+                                           ThresholdCase{.Threshold = LevelAll, .Level = LevelDebug, .Passes = true}));
 
 class FileAppenderTest : public SandboxedTest {};
 

@@ -60,7 +60,8 @@ TEST_F(ProgramLogTest, LowerCaseSwitchLogsFirstLineCommandAndLastLineBesideThePr
     EXPECT_TRUE(Matches(lines[0], "INFO - Inicio: Programa " + Escaped(Program()) + " Ver\\. " +
                                       Escaped(GetProgramVersionText()) + " " + DateTimePattern))
         << lines[0];
-    EXPECT_TRUE(Matches(lines[1], std::string("INFO - Ejecuta comando: cpsw /bin/true \"un argumento\" ") + StampPattern))
+    EXPECT_TRUE(
+        Matches(lines[1], std::string("INFO - Ejecuta comando: cpsw /bin/true \"un argumento\" ") + StampPattern))
         << lines[1];
     EXPECT_TRUE(Matches(lines[2], std::string("INFO - Fin Loogger: ") + DateTimePattern)) << lines[2];
 }
@@ -75,19 +76,17 @@ TEST_F(ProgramLogTest, FailedCommandIsLoggedBeforeTheErrorShows)
     box.Plain = true;
     box.Answer = ModalResult::OK;
     box.Text = "CreateProcess. Error: 2 No such file or directory";
-    box.OnShow = [&loggedBeforeTheBox] {
-        loggedBeforeTheBox = SplitCrLf(ReadFile(TempLogName)).back();
-    };
+    box.OnShow = [&loggedBeforeTheBox] { loggedBeforeTheBox = SplitCrLf(ReadFile(TempLogName)).back(); };
     ui.Expect(box);
     RunCommand(ui, "gd-no-such-program --x");
-    EXPECT_TRUE(Matches(loggedBeforeTheBox,
-                        std::string("INFO - Ejecuta comando: cpsw gd-no-such-program --x ") + StampPattern))
+    EXPECT_TRUE(
+        Matches(loggedBeforeTheBox, std::string("INFO - Ejecuta comando: cpsw gd-no-such-program --x ") + StampPattern))
         << loggedBeforeTheBox;
 }
 
 struct LevelCase {
     int Code;
-    std::string Expected;  // pattern of the line, "" when nothing is written
+    std::string Expected; // pattern of the line, "" when nothing is written
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os)
@@ -112,17 +111,15 @@ TEST_P(WriteLogLevelTest, CodeChoosesTheLevel)
     EXPECT_TRUE(Matches(lines[1], GetParam().Expected + " " + StampPattern)) << lines[1];
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, WriteLogLevelTest,
-                         ::testing::Values(LevelCase{1, R"(INFO - texto \[1\])"}, LevelCase{2, ""},
-                                           LevelCase{3, R"(WARN - texto \[1\])"},
-                                           LevelCase{4, R"(ERROR - texto \[1\])"},
-                                           LevelCase{5, R"(FATAL - texto \[1\])"},
-                                           LevelCase{0, R"(INFO - \?\?\?\? texto \[1\])"},
-                                           LevelCase{9, R"(INFO - \?\?\?\? texto \[1\])"},
-                                           LevelCase{-4, R"(INFO - \?\?\?\? texto \[1\])"}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, WriteLogLevelTest,
+    ::testing::Values(LevelCase{1, R"(INFO - texto \[1\])"}, LevelCase{2, ""}, LevelCase{3, R"(WARN - texto \[1\])"},
+                      LevelCase{4, R"(ERROR - texto \[1\])"}, LevelCase{5, R"(FATAL - texto \[1\])"},
+                      LevelCase{0, R"(INFO - \?\?\?\? texto \[1\])"}, LevelCase{9, R"(INFO - \?\?\?\? texto \[1\])"},
+                      LevelCase{-4, R"(INFO - \?\?\?\? texto \[1\])"}));
 
 struct SizeCase {
-    std::size_t OldSize;  // 0: no log file yet
+    std::size_t OldSize; // 0: no log file yet
     bool OldKept;
 };
 
@@ -266,7 +263,8 @@ TEST_P(UnwritableLogTest, MergeIsLostQuietly)
     EXPECT_TRUE(std::filesystem::is_empty(sandbox.Path() / "folder.log"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, UnwritableLogTest, ::testing::Values("blocker/.log", "folder.log", "missing/dir/.log"));
+INSTANTIATE_TEST_SUITE_P(Targets, UnwritableLogTest,
+                         ::testing::Values("blocker/.log", "folder.log", "missing/dir/.log"));
 
 TEST_F(ProgramLogTest, NoTemporaryFileLeavesTheLogAsItWas)
 {
@@ -322,7 +320,7 @@ TEST_F(ProgramLogTest, ClosingWhileAnotherThreadWritesEndsWithTheLastLine)
     stop = true;
     writer.join();
     std::vector<std::string> lines = SplitCrLf(ReadLog());
-    ASSERT_GE(lines.size(), 3u);   // start, the first line written, end
+    ASSERT_GE(lines.size(), 3u); // start, the first line written, end
     EXPECT_EQ(lines.back().rfind("INFO - Fin Loogger: ", 0), 0u);
     for (std::size_t i = 1; i + 1 < lines.size(); ++i)
         ASSERT_EQ(lines[i].rfind("ERROR - Exception, 3.0c EAccessViolation mientras se cierra ", 0), 0u) << lines[i];

@@ -21,9 +21,8 @@
 namespace {
 
 constexpr const char* kSetupMd5 = "68f03c49968da9443d01d79347b0aeba";
-constexpr const char* kCompletingText =
-    "Conectando al sistema de descargas a través de internet,\r\n"
-    "descargando programas disponibles, un momento por favor...";
+constexpr const char* kCompletingText = "Conectando al sistema de descargas a través de internet,\r\n"
+                                        "descargando programas disponibles, un momento por favor...";
 
 // The real window connecting to the sample maker site, whose configuration
 // and group files give the catalogue.
@@ -133,9 +132,9 @@ TEST_F(ConnectedList, DemonstrationProgramWithoutDateShowsDayZero)
     ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Relación de descargas", "       Contabilidad (demostración)",
                                                      "       Nóminas (demostración)"}));
     controls->lbProg->setCurrentRow(2);
-    EXPECT_EQ(ShownDetails(*form), (Details{"nominas_demo.exe", "     80.000 bytes", "3.0", "30/12/1899",
-                                            "Versión de demostración de nóminas, por FTP anónimo.", true, false,
-                                            false}));
+    EXPECT_EQ(ShownDetails(*form),
+              (Details{"nominas_demo.exe", "     80.000 bytes", "3.0", "30/12/1899",
+                       "Versión de demostración de nóminas, por FTP anónimo.", true, false, false}));
     EXPECT_TRUE(questions().empty());
 }
 
@@ -149,8 +148,8 @@ TEST_F(ConnectedList, ProgramWhoseOnlyFileIsMissingKeepsItsRowWithoutFiles)
                                                      "       Plantillas de nóminas"}));
     EXPECT_EQ(questions(), std::vector<std::string>{"5 /nominas/extra/nominas_plantillas.zip"});
     controls->lbProg->setCurrentRow(3);
-    EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "Plantillas, desde el servidor de ficheros.", false,
-                                            false, false}));
+    EXPECT_EQ(ShownDetails(*form),
+              (Details{"", "", "", "", "Plantillas, desde el servidor de ficheros.", false, false, false}));
     controls->lbProg->setCurrentRow(1);
     EXPECT_EQ(ShownDetails(*form), (Details{"nominas_setup.exe", "    150.000 bytes", "3.1", "10/01/2024",
                                             "Programa de nóminas, desde el servidor FTP con el usuario propio "

@@ -16,15 +16,15 @@ std::string text(const QString& value)
 
 std::ostream& operator<<(std::ostream& out, const Details& d)
 {
-    return out << "{name '" << d.name << "', size '" << d.size << "', version '" << d.version << "', date '"
-               << d.date << "', description '" << d.description << "', download " << d.download << ", info "
-               << d.info << ", changes " << d.changes << "}";
+    return out << "{name '" << d.name << "', size '" << d.size << "', version '" << d.version << "', date '" << d.date
+               << "', description '" << d.description << "', download " << d.download << ", info " << d.info
+               << ", changes " << d.changes << "}";
 }
 
 Details ShownDetails(const TMainForm& form)
 {
     const MainControls c(form);
-    return {text(c.ednombrefile->text()), text(c.edsizefile->text()), text(c.edverfile->text()),
+    return {text(c.ednombrefile->text()), text(c.edsizefile->text()),     text(c.edverfile->text()),
             text(c.edfechafile->text()),  text(c.mmConex->toPlainText()), c.btnDownload->isEnabled(),
             c.btmasinfo->isEnabled(),     c.btcambios->isEnabled()};
 }

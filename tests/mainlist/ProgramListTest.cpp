@@ -62,9 +62,9 @@ TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
     addGroup("Otras descargas", "[prog4]\r\ntitulo=Cuatro");
     addGroup("Grupo vacío", "");
     fill();
-    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"Relación de descargas", "       Uno",
-                                                "       Contabilidad año 2024", "Otras descargas",
-                                                "       Cuatro", "Grupo vacío"}));
+    EXPECT_EQ(Rows(*form),
+              (std::vector<std::string>{"Relación de descargas", "       Uno", "       Contabilidad año 2024",
+                                        "Otras descargas", "       Cuatro", "Grupo vacío"}));
     // Row i shows entry i of the catalogue.
     ASSERT_EQ(Session().Handlers()->Items.Count(), 6);
     EXPECT_EQ(Session().Handlers()->Program(1)->Titulo, "Uno");
@@ -104,7 +104,8 @@ TEST_F(ProgramList, FillingSelectsTheFirstRowOnceAndAUserClickStillShowsARow)
     EXPECT_EQ(runs.Count(), 1);
 
     QListWidgetItem* second = controls->lbProg->item(1);
-    QTest::mouseClick(controls->lbProg->viewport(), Qt::LeftButton, {}, controls->lbProg->visualItemRect(second).center());
+    QTest::mouseClick(controls->lbProg->viewport(), Qt::LeftButton, {},
+                      controls->lbProg->visualItemRect(second).center());
     EXPECT_EQ(controls->lbProg->currentRow(), 1);
     EXPECT_EQ(controls->ednombrefile->text().toStdString(), "dos.exe");
     EXPECT_EQ(runs.Count(), 2);
@@ -191,8 +192,9 @@ TEST_F(ProgramList, FillingShowsTheHourGlassAndPumpsBetweenRows)
 
 TEST_F(ProgramList, AClickWhileTheListFillsShowsThatRow)
 {
-    addGroup("G", "[prog1]\r\ntitulo=A\r\nfichero=/x/y/a.exe\r\nversion=1\r\n[prog2]\r\ntitulo=B\r\nfichero=/x/y/b.exe\r\n"
-                  "[prog3]\r\ntitulo=C");
+    addGroup("G",
+             "[prog1]\r\ntitulo=A\r\nfichero=/x/y/a.exe\r\nversion=1\r\n[prog2]\r\ntitulo=B\r\nfichero=/x/y/b.exe\r\n"
+             "[prog3]\r\ntitulo=C");
     Session().BuildHandlerList();
     std::string shownDuringFill;
     ui.SetProcessMessagesHook([&] {

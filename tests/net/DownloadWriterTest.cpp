@@ -1,6 +1,6 @@
 #include "platform/files/DownloadWriter.h"
-#include "platform/net/HttpClient.h"
 #include "platform/crypto/Md5.h"
+#include "platform/net/HttpClient.h"
 #include "support/FileSizeLimit.h"
 #include "support/SampleServers.h"
 #include "support/Sandbox.h"
@@ -345,8 +345,8 @@ TEST_F(DownloadWriterTest, FoldersThatCannotHoldTheFileGiveSpanishErrors)
         writer.Commit();
         ADD_FAILURE() << "committed over a folder";
     } catch (const EInOutError& error) {
-        EXPECT_EQ(std::string(error.what()), "No se puede reemplazar el fichero " + sandbox.File("otra") +
-                                                 ": Es un directorio");
+        EXPECT_EQ(std::string(error.what()),
+                  "No se puede reemplazar el fichero " + sandbox.File("otra") + ": Es un directorio");
     }
     EXPECT_FALSE(writer.Committed());
     EXPECT_EQ(sandbox.Read("otra/dentro"), "x");

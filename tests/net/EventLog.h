@@ -35,11 +35,16 @@ struct EventLog {
     static std::string Name(TIdStatus status)
     {
         switch (status) {
-        case TIdStatus::hsResolving: return "resolving";
-        case TIdStatus::hsConnecting: return "connecting";
-        case TIdStatus::hsConnected: return "connected";
-        case TIdStatus::hsDisconnecting: return "disconnecting";
-        case TIdStatus::hsDisconnected: return "disconnected";
+        case TIdStatus::hsResolving:
+            return "resolving";
+        case TIdStatus::hsConnecting:
+            return "connecting";
+        case TIdStatus::hsConnected:
+            return "connected";
+        case TIdStatus::hsDisconnecting:
+            return "disconnecting";
+        case TIdStatus::hsDisconnected:
+            return "disconnected";
         }
         return "?";
     }

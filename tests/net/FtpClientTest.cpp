@@ -1,11 +1,11 @@
 #include "platform/net/FtpClient.h"
-#include "platform/net/HttpClient.h"
-#include "platform/crypto/Md5.h"
 #include "net/EventLog.h"
 #include "net/TestClock.h"
+#include "platform/crypto/Md5.h"
+#include "platform/net/HttpClient.h"
 #include "support/EnvGuard.h"
-#include "support/Sandbox.h"
 #include "support/SampleServers.h"
+#include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +285,7 @@ TEST_F(FtpClientTest, EventsComeInOrder)
     ftp.Get(kFile, out);
     ftp.Disconnect();
     const std::string size = std::to_string(SampleBytes().size());
-    const std::vector<std::string> expected = {"resolving", "connecting", "connected", "begin " + size,
+    const std::vector<std::string> expected = {"resolving", "connecting",    "connected",   "begin " + size,
                                                "end",       "disconnecting", "disconnected"};
     EXPECT_EQ(log.events, expected);
     ASSERT_FALSE(log.counts.empty());
@@ -368,9 +368,9 @@ TEST(SampleServers, TheGroupFilesNameTheFtpServersPort)
     request.Fields.Username = MakerServer::kFileUser;
     request.Fields.Password = MakerServer::kFilePassword;
     request.Fields.AuthServer = servers.maker.BaseUrl();
-    const std::string text = http.Get(servers.maker.BaseUrl() + "/php/tarvel/getfilecnf.php?FILE=demos.ini&SID=" +
-                                          Md5String("DSCRGAdemos.ini"),
-                                      request);
+    const std::string text = http.Get(
+        servers.maker.BaseUrl() + "/php/tarvel/getfilecnf.php?FILE=demos.ini&SID=" + Md5String("DSCRGAdemos.ini"),
+        request);
     EXPECT_NE(text.find("port=" + std::to_string(servers.ftp.Port()) + "\n"), std::string::npos) << text;
 
     FtpClient ftp;

@@ -1,8 +1,8 @@
 #include "platform/net/HttpClient.h"
-#include "platform/crypto/Md5.h"
-#include "platform/net/UrlQuery.h"
 #include "net/EventLog.h"
 #include "net/TestClock.h"
+#include "platform/crypto/Md5.h"
+#include "platform/net/UrlQuery.h"
 #include "support/EnvGuard.h"
 #include "support/SampleServers.h"
 #include "support/TlsAuthority.h"
@@ -238,9 +238,10 @@ TEST_F(HttpClientTest, ReadTimeOutEndsAStalledRequest)
         HttpRequest request;
         request.ReadTimeout = 300;
         std::string received;
-        EXPECT_THROW(http.Get(Url(c.path), [&](const char* data, std::size_t size) { received.append(data, size); },
-                              request),
-                     ENetTimeout);
+        EXPECT_THROW(
+            http.Get(
+                Url(c.path), [&](const char* data, std::size_t size) { received.append(data, size); }, request),
+            ENetTimeout);
         EXPECT_EQ(received.size(), c.beforeStall);
         for (const std::int64_t count : log.counts)
             EXPECT_LE(count, static_cast<std::int64_t>(c.beforeStall));
@@ -302,8 +303,8 @@ TEST_F(HttpClientTest, EventsComeInOrderAndTheConnectionIsKept)
     http.Get(Url(kVisor));
     http.Disconnect();
     EXPECT_FALSE(http.Connected());
-    const std::vector<std::string> expected = {"resolving", "connecting", "connected", "begin " + size, "end",
-                                               "begin " + size, "end", "disconnecting", "disconnected"};
+    const std::vector<std::string> expected = {"resolving",     "connecting", "connected",     "begin " + size, "end",
+                                               "begin " + size, "end",        "disconnecting", "disconnected"};
     EXPECT_EQ(log.events, expected);
     ASSERT_FALSE(log.counts.empty());
     EXPECT_EQ(log.counts.back(), static_cast<std::int64_t>(VisorBytes().size()));
@@ -419,8 +420,9 @@ TEST_F(HttpClientTest, AReplyOverItsLimitStopsAtTheLimit)
         request.MaxBody = 512;
         std::uint64_t taken = 0;
         try {
-            http.Get(Url("/descargas/visor/visor_setup.exe.md5"),
-                     [&](const char*, std::size_t size) { taken += size; }, request);
+            http.Get(
+                Url("/descargas/visor/visor_setup.exe.md5"), [&](const char*, std::size_t size) { taken += size; },
+                request);
             ADD_FAILURE() << "a reply over the limit was taken";
         } catch (const ENetError& error) {
             EXPECT_EQ(std::string(error.what()),
@@ -478,8 +480,8 @@ TEST_F(HttpClientTest, EnvironmentProxySettingsAreNotUsed)
 {
     const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
     std::vector<std::unique_ptr<EnvGuard>> proxies;
-    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "FTP_PROXY", "ALL_PROXY"})
+    for (const char* name :
+         {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"})
         proxies.push_back(std::make_unique<EnvGuard>(name, closed));
     HttpClient http;
     EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());

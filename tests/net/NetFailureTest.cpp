@@ -72,8 +72,10 @@ TEST(CheckNetOption, TellsAMissingFeatureAndALackOfMemoryApart)
     EXPECT_EQ(message(CURLE_OK), "");
     EXPECT_EQ(message(CURLM_OK), "");
     EXPECT_EQ(message(CURLE_NOT_BUILT_IN), "La biblioteca de red no admite la opción CURLOPT_X");
-    EXPECT_EQ(message(CURLE_OUT_OF_MEMORY), "No hay memoria suficiente para la opción CURLOPT_X de la biblioteca de red");
-    EXPECT_EQ(message(CURLM_OUT_OF_MEMORY), "No hay memoria suficiente para la opción CURLOPT_X de la biblioteca de red");
+    EXPECT_EQ(message(CURLE_OUT_OF_MEMORY),
+              "No hay memoria suficiente para la opción CURLOPT_X de la biblioteca de red");
+    EXPECT_EQ(message(CURLM_OUT_OF_MEMORY),
+              "No hay memoria suficiente para la opción CURLOPT_X de la biblioteca de red");
 }
 
 // What the caller gets for every way a transfer can end; none needs a server.

@@ -1,9 +1,9 @@
 // The session's stop (SIGTERM) ends a request that processes no window
 // message at once, and leaves one with work events to its owner. Every
 // request here would otherwise wait a minute: only the stop ends it early.
+#include "platform/system/SessionStop.h"
 #include "platform/net/FtpClient.h"
 #include "platform/net/HttpClient.h"
-#include "platform/system/SessionStop.h"
 #include "support/SampleServers.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,7 @@ public:
                   std::this_thread::sleep_for(10ms);
               RequestSessionStop();
           })
-    {
-    }
+    {}
     ~StopWhen() { thread_.join(); }
     StopWhen(const StopWhen&) = delete;
     StopWhen& operator=(const StopWhen&) = delete;

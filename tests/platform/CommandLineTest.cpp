@@ -25,7 +25,7 @@ TEST(CommandLine, TestsCanSetTheWholeList)
     EXPECT_EQ(ParamCount(), 1);
     SetCommandLine({});
     EXPECT_EQ(ParamCount(), 0);
-    EXPECT_EQ(ParamStr(0), ProgramFilePath());   // never empty
+    EXPECT_EQ(ParamStr(0), ProgramFilePath()); // never empty
 }
 
 } // namespace

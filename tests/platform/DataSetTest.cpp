@@ -46,8 +46,8 @@ TEST(DataSetField, StringFieldKeepsTextsAndReadsBooleansByFirstLetter)
         const char* text;
         bool expected;
     };
-    const std::vector<Case> cases = {{"T", true}, {"true", true}, {"Yes", true}, {"y", true},
-                                     {"F", false}, {"1", false}, {"", false}, {" T", false}};
+    const std::vector<Case> cases = {{"T", true},  {"true", true}, {"Yes", true}, {"y", true},
+                                     {"F", false}, {"1", false},   {"", false},   {" T", false}};
     for (const Case& c : cases) {
         field.SetAsString(c.text);
         EXPECT_EQ(field.AsBoolean(), c.expected) << c.text;
@@ -77,8 +77,8 @@ std::vector<BlobKind> blobKinds()
 TEST(BlobStreams, WriteOnCloseReadTheWholeContentAndRefuseTheOtherKindOfDataSet)
 {
     for (const BlobKind& kind : blobKinds()) {
-        std::unique_ptr<TDataSet> dataSet = kind.clientDataSet ? std::make_unique<TCustomClientDataSet>()
-                                                               : std::make_unique<TDataSet>();
+        std::unique_ptr<TDataSet> dataSet =
+            kind.clientDataSet ? std::make_unique<TCustomClientDataSet>() : std::make_unique<TDataSet>();
         TBlobField& blob = dataSet->AddBlobField("Datos");
         {
             auto stream = kind.open(&blob, TBlobStreamMode::bmWrite);

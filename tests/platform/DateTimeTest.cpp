@@ -19,9 +19,8 @@ TEST(DateTime, EncodeDateCountsDaysFrom1899_12_30)
         int y, m, d;
         double days;
     } cases[] = {
-        {1899, 12, 30, 0},      {1899, 12, 29, -1},   {1900, 1, 1, 2},
-        {2000, 1, 1, 36526},    {2024, 2, 29, 45351}, {2024, 5, 17, 45429},
-        {1, 1, 1, -693593},     {9999, 12, 31, 2958465},
+        {1899, 12, 30, 0},    {1899, 12, 29, -1},   {1900, 1, 1, 2},    {2000, 1, 1, 36526},
+        {2024, 2, 29, 45351}, {2024, 5, 17, 45429}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.days) << c.y << "-" << c.m << "-" << c.d;
@@ -33,7 +32,7 @@ TEST(DateTime, EncodeDateCountsDaysFrom1899_12_30)
 
 TEST(DateTime, ImpossibleDatesAndTimesAreRefused)
 {
-    const int dates[][3] = {{2024, 2, 30}, {2023, 2, 29}, {1900, 2, 29}, {0, 1, 1}, {10000, 1, 1},
+    const int dates[][3] = {{2024, 2, 30}, {2023, 2, 29}, {1900, 2, 29}, {0, 1, 1},    {10000, 1, 1},
                             {2024, 13, 1}, {2024, 0, 1},  {2024, 1, 0},  {2024, 4, 31}};
     for (const auto& d : dates) {
         TDateTime v = 123;
@@ -82,7 +81,8 @@ TEST(DateTime, NowIsTheLocalClock)
     std::time_t before = std::time(nullptr);
     TDateTime now = Now();
     std::time_t after = std::time(nullptr);
-    struct tm a {}, b {};
+    struct tm a {
+    }, b{};
     localtime_r(&before, &a);
     localtime_r(&after, &b);
     TDateTime lo = at(a.tm_year + 1900, a.tm_mon + 1, a.tm_mday, a.tm_hour, a.tm_min, a.tm_sec);
@@ -105,7 +105,7 @@ TEST(FormatDateTime, PictureLetters)
         {"DD-MM-YYYY", "07-05-2024"},
         {"hh:nn:ss", "09:05:03"},
         {"h:n:s", "9:5:3"},
-        {"hh:mm:ss", "09:05:03"},          // "mm" after an hour is minutes
+        {"hh:mm:ss", "09:05:03"}, // "mm" after an hour is minutes
         {"hh mm", "09 05"},
         {"mm", "05"},
         {"zzz", "042"},
@@ -139,8 +139,8 @@ TEST(FormatDateTime, SeparatorsAndPicturesComeFromTheSettings)
     s.TimeSeparator = 'h';
     EXPECT_EQ(FormatDateTime("c", at(2024, 5, 17, 10, 20, 30), s), "2024.05.17 10h20");
     EXPECT_EQ(FormatDateTime("dd-mm-yyyy hh.mm.ss", at(2024, 5, 17, 10, 20, 30), s),
-              "17-05-2024 10.20.30");   // other separators are literal
-    s.ShortDateFormat = "c dd";   // a "c" inside the settings does not expand again
+              "17-05-2024 10.20.30"); // other separators are literal
+    s.ShortDateFormat = "c dd";       // a "c" inside the settings does not expand again
     EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 5, 17), s), " 17");
 }
 
@@ -161,7 +161,7 @@ TEST(TryStrToDate, ReadsDayMonthYearInTheShortDateOrder)
         {&dmy, "17/05/2024", true, 2024, 5, 17},
         {&dmy, "1/2/2024", true, 2024, 2, 1},
         {&dmy, "29/02/2024", true, 2024, 2, 29},
-        {&dmy, "17/05/0024", true, 24, 5, 17},   // four digits: no window
+        {&dmy, "17/05/0024", true, 24, 5, 17}, // four digits: no window
         {&mdy, "05/17/2024", true, 2024, 5, 17},
         {&ymd, "2024-05-17", true, 2024, 5, 17},
         {&ymd, "24-5-17", true, 2024, 5, 17},
@@ -201,11 +201,11 @@ TEST(TryStrToDate, ShortYearsSlideWithTheCurrentYear)
     DecodeDate(Now(), year, m, d);
     const TFormatSettings es;
     const struct {
-        int typed;   // two-digit year as typed
+        int typed; // two-digit year as typed
         int expected;
     } cases[] = {
-        {(year - 50) % 100, year - 50},   // oldest year of the window
-        {(year - 51) % 100, year + 49},   // one before it wraps forward
+        {(year - 50) % 100, year - 50}, // oldest year of the window
+        {(year - 51) % 100, year + 49}, // one before it wraps forward
         {year % 100, year},
     };
     for (const auto& c : cases) {

@@ -90,8 +90,8 @@ TEST_F(FileVersionTest, TruncatedFilesAndOtherFiles)
     }
     sandbox.Write("mz", std::string("MZ\x90\x00 a Windows program", 22));
     std::filesystem::create_directory(sandbox.Path() / "folder");
-    for (const std::string& path : {sandbox.File("mz"), sandbox.File("folder"), sandbox.File("missing"),
-                                    std::string("/dev/null"), std::string()})
+    for (const std::string& path :
+         {sandbox.File("mz"), sandbox.File("folder"), sandbox.File("missing"), std::string("/dev/null"), std::string()})
         EXPECT_FALSE(ReadFileVersion(path)) << path;
 }
 
@@ -102,8 +102,8 @@ TEST_F(FileVersionTest, ASectionAddedByTheToolchainIsFound)
     ElfBuilder numbers;
     sandbox.Write("version.bin", numbers.Version({7, 6, 5, 4}));
     std::filesystem::copy_file(ProgramFilePath(), sandbox.File("copy"));
-    std::string command = "objcopy --add-section .gd_version=" + sandbox.File("version.bin") + " "
-        + sandbox.File("copy") + " " + sandbox.File("marked");
+    std::string command = "objcopy --add-section .gd_version=" + sandbox.File("version.bin") + " " +
+                          sandbox.File("copy") + " " + sandbox.File("marked");
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_FALSE(ReadFileVersion(sandbox.File("copy")));
     EXPECT_EQ(ReadFileVersion(sandbox.File("marked")), (std::array<std::uint32_t, 4>{7, 6, 5, 4}));

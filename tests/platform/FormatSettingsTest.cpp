@@ -141,8 +141,8 @@ TEST_F(FormatSettingsLocales, EachCategoryComesFromItsOwnVariable)
     EnvGuard numeric("LC_NUMERIC", std::string("es_ES.UTF-8"));
     EnvGuard time("LC_TIME", std::string("C"));
     TFormatSettings s = FormatSettingsForLocale("");
-    EXPECT_EQ(s.ShortDateFormat, "dd/mm/yyyy");   // LC_TIME=C
-    EXPECT_EQ(s.DecimalSeparator, ',');            // LC_NUMERIC=es_ES
+    EXPECT_EQ(s.ShortDateFormat, "dd/mm/yyyy"); // LC_TIME=C
+    EXPECT_EQ(s.DecimalSeparator, ',');         // LC_NUMERIC=es_ES
     EXPECT_EQ(s.ThousandSeparator, '.');
 }
 
@@ -155,7 +155,7 @@ TEST(FormatSettings, LocaleFormatsMapToPictureLetters)
     const struct {
         const char* format;
         bool date;
-        const char* picture;   // nullptr: does not map
+        const char* picture; // nullptr: does not map
         char separator;
     } cases[] = {
         {"%d/%m/%Y", true, "dd/mm/yyyy", '/'},
@@ -163,21 +163,21 @@ TEST(FormatSettings, LocaleFormatsMapToPictureLetters)
         {"%D", true, "mm/dd/yy", '/'},
         {"%e.%m.%Y", true, "d.mm.yyyy", '.'},
         {"%Y-%m-%d", true, "yyyy-mm-dd", '-'},
-        {"%Y%m%d", true, nullptr, 0},          // no separator
-        {"%d/%m", true, nullptr, 0},           // no year
-        {"%d/%m/%Y/%d", true, nullptr, 0},     // a field twice
-        {"%a %d %b %Y", true, nullptr, 0},     // names
-        {"%-d/%m/%Y", true, nullptr, 0},       // flags
+        {"%Y%m%d", true, nullptr, 0},      // no separator
+        {"%d/%m", true, nullptr, 0},       // no year
+        {"%d/%m/%Y/%d", true, nullptr, 0}, // a field twice
+        {"%a %d %b %Y", true, nullptr, 0}, // names
+        {"%-d/%m/%Y", true, nullptr, 0},   // flags
         {"%Y年%m月%d日", true, nullptr, 0},
-        {"%d/%m/%Y x", true, nullptr, 0},      // a letter would read as a picture letter
+        {"%d/%m/%Y x", true, nullptr, 0}, // a letter would read as a picture letter
         {"", true, nullptr, 0},
         {"%T", false, "hh:nn:ss", ':'},
         {"%R", false, "hh:nn", ':'},
         {"%H.%M.%S", false, "hh.nn.ss", '.'},
         {"%k:%M:%S", false, "h:nn:ss", ':'},
-        {"%r", false, nullptr, 0},             // 12-hour clock
+        {"%r", false, nullptr, 0}, // 12-hour clock
         {"%I:%M:%S %p", false, nullptr, 0},
-        {"%M:%S", false, nullptr, 0},          // no hour
+        {"%M:%S", false, nullptr, 0}, // no hour
         {"%H時%M分%S秒", false, nullptr, 0},
         {"%H:%M:%S %Z", false, nullptr, 0},
     };

@@ -1,7 +1,7 @@
 #include "platform/files/IniFile.h"
 
-#include "support/Sandbox.h"
 #include "support/ListTexts.h"
+#include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +17,17 @@ protected:
 
 TEST_F(IniFileTest, ReadsNamesWithoutCaseAndValuesTrimmed)
 {
-    sandbox.Write("nxinicio.ini",
-                  "; comment=1\r\n"
-                  "orphan=0\r\n"
-                  "[Configuracion]\r\n"
-                  "  URLINI = http://x/a=b  \r\n"
-                  "Sin igual\r\n"
-                  "EMAIL=\r\n"
-                  "email=second\r\n"
-                  "[ SERVIDORES ]\r\n"
-                  "URLVERSION=\thttps://www.norvex.example\t\r\n"
-                  "[configuracion]\r\n"
-                  "NUEVA=later duplicate\r\n");
+    sandbox.Write("nxinicio.ini", "; comment=1\r\n"
+                                  "orphan=0\r\n"
+                                  "[Configuracion]\r\n"
+                                  "  URLINI = http://x/a=b  \r\n"
+                                  "Sin igual\r\n"
+                                  "EMAIL=\r\n"
+                                  "email=second\r\n"
+                                  "[ SERVIDORES ]\r\n"
+                                  "URLVERSION=\thttps://www.norvex.example\t\r\n"
+                                  "[configuracion]\r\n"
+                                  "NUEVA=later duplicate\r\n");
     TIniFile ini(path());
     const struct {
         const char* section;
@@ -37,9 +36,9 @@ TEST_F(IniFileTest, ReadsNamesWithoutCaseAndValuesTrimmed)
     } cases[] = {
         {"CONFIGURACION", "urlini", "http://x/a=b"},
         {"configuracion", "URLINI ", "http://x/a=b"},
-        {"CONFIGURACION", "EMAIL", ""},              // first of the duplicates, empty
-        {"CONFIGURACION", "Sin igual", "def"},       // a line without "=" is no key
-        {"CONFIGURACION", "NUEVA", "def"},           // the first section wins
+        {"CONFIGURACION", "EMAIL", ""},        // first of the duplicates, empty
+        {"CONFIGURACION", "Sin igual", "def"}, // a line without "=" is no key
+        {"CONFIGURACION", "NUEVA", "def"},     // the first section wins
         {"servidores", "URLVERSION", "https://www.norvex.example"},
         {"CONFIGURACION", "; comment", "def"},
         {"", "orphan", "def"},
@@ -71,7 +70,7 @@ TEST_F(IniFileTest, TypedReadsGoThroughTheWholeNumberReading)
     EXPECT_EQ(ini.ReadInteger("S", "NONE", 7), 7);
     EXPECT_FALSE(ini.ReadBool("S", "B0", true));
     EXPECT_TRUE(ini.ReadBool("S", "B1", false));
-    EXPECT_TRUE(ini.ReadBool("S", "BT", true));   // not a number: the default
+    EXPECT_TRUE(ini.ReadBool("S", "BT", true)); // not a number: the default
     EXPECT_FALSE(ini.ReadBool("S", "BT", false));
 }
 
@@ -80,7 +79,7 @@ TEST_F(IniFileTest, BadInputOfAnyShapeReadsWithoutLoss)
     const struct {
         std::string name;
         std::string text;
-        const char* expected;   // value of [S] K
+        const char* expected; // value of [S] K
     } cases[] = {
         {"lone CR", "[S]\rK=cr\rX=1", "cr"},
         {"lone LF", "[S]\nK=lf\n", "lf"},
@@ -116,13 +115,12 @@ TEST_F(IniFileTest, BadInputOfAnyShapeReadsWithoutLoss)
 
 TEST_F(IniFileTest, WritesInPlaceAndAppendsWhatIsMissing)
 {
-    sandbox.Write("nxinicio.ini",
-                  "; ajustes\r\n"
-                  "[CONFIGURACION]\r\n"
-                  "URLINI=old\r\n"
-                  "\r\n"
-                  "[OTRA]\r\n"
-                  "X = 1\r\n");
+    sandbox.Write("nxinicio.ini", "; ajustes\r\n"
+                                  "[CONFIGURACION]\r\n"
+                                  "URLINI=old\r\n"
+                                  "\r\n"
+                                  "[OTRA]\r\n"
+                                  "X = 1\r\n");
     TIniFile ini(path());
     ini.WriteString("configuracion", "urlini", "new value");
     ini.WriteString("CONFIGURACION", "EMAIL", "a@b.example");
@@ -131,17 +129,16 @@ TEST_F(IniFileTest, WritesInPlaceAndAppendsWhatIsMissing)
     EXPECT_TRUE(ini.Modified());
     ini.UpdateFile();
     EXPECT_FALSE(ini.Modified());
-    EXPECT_EQ(sandbox.Read("nxinicio.ini"),
-              "; ajustes\r\n"
-              "[CONFIGURACION]\r\n"
-              "URLINI=new value\r\n"
-              "EMAIL=a@b.example\r\n"
-              "\r\n"
-              "[OTRA]\r\n"
-              "X=2\r\n"
-              "\r\n"
-              "[NUEVA]\r\n"
-              "K=v\r\n");
+    EXPECT_EQ(sandbox.Read("nxinicio.ini"), "; ajustes\r\n"
+                                            "[CONFIGURACION]\r\n"
+                                            "URLINI=new value\r\n"
+                                            "EMAIL=a@b.example\r\n"
+                                            "\r\n"
+                                            "[OTRA]\r\n"
+                                            "X=2\r\n"
+                                            "\r\n"
+                                            "[NUEVA]\r\n"
+                                            "K=v\r\n");
 }
 
 TEST_F(IniFileTest, ALineBreakInAValueCannotAddAKey)
@@ -161,7 +158,7 @@ TEST_F(IniFileTest, EraseAndDelete)
     ini.DeleteKey("A", "K");
     EXPECT_EQ(ini.ReadString("A", "k", "none"), "none");
     EXPECT_EQ(ini.ReadString("A", "j", ""), "2");
-    ini.EraseSection("a");   // every section of that name
+    ini.EraseSection("a"); // every section of that name
     EXPECT_FALSE(ini.SectionExists("A"));
     EXPECT_EQ(ini.ReadString("B", "k", ""), "3");
     ini.DeleteKey("missing", "k");
@@ -196,7 +193,7 @@ TEST_F(IniFileTest, SavingReplacesTheFileAndKeepsItsMode)
     struct stat after {};
     ::stat(path().c_str(), &after);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_NE(after.st_ino, before.st_ino);   // a new file renamed over the old
+    EXPECT_NE(after.st_ino, before.st_ino); // a new file renamed over the old
     EXPECT_EQ(sandbox.Read("nxinicio.ini"), "[S]\nK=2\n");
     // No temporary file is left behind.
     int entries = 0;

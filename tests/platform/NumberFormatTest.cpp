@@ -1,5 +1,5 @@
-#include "platform/Exception.h"
 #include "platform/text/NumberFormat.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TFormatSettings spanish()
 {
-    return TFormatSettings{};   // "." thousands, "," decimals
+    return TFormatSettings{}; // "." thousands, "," decimals
 }
 
 TFormatSettings english()
@@ -44,11 +44,11 @@ TEST(FormatFloat, PictureMasksWithSpanishSeparators)
         {"#,###.##", 1234.5L, "1.234,5"},
         {"#,##0.00", 0.5L, "0,50"},
         {"#,##0.00", 1234.5L, "1.234,50"},
-        {"#,##0", 999.5L, "1.000"},           // the carry reaches a new group
-        {"0.00", 0.125L, "0,13"},             // halves away from zero
+        {"#,##0", 999.5L, "1.000"}, // the carry reaches a new group
+        {"0.00", 0.125L, "0,13"},   // halves away from zero
         {"0.00", -0.125L, "-0,13"},
-        {"0.00", 1.005, "1,01"},              // the double's binary tail does not show
-        {"0.00", -0.001L, "0,00"},            // no sign on a zero
+        {"0.00", 1.005, "1,01"},   // the double's binary tail does not show
+        {"0.00", -0.001L, "0,00"}, // no sign on a zero
         {"0", 2.5L, "3"},
         {"0", -2.5L, "-3"},
         {"#", 0, ""},
@@ -58,12 +58,12 @@ TEST(FormatFloat, PictureMasksWithSpanishSeparators)
         {"0.0#", 1, "1,0"},
         {"0.0#", 1.25L, "1,25"},
         {"0.0#", 1.256L, "1,26"},
-        {"#.##", 12, "12"},                   // no separator without decimals
+        {"#.##", 12, "12"}, // no separator without decimals
         {".##", 0.5L, ",5"},
         {".00", 0.5L, ",50"},
-        {"$#,##0", -1234, "-$1.234"},         // other characters are copied
+        {"$#,##0", -1234, "-$1.234"}, // other characters are copied
         {"#,##0 'kB'", 2048, "2.048 kB"},
-        {"#,###", 1e20L, "1E20"},             // beyond the picture: general format
+        {"#,###", 1e20L, "1E20"}, // beyond the picture: general format
         {"", 1.5L, "1,5"},
         {"", 0, "0"},
     };

@@ -21,8 +21,7 @@ TEST_F(ProtectTest, RoundTripMakesTheKeyOnFirstUse)
 {
     EXPECT_EQ(ProtectKeyPath(), keyPath());
     EXPECT_FALSE(std::filesystem::exists(keyPath()));
-    const std::string secrets[] = {"clave", "contraseña con blancos ", std::string("a\0b", 3),
-                                   std::string(5000, 'x')};
+    const std::string secrets[] = {"clave", "contraseña con blancos ", std::string("a\0b", 3), std::string(5000, 'x')};
     for (const std::string& plain : secrets) {
         std::string stored = ProtectText(plain);
         ASSERT_FALSE(stored.empty());
@@ -56,11 +55,11 @@ TEST_F(ProtectTest, WhatCannotBeUnprotectedReadsEmpty)
     flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
     const std::string cases[] = {
         "",
-        "clave",                               // plain text
-        stored.substr(0, stored.size() - 4),   // cut
-        flipped,                               // tampered
+        "clave",                             // plain text
+        stored.substr(0, stored.size() - 4), // cut
+        flipped,                             // tampered
         stored.substr(0, stored.find(':') + 1) + "!!!!",
-        stored.substr(0, stored.find(':') + 1) + "AAAA",   // too short to hold a tag
+        stored.substr(0, stored.find(':') + 1) + "AAAA", // too short to hold a tag
         "x" + stored,
     };
     for (const std::string& c : cases)

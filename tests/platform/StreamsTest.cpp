@@ -12,8 +12,8 @@ namespace {
 
 TEST(TaggedStream, IntegersStringsAndDatesComeBackExactly)
 {
-    const std::vector<std::int32_t> integers = {0, -1, 1, 255, 256, std::numeric_limits<std::int32_t>::min(),
-                                                std::numeric_limits<std::int32_t>::max()};
+    const std::vector<std::int32_t> integers = {
+        0, -1, 1, 255, 256, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
     const std::vector<std::string> strings = {"", "a", std::string("nul\0inside", 10), std::string(70000, 'x'),
                                               "eñe \xff\x80"};
     const std::vector<double> dates = {0.0, -1.5, 45429.430902777778, std::numeric_limits<double>::denorm_min(),
@@ -42,9 +42,22 @@ TEST(TaggedStream, ExtendedFloatsComeBackExactly)
 {
     using L = std::numeric_limits<long double>;
     const std::vector<long double> values = {
-        0.0L, 1.0L, -1.5L, 0.1L, 3.14159265358979323846264338327950288L, 1e300L, -1e-300L,
-        L::max(), L::lowest(), L::min(), L::denorm_min(), L::min() / 3.0L, L::infinity(), -L::infinity(),
-        static_cast<long double>(std::numeric_limits<double>::max()), 2147483647.0L,
+        0.0L,
+        1.0L,
+        -1.5L,
+        0.1L,
+        3.14159265358979323846264338327950288L,
+        1e300L,
+        -1e-300L,
+        L::max(),
+        L::lowest(),
+        L::min(),
+        L::denorm_min(),
+        L::min() / 3.0L,
+        L::infinity(),
+        -L::infinity(),
+        static_cast<long double>(std::numeric_limits<double>::max()),
+        2147483647.0L,
     };
     TMemoryStream stream;
     TWriter writer(stream);
@@ -129,7 +142,8 @@ TEST(TaggedStream, AValueOfAnotherKindRaisesAReadError)
         {"string read as integer", [](TWriter& w) { w.WriteString("1"); }, [](TReader& r) { r.ReadInteger(); }},
         {"float read as date", [](TWriter& w) { w.WriteFloat(1); }, [](TReader& r) { r.ReadDate(); }},
         {"date read as float", [](TWriter& w) { w.WriteDate(1); }, [](TReader& r) { r.ReadFloat(); }},
-        {"raw zeros read as integer", [](TWriter& w) { w.Write("\0\0\0\0\0", 5); }, [](TReader& r) { r.ReadInteger(); }},
+        {"raw zeros read as integer", [](TWriter& w) { w.Write("\0\0\0\0\0", 5); },
+         [](TReader& r) { r.ReadInteger(); }},
     };
     for (const Case& c : cases) {
         TMemoryStream stream;
@@ -144,11 +158,15 @@ TEST(TaggedStream, AValueOfAnotherKindRaisesAReadError)
 TEST(TaggedStream, AStringLengthBeyondTheStreamIsRefusedBeforeAllocating)
 {
     // Tag, then a length of 4 GiB - 1 followed by three bytes.
-    TMemoryStream stream(std::string("\x02\xff\xff\xff\xff" "abc", 8));
+    TMemoryStream stream(std::string("\x02\xff\xff\xff\xff"
+                                     "abc",
+                                     8));
     TReader reader(stream);
     EXPECT_THROW(reader.ReadString(), EReadError);
 
-    TMemoryStream justShort(std::string("\x02\x04\x00\x00\x00" "abc", 8));
+    TMemoryStream justShort(std::string("\x02\x04\x00\x00\x00"
+                                        "abc",
+                                        8));
     TReader shortReader(justShort);
     EXPECT_THROW(shortReader.ReadString(), EReadError);
 }

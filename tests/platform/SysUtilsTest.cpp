@@ -14,10 +14,13 @@ namespace {
 
 TEST(SysUtils, CaseChangesTouchAsciiLettersOnly)
 {
-    EXPECT_EQ(UpperCase("abc-Ñx\xff"), "ABC-Ñ" "X\xff");
-    EXPECT_EQ(LowerCase("ABC-Ñ" "X"), "abc-Ñx");
+    EXPECT_EQ(UpperCase("abc-Ñx\xff"), "ABC-Ñ"
+                                       "X\xff");
+    EXPECT_EQ(LowerCase("ABC-Ñ"
+                        "X"),
+              "abc-Ñx");
     EXPECT_TRUE(SameText("Conf.INI", "conf.ini"));
-    EXPECT_FALSE(SameText("año", "AÑO"));   // not ASCII: bytes differ
+    EXPECT_FALSE(SameText("año", "AÑO")); // not ASCII: bytes differ
     EXPECT_FALSE(SameText("abc", "abcd"));
 }
 
@@ -42,7 +45,7 @@ TEST(SysUtils, CompareTextOrdersIgnoringAsciiCase)
         int sign;
     } cases[] = {
         {"abc", "ABC", 0}, {"abc", "abd", -1}, {"B", "a", 1}, {"ab", "abc", -1},
-        {"", "", 0},       {"", "a", -1},      {"_", "a", 1},   // "a" is compared as "A", which sorts before "_"
+        {"", "", 0},       {"", "a", -1},      {"_", "a", 1}, // "a" is compared as "A", which sorts before "_"
     };
     for (const auto& c : cases) {
         int got = CompareText(c.a, c.b);
@@ -57,7 +60,7 @@ TEST(SysUtils, TrimRemovesBlanksAndControlCharacters)
     EXPECT_EQ(TrimLeft(raw), "a b" + std::string("\0 \x1f", 3));
     EXPECT_EQ(TrimRight(raw), std::string(" \t\r\n\x01", 5) + "a b");
     EXPECT_EQ(Trim("  "), "");
-    EXPECT_EQ(Trim("\xa0x\xa0"), "\xa0x\xa0");   // bytes above 127 are text
+    EXPECT_EQ(Trim("\xa0x\xa0"), "\xa0x\xa0"); // bytes above 127 are text
 }
 
 TEST(SysUtils, PathPieces)
@@ -67,7 +70,7 @@ TEST(SysUtils, PathPieces)
         const char* name;
         const char* folder;
         const char* ext;
-        const char* changed;   // extension changed to ".md5"
+        const char* changed; // extension changed to ".md5"
     } cases[] = {
         {"/a/b/file.tar.gz", "file.tar.gz", "/a/b/", ".gz", "/a/b/file.tar.md5"},
         {"file", "file", "", "", "file.md5"},
@@ -120,7 +123,7 @@ TEST_F(SysUtilsFiles, ForceDirectoriesMakesParentsAndReportsWhatItCannot)
 {
     EXPECT_TRUE(ForceDirectories(sandbox.File("a/b/c/")));
     EXPECT_TRUE(DirectoryExists(sandbox.File("a/b/c")));
-    EXPECT_TRUE(ForceDirectories(sandbox.File("a/b")));   // already there
+    EXPECT_TRUE(ForceDirectories(sandbox.File("a/b"))); // already there
     sandbox.Write("file", "x");
     EXPECT_FALSE(ForceDirectories(sandbox.File("file/sub")));
     EXPECT_FALSE(ForceDirectories(sandbox.File("file")));

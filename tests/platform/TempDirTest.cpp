@@ -44,11 +44,8 @@ TEST_F(PrivateFolder, OnlyAFolderOfOurOwnIsUsed)
         std::string path;
         bool usable;
     } cases[] = {
-        {sandbox.File("new"), true},
-        {sandbox.File("open"), true},     // ours: closed again
-        {sandbox.File("link"), false},
-        {sandbox.File("file"), false},
-        {sandbox.File("missing/sub"), false},
+        {sandbox.File("new"), true},   {sandbox.File("open"), true}, // ours: closed again
+        {sandbox.File("link"), false}, {sandbox.File("file"), false}, {sandbox.File("missing/sub"), false},
     };
     for (const auto& c : cases) {
         std::string got = OwnPrivateFolder(c.path);

@@ -1,5 +1,5 @@
-#include "platform/text/DateTime.h"
 #include "platform/data/Variant.h"
+#include "platform/text/DateTime.h"
 #include "support/FormatSettingsScope.h"
 
 #include <gtest/gtest.h>
@@ -106,14 +106,10 @@ TEST_F(VariantTest, TextsReadWithTheLocaleDecimalSeparator)
         std::optional<double> expected;
     };
     const std::vector<Case> cases = {
-        {FormatSettingsScope::Spanish(), "1,5", 1.5},
-        {FormatSettingsScope::Spanish(), " -1,5e2 ", -150.0},
-        {FormatSettingsScope::Spanish(), "1.5", std::nullopt},
-        {FormatSettingsScope::English(), "1.5", 1.5},
-        {FormatSettingsScope::English(), "1,5", std::nullopt},
-        {FormatSettingsScope::English(), "1e", std::nullopt},
-        {FormatSettingsScope::English(), "-", std::nullopt},
-        {FormatSettingsScope::English(), "1e400", std::nullopt},
+        {FormatSettingsScope::Spanish(), "1,5", 1.5},          {FormatSettingsScope::Spanish(), " -1,5e2 ", -150.0},
+        {FormatSettingsScope::Spanish(), "1.5", std::nullopt}, {FormatSettingsScope::English(), "1.5", 1.5},
+        {FormatSettingsScope::English(), "1,5", std::nullopt}, {FormatSettingsScope::English(), "1e", std::nullopt},
+        {FormatSettingsScope::English(), "-", std::nullopt},   {FormatSettingsScope::English(), "1e400", std::nullopt},
         {FormatSettingsScope::English(), "False", 0.0},
     };
     for (const Case& c : cases) {
@@ -132,17 +128,9 @@ TEST_F(VariantTest, ValReadsPointDecimalsWhateverTheLocale)
         std::optional<double> expected;
     };
     const std::vector<Case> cases = {
-        {"12.5", 12.5},
-        {"  -1.5E3", -1500.0},
-        {"+2e-2", 0.02},
-        {"7", 7.0},
-        {"12,5", std::nullopt},
-        {"12.5 ", std::nullopt},
-        {"", std::nullopt},
-        {"-", std::nullopt},
-        {"1E", std::nullopt},
-        {"E5", std::nullopt},
-        {"1.2.3", std::nullopt},
+        {"12.5", 12.5},         {"  -1.5E3", -1500.0},   {"+2e-2", 0.02},         {"7", 7.0},
+        {"12,5", std::nullopt}, {"12.5 ", std::nullopt}, {"", std::nullopt},      {"-", std::nullopt},
+        {"1E", std::nullopt},   {"E5", std::nullopt},    {"1.2.3", std::nullopt},
     };
     for (const Case& c : cases) {
         double value = -99.0;

@@ -23,8 +23,7 @@ namespace {
 QStringList visibleButtonTexts(QMessageBox& box)
 {
     QList<QAbstractButton*> buttons = box.buttons();
-    std::sort(buttons.begin(), buttons.end(),
-              [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
     QStringList texts;
     for (QAbstractButton* b : buttons)
         texts << b->text();
@@ -41,8 +40,8 @@ struct BoxCase {
     unsigned buttons;
     QString caption;
     QMessageBox::Icon icon;
-    QStringList texts;   // left to right
-    QString click;       // the button the user presses
+    QStringList texts; // left to right
+    QString click;     // the button the user presses
     ModalResult result;
 };
 
@@ -71,19 +70,44 @@ TEST_P(QtUiBoxTest, ShowsSpanishCaptionAndButtonsAndAnswersWithTheClickedOne)
 INSTANTIATE_TEST_SUITE_P(
     Boxes, QtUiBoxTest,
     ::testing::Values(
-        BoxCase{MsgType::Confirmation, mbYes | mbNo, "Confirmación", QMessageBox::Question,
-                {"&Sí", "&No"}, "&No", ModalResult::No},
-        BoxCase{MsgType::Confirmation, mbOK | mbCancel, "Confirmación", QMessageBox::Question,
-                {"Aceptar", "Cancelar"}, "Aceptar", ModalResult::OK},
-        BoxCase{MsgType::Confirmation, mbAbort | mbRetry | mbIgnore, "Confirmación", QMessageBox::Question,
-                {"&Abortar", "&Reintentar", "&Ignorar"}, "&Reintentar", ModalResult::Retry},
-        BoxCase{MsgType::Error, mbCancel, "Error", QMessageBox::Critical, {"Cancelar"}, "Cancelar",
-                ModalResult::Cancel},
-        BoxCase{MsgType::Warning, mbOK, "Aviso", QMessageBox::Warning, {"Aceptar"}, "Aceptar", ModalResult::OK},
-        BoxCase{MsgType::Information, mbOK, "Información", QMessageBox::Information, {"Aceptar"}, "Aceptar",
+        BoxCase{MsgType::Confirmation,
+                mbYes | mbNo,
+                "Confirmación",
+                QMessageBox::Question,
+                {"&Sí", "&No"},
+                "&No",
+                ModalResult::No},
+        BoxCase{MsgType::Confirmation,
+                mbOK | mbCancel,
+                "Confirmación",
+                QMessageBox::Question,
+                {"Aceptar", "Cancelar"},
+                "Aceptar",
                 ModalResult::OK},
-        BoxCase{MsgType::Confirmation, mbIgnore | mbAbort, "Confirmación", QMessageBox::Question,
-                {"&Abortar", "&Ignorar"}, "&Abortar", ModalResult::Abort}));
+        BoxCase{MsgType::Confirmation,
+                mbAbort | mbRetry | mbIgnore,
+                "Confirmación",
+                QMessageBox::Question,
+                {"&Abortar", "&Reintentar", "&Ignorar"},
+                "&Reintentar",
+                ModalResult::Retry},
+        BoxCase{
+            MsgType::Error, mbCancel, "Error", QMessageBox::Critical, {"Cancelar"}, "Cancelar", ModalResult::Cancel},
+        BoxCase{MsgType::Warning, mbOK, "Aviso", QMessageBox::Warning, {"Aceptar"}, "Aceptar", ModalResult::OK},
+        BoxCase{MsgType::Information,
+                mbOK,
+                "Información",
+                QMessageBox::Information,
+                {"Aceptar"},
+                "Aceptar",
+                ModalResult::OK},
+        BoxCase{MsgType::Confirmation,
+                mbIgnore | mbAbort,
+                "Confirmación",
+                QMessageBox::Question,
+                {"&Abortar", "&Ignorar"},
+                "&Abortar",
+                ModalResult::Abort}));
 
 struct KeyCase {
     unsigned buttons;
@@ -112,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, QtUiKeyTest,
                                            KeyCase{mbOK, Qt::Key_Escape, ModalResult::OK},
                                            KeyCase{mbOK | mbCancel, Qt::Key_Return, ModalResult::OK},
                                            KeyCase{mbYes | mbNo, Qt::Key_Return, ModalResult::Yes},
-                                           KeyCase{mbAbort | mbRetry | mbIgnore, Qt::Key_Return,
-                                                   ModalResult::Retry}));
+                                           KeyCase{mbAbort | mbRetry | mbIgnore, Qt::Key_Return, ModalResult::Retry}));
 
 TEST_F(QtUiTest, EscDoesNotCloseAnAbortRetryIgnoreQuestion)
 {
@@ -125,9 +148,9 @@ TEST_F(QtUiTest, EscDoesNotCloseAnAbortRetryIgnoreQuestion)
         stillOpen = box.isVisible();
         ClickButton(box, "&Ignorar");
     });
-    EXPECT_EQ(ui.MessageDlg("Error en la descarga del fichero: a.zip", MsgType::Confirmation,
-                            mbAbort | mbRetry | mbIgnore),
-              ModalResult::Ignore);
+    EXPECT_EQ(
+        ui.MessageDlg("Error en la descarga del fichero: a.zip", MsgType::Confirmation, mbAbort | mbRetry | mbIgnore),
+        ModalResult::Ignore);
     EXPECT_TRUE(stillOpen);
 }
 
@@ -213,8 +236,8 @@ TEST_F(QtUiTest, BoxAskedWhileTheInfoWindowIsUpSurvivesItsRelease)
 {
     ui.ShowInfoWindow("Conectando...");
     ASSERT_TRUE(WaitUntil(
-        [] { return QApplication::activeWindow() && QApplication::activeWindow()->objectName() == "infoWindow"; },
-        5000, "the info window to become active"));
+        [] { return QApplication::activeWindow() && QApplication::activeWindow()->objectName() == "infoWindow"; }, 5000,
+        "the info window to become active"));
     ModalDriver driver;
     driver.When<QMessageBox>("release the info window, then answer", [&](QMessageBox& box) {
         ui.HideInfoWindow();
@@ -236,7 +259,8 @@ TEST_F(QtUiTest, BoxWithoutButtonsGetsAceptar)
 TEST_F(QtUiTest, ProcessMessagesDeliversPendingEvents)
 {
     bool delivered = false;
-    QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { delivered = true; }, Qt::QueuedConnection);
     ui.ProcessMessages();
     EXPECT_TRUE(delivered);
 }
@@ -253,7 +277,8 @@ TEST_P(QtUiFolderTest, FolderPickerOffersFoldersAndGivesTheChoiceOrEmpty)
     std::filesystem::create_directories(folder);
     ModalDriver driver;
     driver.When<QFileDialog>("pick", [&](QFileDialog& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Seleccione el directorio donde se descargarán los ficheros"));
+        EXPECT_EQ(dialog.windowTitle(),
+                  QString::fromUtf8("Seleccione el directorio donde se descargarán los ficheros"));
         EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
         EXPECT_TRUE(dialog.testOption(QFileDialog::ShowDirsOnly));
         if (choose) {
@@ -263,8 +288,8 @@ TEST_P(QtUiFolderTest, FolderPickerOffersFoldersAndGivesTheChoiceOrEmpty)
             dialog.reject();
         }
     });
-    const std::string got = ui.BrowseForDirectory("Seleccione el directorio donde se descargarán los ficheros",
-                                                  sandbox.Path().string());
+    const std::string got =
+        ui.BrowseForDirectory("Seleccione el directorio donde se descargarán los ficheros", sandbox.Path().string());
     EXPECT_EQ(got, choose ? folder : std::string());
 }
 

@@ -26,7 +26,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && (qobject_cast<QMessageBox*>(watched) || qobject_cast<QFileDialog*>(watched)))
+        if (event->type() == QEvent::Show &&
+            (qobject_cast<QMessageBox*>(watched) || qobject_cast<QFileDialog*>(watched)))
             ++shown;
         return false;
     }
@@ -98,8 +99,7 @@ TEST_F(SessionEndTest, OpenFolderPickerGivesNoFolder)
 class CancellableWork : public WorkDialog {
 public:
     CancellableWork(QWidget* owner, Ui& ui, std::vector<std::string>& trace) : WorkDialog(owner), ui_(ui), trace_(trace)
-    {
-    }
+    {}
 
     void Run()
     {
@@ -110,8 +110,8 @@ public:
                 QCoreApplication::processEvents();
                 if (!asked) {
                     asked = true;
-                    answer = ui_.MessageDlg("Error en la descarga", MsgType::Confirmation,
-                                            mbAbort | mbRetry | mbIgnore);
+                    answer =
+                        ui_.MessageDlg("Error en la descarga", MsgType::Confirmation, mbAbort | mbRetry | mbIgnore);
                     trace_.emplace_back("box answered");
                 }
             }
@@ -170,9 +170,9 @@ TEST_F(SessionEndTest, BoxInsideARunInsideAModalWindowUnwindsAndTheMainWindowClo
     }));
     EXPECT_FALSE(driver.Watchdog().Fired());
     EXPECT_EQ(answer, ModalResult::Abort);
-    EXPECT_EQ(trace, (std::vector<std::string>{"run started", "cancelled while running", "box answered",
-                                               "run returned", "close query", "window returned",
-                                               "late window returned", "handler returned"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"run started", "cancelled while running", "box answered", "run returned",
+                                        "close query", "window returned", "late window returned", "handler returned"}));
     EXPECT_FALSE(mainWindow.isVisible());
 }
 

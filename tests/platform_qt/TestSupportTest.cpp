@@ -91,16 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WrongBoxCase{"Unexpected", [](ScriptedUi&) {}, showSalir, "unexpected confirmation box"},
         WrongBoxCase{"OtherText",
-                     [](ScriptedUi& ui) { ui.Expect(MsgType::Confirmation, "¿ Seguro ?", ModalResult::OK); },
-                     showSalir, "expected confirmation box \"¿ Seguro ?\""},
-        WrongBoxCase{"OtherType",
-                     [](ScriptedUi& ui) { ui.Expect(MsgType::Warning, "¿ Salir ?", ModalResult::OK); }, showSalir,
-                     "expected warning box"},
-        WrongBoxCase{"OtherButtons",
-                     [](ScriptedUi& ui) {
-                         ui.Expect(MsgType::Confirmation, "¿ Salir ?", ModalResult::Yes, mbYes | mbNo);
-                     },
-                     showSalir, "[Yes,No]"},
+                     [](ScriptedUi& ui) { ui.Expect(MsgType::Confirmation, "¿ Seguro ?", ModalResult::OK); }, showSalir,
+                     "expected confirmation box \"¿ Seguro ?\""},
+        WrongBoxCase{"OtherType", [](ScriptedUi& ui) { ui.Expect(MsgType::Warning, "¿ Salir ?", ModalResult::OK); },
+                     showSalir, "expected warning box"},
+        WrongBoxCase{
+            "OtherButtons",
+            [](ScriptedUi& ui) { ui.Expect(MsgType::Confirmation, "¿ Salir ?", ModalResult::Yes, mbYes | mbNo); },
+            showSalir, "[Yes,No]"},
         WrongBoxCase{"AnswerNotOffered",
                      [](ScriptedUi& ui) { ui.Expect(MsgType::Confirmation, "¿ Salir ?", ModalResult::Retry); },
                      showSalir, "not a button"}),
@@ -170,7 +168,8 @@ TEST(ModalDriver, WatchdogHidesAForgottenModalWindowAndFailsTheTest)
     ModalResult answer = ModalResult::None;
     std::vector<std::string> failures = failuresOf([&] {
         ModalDriver driver(300);
-        driver.When("a window that never comes", [](QWidget&) { return false; }, [](QWidget&) {});
+        driver.When(
+            "a window that never comes", [](QWidget&) { return false; }, [](QWidget&) {});
         answer = ui.MessageDlg("Nadie contesta", MsgType::Confirmation, mbOK | mbCancel);
     });
     EXPECT_EQ(answer, ModalResult::Cancel);

@@ -244,8 +244,8 @@ private:
     const TMainSession& session_;
 };
 
-const Trail kShownDisconnected{"SetConnectButton(1)", "ClearProgramList", "EnableDemoButton(1)",
-                               "EnableLoginGroup(1)", "EnableLoginEdits(1)"};
+const Trail kShownDisconnected{"SetConnectButton(1)", "ClearProgramList", "EnableDemoButton(1)", "EnableLoginGroup(1)",
+                               "EnableLoginEdits(1)"};
 
 Trail operator+(Trail a, const Trail& b)
 {
@@ -274,8 +274,8 @@ protected:
 TEST_F(MainButtonsTest, ConnectRunsTheSequenceInOrderAndTheSecondPressDisconnects)
 {
     session.ConnectOrDisconnect(Customer(), view);
-    EXPECT_EQ(view.calls, (Trail{"EnableLoginEdits(0)", "EnableDemoButton(0)", "SetConnectButton(0)",
-                                 "FillProgramList", "AutoDownload"}));
+    EXPECT_EQ(view.calls, (Trail{"EnableLoginEdits(0)", "EnableDemoButton(0)", "SetConnectButton(0)", "FillProgramList",
+                                 "AutoDownload"}));
     EXPECT_TRUE(view.filledBusy);
     EXPECT_TRUE(view.filledConnected);
     EXPECT_TRUE(view.filledWithCatalogue);
@@ -309,7 +309,10 @@ TEST_F(MainButtonsTest, ConnectFailuresShowNoListAndGiveTheEditsBack)
         std::vector<std::string> boxes;
         Trail calls;
     } cases[] = {
-        {"empty password", {"CONTA-1234-5678-9ABC", MakerServer::kEmail, ""}, {"Debe introducir su clave de acceso"}, {}},
+        {"empty password",
+         {"CONTA-1234-5678-9ABC", MakerServer::kEmail, ""},
+         {"Debe introducir su clave de acceso"},
+         {}},
         {"refused login",
          Customer("otra"),
          {"No se ha encontrado el registro del usuario, consulte a su proveedor.",
@@ -338,8 +341,8 @@ TEST_F(MainButtonsTest, DemonstrationsFillTheListWithoutAutomaticDownloadAndCome
 {
     ASSERT_TRUE(session.CheckUserData(Customer()));
     session.DemosOrDisconnect(view);
-    EXPECT_EQ(view.calls, (Trail{"EnableLoginGroup(0)", "SetDemoButton(0)", "FillProgramList",
-                                 "EnableConnectButton(0)"}));
+    EXPECT_EQ(view.calls,
+              (Trail{"EnableLoginGroup(0)", "SetDemoButton(0)", "FillProgramList", "EnableConnectButton(0)"}));
     EXPECT_TRUE(view.filledBusy);
     EXPECT_TRUE(session.Connected());
     EXPECT_TRUE(session.DemoMode());
@@ -378,8 +381,8 @@ TEST_F(MainButtonsTest, PressesWhileASequenceIsAtWorkAreIgnored)
     view.onAutoDownload = view.onFill;
     session.ConnectOrDisconnect(Customer(), view);
     EXPECT_EQ(presses, 2);
-    EXPECT_EQ(view.calls, (Trail{"EnableLoginEdits(0)", "EnableDemoButton(0)", "SetConnectButton(0)",
-                                 "FillProgramList", "AutoDownload"}));
+    EXPECT_EQ(view.calls, (Trail{"EnableLoginEdits(0)", "EnableDemoButton(0)", "SetConnectButton(0)", "FillProgramList",
+                                 "AutoDownload"}));
     EXPECT_TRUE(session.Connected());
     const Trail trail = Site().RequestTrail();
     for (const char* once : {"tarvel.ini", "conf.ini", "ACTION=1"})

@@ -1,7 +1,7 @@
 // The customer's remembered data in the settings file, without a window.
 #include "client/UserSettings.h"
-#include "platform/files/IniFile.h"
 #include "platform/crypto/Protect.h"
+#include "platform/files/IniFile.h"
 #include "support/EnvGuard.h"
 #include "support/Sandbox.h"
 

@@ -41,8 +41,7 @@ TEST_F(OpenWithAssociationTest, MissingFileOrFolderIsReported)
 TEST_F(OpenWithAssociationTest, TypeWithoutProgramIsReported)
 {
     sandbox.Write("setup.bin", std::string("\x7f\x01\x02\x00\xff\xfe binary", 13));
-    ui.Expect(MsgType::Error, "No hay ningún programa asociado para abrir este fichero", ModalResult::Cancel,
-              mbCancel);
+    ui.Expect(MsgType::Error, "No hay ningún programa asociado para abrir este fichero", ModalResult::Cancel, mbCancel);
     OpenWithAssociation(ui, sandbox.File("setup.bin"), "");
 }
 

@@ -36,36 +36,55 @@ TEST_P(BrowserCommandLineTest, TheAddressIsExactlyOneArgument)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrowserCommandLineTest,
     ::testing::Values(
-        CommandCase{"QuotedProgramAndQuotedPlaceholder", "\"/opt/fx/firefox\" -url \"%1\"", "http://a/b",
+        CommandCase{"QuotedProgramAndQuotedPlaceholder",
+                    "\"/opt/fx/firefox\" -url \"%1\"",
+                    "http://a/b",
                     {"/opt/fx/firefox", "-url", "http://a/b"}},
-        CommandCase{"NoPlaceholderAppends", "/usr/bin/br --new", "http://a/b c", {"/usr/bin/br", "--new", "http://a/b c"}},
+        CommandCase{
+            "NoPlaceholderAppends", "/usr/bin/br --new", "http://a/b c", {"/usr/bin/br", "--new", "http://a/b c"}},
         CommandCase{"BarePlaceholderIsQuoted", "br %1", "http://a/b c", {"br", "http://a/b c"}},
         CommandCase{"QuoteInAddressIsEncoded", "br %1", "http://x/\"q\" -evil", {"br", "http://x/%22q%22 -evil"}},
         CommandCase{"QuoteInsideQuotedPlaceholder", "br \"%1\"", "http://x/a\" \"b", {"br", "http://x/a%22 %22b"}},
         CommandCase{"PlaceholderInsideAnOption", "br --url=%1", "http://x/a b", {"br", "--url=http://x/a b"}},
         CommandCase{"PlaceholderAmongQuotedText", "br \"-url %1\"", "http://x/a", {"br", "-url http://x/a"}},
-        CommandCase{"EveryPlaceholderTakesTheAddress", "br %1 \"%1\"", "http://x/ y", {"br", "http://x/ y", "http://x/ y"}},
-        CommandCase{"TrailingBackslashInQuotedPlaceholder", "br \"%1\" next", "http://x/a\\", {"br", "http://x/a\\", "next"}},
+        CommandCase{
+            "EveryPlaceholderTakesTheAddress", "br %1 \"%1\"", "http://x/ y", {"br", "http://x/ y", "http://x/ y"}},
+        CommandCase{
+            "TrailingBackslashInQuotedPlaceholder", "br \"%1\" next", "http://x/a\\", {"br", "http://x/a\\", "next"}},
         CommandCase{"TrailingBackslashInBarePlaceholder", "br %1 next", "http://x/a\\", {"br", "http://x/a\\", "next"}},
         CommandCase{"TrailingBackslashAppended", "br", "http://x/a b\\", {"br", "http://x/a b\\"}},
         CommandCase{"BackslashBeforeQuoteInAddress", "br %1", "http://x/a\\\"b c", {"br", "http://x/a\\%22b c"}},
-        CommandCase{"BackslashesBeforeBarePlaceholder", "br C:\\dir\\%1", "http://x/a b", {"br", "C:\\dir\\http://x/a b"}},
-        CommandCase{"UnterminatedQuoteInCommand", "br \"-profile x", "http://x/a b", {"br", "-profile x", "http://x/a b"}},
+        CommandCase{
+            "BackslashesBeforeBarePlaceholder", "br C:\\dir\\%1", "http://x/a b", {"br", "C:\\dir\\http://x/a b"}},
+        CommandCase{
+            "UnterminatedQuoteInCommand", "br \"-profile x", "http://x/a b", {"br", "-profile x", "http://x/a b"}},
         CommandCase{"PlaceholderInAddressIsNotReplaced", "br %1", "http://x/?q=%1", {"br", "http://x/?q=%1"}},
         CommandCase{"TabsAndBlanks", "br %1", "http://x/a\tb  c", {"br", "http://x/a\tb  c"}},
         // A program name whose quote is never closed ends at the end of the
         // command, or before the blank that leads to the placeholder.
-        CommandCase{"OpenProgramQuoteWithoutPlaceholder", "\"/opt/my browser/run", "http://x/a b \"c\"",
+        CommandCase{"OpenProgramQuoteWithoutPlaceholder",
+                    "\"/opt/my browser/run",
+                    "http://x/a b \"c\"",
                     {"/opt/my browser/run", "http://x/a b %22c%22"}},
-        CommandCase{"OpenProgramQuoteWithOptions", "\"/opt/my browser/run -new", "http://x/a b",
+        CommandCase{"OpenProgramQuoteWithOptions",
+                    "\"/opt/my browser/run -new",
+                    "http://x/a b",
                     {"/opt/my browser/run -new", "http://x/a b"}},
-        CommandCase{"OpenProgramQuoteWithPlaceholder", "\"/opt/my browser/run %1", "http://x/a b",
+        CommandCase{"OpenProgramQuoteWithPlaceholder",
+                    "\"/opt/my browser/run %1",
+                    "http://x/a b",
                     {"/opt/my browser/run", "http://x/a b"}},
-        CommandCase{"OpenProgramQuoteWithPlaceholderInOption", "\"/opt/my browser/run -a --url=%1 -b",
-                    "http://x/a\" b", {"/opt/my browser/run -a", "--url=http://x/a%22 b", "-b"}},
-        CommandCase{"ClosedProgramQuoteWithoutPlaceholder", "\"/opt/my browser/run\"", "http://x/a b",
+        CommandCase{"OpenProgramQuoteWithPlaceholderInOption",
+                    "\"/opt/my browser/run -a --url=%1 -b",
+                    "http://x/a\" b",
+                    {"/opt/my browser/run -a", "--url=http://x/a%22 b", "-b"}},
+        CommandCase{"ClosedProgramQuoteWithoutPlaceholder",
+                    "\"/opt/my browser/run\"",
+                    "http://x/a b",
                     {"/opt/my browser/run", "http://x/a b"}},
-        CommandCase{"ClosedProgramQuoteThenOpenQuote", "\"/opt/my browser/run\" \"%1", "http://x/a b",
+        CommandCase{"ClosedProgramQuoteThenOpenQuote",
+                    "\"/opt/my browser/run\" \"%1",
+                    "http://x/a b",
                     {"/opt/my browser/run", "http://x/a b"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -74,9 +93,17 @@ TEST(BrowserCommandLineRandomTest, AddressIsAlwaysOneArgument)
 {
     std::mt19937 random(7);
     const char letters[] = {'a', ' ', '\t', '"', '\\', '%', '1'};
-    const std::vector<std::string> browsers{"br %1", "br \"%1\"", "br", "\"/opt/b r/x\" -url \"%1\" end",
-                                            "br x\\%1", "br \"x\\%1\\\"\"", "br \"open", "br %1\\\" y",
-                                            "\"/opt/b r/x", "\"/opt/b r/x -a %1", "\"/opt/b r/x\" \"%1"};
+    const std::vector<std::string> browsers{"br %1",
+                                            "br \"%1\"",
+                                            "br",
+                                            "\"/opt/b r/x\" -url \"%1\" end",
+                                            "br x\\%1",
+                                            "br \"x\\%1\\\"\"",
+                                            "br \"open",
+                                            "br %1\\\" y",
+                                            "\"/opt/b r/x",
+                                            "\"/opt/b r/x -a %1",
+                                            "\"/opt/b r/x\" \"%1"};
     for (int round = 0; round < 3000; ++round) {
         std::string url = "http://x/";
         int length = static_cast<int>(random() % 8);
@@ -125,7 +152,7 @@ TEST_F(OpenInBrowserTest, OtherSchemesAreRefusedAndStartNothing)
     EnvGuard browser("BROWSER", sandbox.File("no-such-browser"));
     const std::vector<std::string> refused{
         "file:///etc/passwd", "javascript:alert(1)", "-http://x/", " http://x/", "ftp://host/f",
-        "mailto:a@b.example", "www.example.test", "", "httpx://x/", "\"http://x/\""};
+        "mailto:a@b.example", "www.example.test",    "",           "httpx://x/", "\"http://x/\""};
     const std::string prefix = "Sólo se pueden abrir en el explorador direcciones web (http o https): ";
     for (const std::string& url : refused)
         ui.Expect(MsgType::Error, prefix + url, ModalResult::OK, mbOK);
@@ -168,8 +195,8 @@ TEST_F(OpenInBrowserTest, NoBrowserAnywhereShowsItsMessage)
 
 TEST_F(OpenInBrowserTest, DesktopHandlerOfHttpIsUsedWithoutBrowserList)
 {
-    FakeDesktop other({{"web", "x-scheme-handler/http", "@RECORDER@ --new-window %u"},
-                       {"html", "text/html", "/bin/false %f"}});
+    FakeDesktop other(
+        {{"web", "x-scheme-handler/http", "@RECORDER@ --new-window %u"}, {"html", "text/html", "/bin/false %f"}});
     ProbeResult result = RunProbe({"browse", "http://example.test/a b"}, other.Environment());
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Output, "");

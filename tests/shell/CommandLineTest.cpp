@@ -30,33 +30,35 @@ TEST_P(SplitCommandLineTest, SplitsAsAWindowsProgramDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitCommandLineTest,
-    ::testing::Values(
-        SplitCase{"Plain", "prog a b c", {"prog", "a", "b", "c"}},
-        SplitCase{"ExtraBlanksAndTabs", "  prog \t a   b\t", {"prog", "a", "b"}},
-        SplitCase{"Empty", "", {}},
-        SplitCase{"OnlyBlanks", " \t ", {}},
-        SplitCase{"QuotedProgramWithBlanks", "\"C:\\Program Files\\x.exe\" -url \"http://a b\"",
-                  {"C:\\Program Files\\x.exe", "-url", "http://a b"}},
-        SplitCase{"ProgramKeepsBackslashes", "C:\\dir\\prog.exe x", {"C:\\dir\\prog.exe", "x"}},
-        SplitCase{"ProgramBackslashBeforeQuoteIsPlain", "\"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
-        SplitCase{"ProgramQuotesJoinTheirText", "\"a b\"c d", {"a bc", "d"}},
-        SplitCase{"QuotedArgument", "prog \"a b\" c", {"prog", "a b", "c"}},
-        SplitCase{"QuotesInsideAnArgument", "prog a\"b c\"d", {"prog", "ab cd"}},
-        SplitCase{"BackslashesWithoutQuoteArePlain", "prog a\\\\b \\\\\\\\", {"prog", "a\\\\b", "\\\\\\\\"}},
-        SplitCase{"EscapedQuote", "prog a\\\"b", {"prog", "a\"b"}},
-        SplitCase{"TwoBackslashesThenQuote", "prog a\\\\\"b c\"", {"prog", "a\\b c"}},
-        SplitCase{"ThreeBackslashesThenQuote", "prog a\\\\\\\"b", {"prog", "a\\\"b"}},
-        SplitCase{"BackslashEndsQuotedArgument", "prog \"a\\\\\" b", {"prog", "a\\", "b"}},
-        SplitCase{"DoubledQuoteInsideQuotes", "prog \"a\"\"b\"", {"prog", "a\"b"}},
-        SplitCase{"EmptyQuotedArgument", "prog \"\" x", {"prog", "", "x"}},
-        SplitCase{"UnterminatedQuote", "prog \"a b", {"prog", "a b"}},
-        SplitCase{"ShellCharactersArePlain", "prog ; rm -rf $(x) `y` | z > w", {"prog", ";", "rm", "-rf", "$(x)", "`y`", "|", "z", ">", "w"}}),
+    ::testing::Values(SplitCase{"Plain", "prog a b c", {"prog", "a", "b", "c"}},
+                      SplitCase{"ExtraBlanksAndTabs", "  prog \t a   b\t", {"prog", "a", "b"}},
+                      SplitCase{"Empty", "", {}}, SplitCase{"OnlyBlanks", " \t ", {}},
+                      SplitCase{"QuotedProgramWithBlanks",
+                                "\"C:\\Program Files\\x.exe\" -url \"http://a b\"",
+                                {"C:\\Program Files\\x.exe", "-url", "http://a b"}},
+                      SplitCase{"ProgramKeepsBackslashes", "C:\\dir\\prog.exe x", {"C:\\dir\\prog.exe", "x"}},
+                      SplitCase{"ProgramBackslashBeforeQuoteIsPlain", "\"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
+                      SplitCase{"ProgramQuotesJoinTheirText", "\"a b\"c d", {"a bc", "d"}},
+                      SplitCase{"QuotedArgument", "prog \"a b\" c", {"prog", "a b", "c"}},
+                      SplitCase{"QuotesInsideAnArgument", "prog a\"b c\"d", {"prog", "ab cd"}},
+                      SplitCase{
+                          "BackslashesWithoutQuoteArePlain", "prog a\\\\b \\\\\\\\", {"prog", "a\\\\b", "\\\\\\\\"}},
+                      SplitCase{"EscapedQuote", "prog a\\\"b", {"prog", "a\"b"}},
+                      SplitCase{"TwoBackslashesThenQuote", "prog a\\\\\"b c\"", {"prog", "a\\b c"}},
+                      SplitCase{"ThreeBackslashesThenQuote", "prog a\\\\\\\"b", {"prog", "a\\\"b"}},
+                      SplitCase{"BackslashEndsQuotedArgument", "prog \"a\\\\\" b", {"prog", "a\\", "b"}},
+                      SplitCase{"DoubledQuoteInsideQuotes", "prog \"a\"\"b\"", {"prog", "a\"b"}},
+                      SplitCase{"EmptyQuotedArgument", "prog \"\" x", {"prog", "", "x"}},
+                      SplitCase{"UnterminatedQuote", "prog \"a b", {"prog", "a b"}},
+                      SplitCase{"ShellCharactersArePlain",
+                                "prog ; rm -rf $(x) `y` | z > w",
+                                {"prog", ";", "rm", "-rf", "$(x)", "`y`", "|", "z", ">", "w"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(JoinCommandLineTest, EveryArgumentComesBackUnchanged)
 {
-    const Args arguments{"/opt/my prog/bin", "", "a b", "a\"b", "a\\", "a\\\"", "\\\\server\\share\\",
-                         "tab\there", "\"", "\\\"\\", "%1", "-url", "quote at end\"", "\\"};
+    const Args arguments{"/opt/my prog/bin", "",   "a b",    "a\"b", "a\\",  "a\\\"",          "\\\\server\\share\\",
+                         "tab\there",        "\"", "\\\"\\", "%1",   "-url", "quote at end\"", "\\"};
     EXPECT_EQ(SplitCommandLine(JoinCommandLine(arguments)), arguments) << JoinCommandLine(arguments);
 }
 

@@ -3,8 +3,8 @@
 #include "support/HeadlessUi.h"
 
 #include "base/LibUtils.h"
-#include "platform/system/CommandLine.h"
 #include "platform/Exception.h"
+#include "platform/system/CommandLine.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ TEST(BrowseForDirectoryErrorTest, ErrorIsShownAndNothingChosen)
     bool chosen = BrowseForDirectory(failing, dir, nullptr, "");
     EXPECT_FALSE(chosen);
     EXPECT_EQ(dir, "/kept");
-    EXPECT_EQ(failing.boxes, std::vector<std::string>{"Error en la selección del directorio el diálogo no está disponible"});
+    EXPECT_EQ(failing.boxes,
+              std::vector<std::string>{"Error en la selección del directorio el diálogo no está disponible"});
 }
 
 struct Base64Case {

@@ -45,7 +45,7 @@ class RunCommandTest : public ShellTest {};
 
 struct FailureCase {
     const char* Name;
-    std::string Line;          // "@" stands for the sandbox folder
+    std::string Line; // "@" stands for the sandbox folder
     std::string Message;
 };
 
@@ -72,13 +72,15 @@ TEST_P(RunCommandFailureTest, ShowsTheSystemErrorAndStartsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunCommandFailureTest,
-    ::testing::Values(
-        FailureCase{"MissingProgramInPath", "gd-no-such-program --x", "CreateProcess. Error: 2 No such file or directory"},
-        FailureCase{"MissingProgramByPath", "\"@/no such dir/prog\" a", "CreateProcess. Error: 2 No such file or directory"},
-        FailureCase{"EmptyLine", "", "CreateProcess. Error: 2 No such file or directory"},
-        FailureCase{"NotExecutable", "@/plain.txt", "CreateProcess. Error: 13 Permission denied"},
-        // A script without "#!" is not handed to a shell.
-        FailureCase{"ScriptWithoutInterpreter", "@/noshebang", "CreateProcess. Error: 8 Exec format error"}),
+    ::testing::Values(FailureCase{"MissingProgramInPath", "gd-no-such-program --x",
+                                  "CreateProcess. Error: 2 No such file or directory"},
+                      FailureCase{"MissingProgramByPath", "\"@/no such dir/prog\" a",
+                                  "CreateProcess. Error: 2 No such file or directory"},
+                      FailureCase{"EmptyLine", "", "CreateProcess. Error: 2 No such file or directory"},
+                      FailureCase{"NotExecutable", "@/plain.txt", "CreateProcess. Error: 13 Permission denied"},
+                      // A script without "#!" is not handed to a shell.
+                      FailureCase{"ScriptWithoutInterpreter", "@/noshebang",
+                                  "CreateProcess. Error: 8 Exec format error"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RunCommandTest, StartsTheProgramWithItsArgumentsAndNoShell)
@@ -86,7 +88,7 @@ TEST_F(RunCommandTest, StartsTheProgramWithItsArgumentsAndNoShell)
     const std::string recorder = SuiteDesktop().Recorder();
     const std::string marker = sandbox.File("pwned");
     RunCommand(ui, "\"" + recorder + "\" one \"two words\" quote\\\"inside back\\slash ; touch " + marker +
-               " $(id) `id` 'single'");
+                       " $(id) `id` 'single'");
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecordedArguments(record),
               (std::vector<std::string>{"one", "two words", "quote\"inside", "back\\slash", ";", "touch", marker,

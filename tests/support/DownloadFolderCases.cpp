@@ -8,20 +8,42 @@ namespace fs = std::filesystem;
 const std::vector<FolderCase>& FolderCases()
 {
     static const std::vector<FolderCase> cases = {
-        {.name = "DirGiven", .dirParam = true, .rememberedFolder = true, .onNetworkMount = true,
-         .tempVariable = "TEMP", .foldersExist = true, .expected = "dir", .launchBase = "dir"},
+        {.name = "DirGiven",
+         .dirParam = true,
+         .rememberedFolder = true,
+         .onNetworkMount = true,
+         .tempVariable = "TEMP",
+         .foldersExist = true,
+         .expected = "dir",
+         .launchBase = "dir"},
         {.name = "DirMissing", .dirParam = true, .expected = "dir/", .launchBase = "dir"},
-        {.name = "Remembered", .rememberedFolder = true, .onNetworkMount = true, .tempVariable = "TEMP",
-         .foldersExist = true, .expected = "recordada"},
+        {.name = "Remembered",
+         .rememberedFolder = true,
+         .onNetworkMount = true,
+         .tempVariable = "TEMP",
+         .foldersExist = true,
+         .expected = "recordada"},
         {.name = "RememberedMissing", .rememberedFolder = true, .tempVariable = "TEMP", .expected = "recordada/"},
-        {.name = "BesideTheProgramOnANetworkMount", .onNetworkMount = true, .tempVariable = "TEMP",
-         .foldersExist = true, .expected = "DESCARGAS", .launchBase = "prog/../DESCARGAS"},
-        {.name = "BesideTheProgramMissing", .onNetworkMount = true, .expected = "prog/../DESCARGAS/",
+        {.name = "BesideTheProgramOnANetworkMount",
+         .onNetworkMount = true,
+         .tempVariable = "TEMP",
+         .foldersExist = true,
+         .expected = "DESCARGAS",
+         .launchBase = "prog/../DESCARGAS"},
+        {.name = "BesideTheProgramMissing",
+         .onNetworkMount = true,
+         .expected = "prog/../DESCARGAS/",
          .launchBase = "prog/../DESCARGAS"},
         // The folder beside the program stays the launch base when it is not used.
-        {.name = "LocalDiskUsesTemp", .tempVariable = "TEMP", .foldersExist = true, .expected = "temporal",
+        {.name = "LocalDiskUsesTemp",
+         .tempVariable = "TEMP",
+         .foldersExist = true,
+         .expected = "temporal",
          .launchBase = "prog/../DESCARGAS"},
-        {.name = "ThenTmpdir", .tempVariable = "TMPDIR", .foldersExist = true, .expected = "tmpdir",
+        {.name = "ThenTmpdir",
+         .tempVariable = "TMPDIR",
+         .foldersExist = true,
+         .expected = "tmpdir",
          .launchBase = "prog/../DESCARGAS"},
         {.name = "NoFolderAtAll", .expected = "", .launchBase = "prog/../DESCARGAS"},
     };
@@ -54,10 +76,7 @@ std::vector<std::string> currentCommandLine()
 } // namespace
 
 FolderScene::FolderScene(const Sandbox& sandbox, const FolderCase& folderCase)
-    : root_(sandbox.Path().string()),
-      case_(folderCase),
-      commandLine_(currentCommandLine()),
-      cwd_(fs::current_path()),
+    : root_(sandbox.Path().string()), case_(folderCase), commandLine_(currentCommandLine()), cwd_(fs::current_path()),
       temp_("TEMP", std::string(case_.tempVariable) == "TEMP" ? root_ + "/temporal" : ""),
       tmpdir_("TMPDIR", std::string(case_.tempVariable) == "TMPDIR" ? root_ + "/tmpdir" : "")
 {
@@ -67,8 +86,8 @@ FolderScene::FolderScene(const Sandbox& sandbox, const FolderCase& folderCase)
         args.insert(args.end(), {"SN=1", "dir=" + root_ + "/dir"});
     SetCommandLine(args);
     sandbox.Write("mountinfo", case_.onNetworkMount ? "36 25 0:32 / " + root_ +
-                                                   "/prog rw,relatime shared:1 - nfs4 servidor:/programas rw\n"
-                                             : "");
+                                                          "/prog rw,relatime shared:1 - nfs4 servidor:/programas rw\n"
+                                                    : "");
     SetMountInfoFile(sandbox.File("mountinfo"));
     if (case_.foldersExist)
         for (const char* folder : {"dir", "recordada", "DESCARGAS", "temporal", "tmpdir", "elegida"})

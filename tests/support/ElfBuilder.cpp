@@ -55,7 +55,7 @@ std::string ElfBuilder::Bytes() const
     out += names;
 
     const std::uint64_t tableOffset = out.size();
-    const std::size_t count = sections.size() + 2;   // null, sections, names
+    const std::size_t count = sections.size() + 2; // null, sections, names
     auto header = [&](std::size_t index, std::uint32_t name, std::uint32_t type, std::uint64_t offset,
                       std::uint64_t size, std::uint32_t link) {
         std::size_t at = tableOffset + index * entsize;

@@ -12,7 +12,7 @@ struct ElfBuilder {
     struct Section {
         std::string name;
         std::string data;
-        std::uint32_t type = 1;   // SHT_PROGBITS
+        std::uint32_t type = 1; // SHT_PROGBITS
     };
 
     bool is64 = true;
@@ -24,7 +24,7 @@ struct ElfBuilder {
     std::optional<std::uint16_t> shnum;
     std::optional<std::uint16_t> shstrndx;
     std::optional<std::uint16_t> shentsize;
-    bool extendedCount = false;   // shnum 0, the count in section 0
+    bool extendedCount = false; // shnum 0, the count in section 0
     std::optional<std::uint32_t> lastNameOffset;
     std::optional<std::uint64_t> lastDataOffset;
     std::optional<std::uint64_t> lastSize;

@@ -49,8 +49,8 @@ FakeDesktop::~FakeDesktop()
 std::vector<std::string> FakeDesktop::Environment() const
 {
     return {"XDG_DATA_HOME=" + (root_ / "data").string(), "XDG_DATA_DIRS=" + (root_ / "sysdata").string(),
-            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-            "XDG_CONFIG_DIRS=" + (root_ / "sysconfig").string(), "XDG_CURRENT_DESKTOP="};
+            "XDG_CONFIG_HOME=" + (root_ / "config").string(), "XDG_CONFIG_DIRS=" + (root_ / "sysconfig").string(),
+            "XDG_CURRENT_DESKTOP="};
 }
 
 void FakeDesktop::Install() const

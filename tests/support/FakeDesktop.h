@@ -12,9 +12,9 @@
 class FakeDesktop {
 public:
     struct Handler {
-        std::string Id;        // desktop file name without ".desktop"
-        std::string MimeType;  // "text/plain", "x-scheme-handler/http"
-        std::string Exec;      // the Exec line; "@RECORDER@" stands for Recorder()
+        std::string Id;       // desktop file name without ".desktop"
+        std::string MimeType; // "text/plain", "x-scheme-handler/http"
+        std::string Exec;     // the Exec line; "@RECORDER@" stands for Recorder()
     };
 
     explicit FakeDesktop(const std::vector<Handler>& handlers);

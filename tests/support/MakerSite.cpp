@@ -95,12 +95,9 @@ void SuiteSite::Reset()
 }
 
 BrowserRecorder::BrowserRecorder(const std::filesystem::path& folder)
-    : record_((folder / "browser.record").string()),
-      script_(WriteRecorderScript(folder / "browser.sh")),
-      browser_("BROWSER", script_ + " %s"),
-      recordEnv_("GD_RECORD", record_)
-{
-}
+    : record_((folder / "browser.record").string()), script_(WriteRecorderScript(folder / "browser.sh")),
+      browser_("BROWSER", script_ + " %s"), recordEnv_("GD_RECORD", record_)
+{}
 
 std::string BrowserRecorder::WaitForUrl(int timeoutMilliseconds) const
 {

@@ -15,8 +15,7 @@
 // with a certificate it speaks https only.
 class MakerSite {
 public:
-    explicit MakerSite(const std::filesystem::path& folder, int ftpPort = 21,
-                       const ServerCertificate* tls = nullptr);
+    explicit MakerSite(const std::filesystem::path& folder, int ftpPort = 21, const ServerCertificate* tls = nullptr);
 
     const MakerServer& Server() const { return *server_; }
     std::string BaseUrl() const { return server_->BaseUrl(); }

@@ -121,8 +121,11 @@ MakerServer::MakerServer(const std::string& dataDir, int ftpPort, const ServerCe
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a server folder");
     folder_ = pattern;
-    std::vector<std::string> args{"--port",  "0", "--data", dataDir, "--ftp-port", std::to_string(ftpPort), "--log",
-                                  folder_ + "/requests.log", "--faults", folder_ + "/faults.json"};
+    std::vector<std::string> args{"--port",     "0",
+                                  "--data",     dataDir,
+                                  "--ftp-port", std::to_string(ftpPort),
+                                  "--log",      folder_ + "/requests.log",
+                                  "--faults",   folder_ + "/faults.json"};
     if (tls)
         args.insert(args.end(), {"--tls-cert", tls->CertFile, "--tls-key", tls->KeyFile});
     process_ = std::make_unique<ServerProcess>("maker_server.py", args);
@@ -177,8 +180,7 @@ void MakerServer::ClearLog() const
 
 FtpServer::FtpServer(const std::string& dataDir, int throttle)
     : process_("ftp_server.py", {"--port", "0", "--data", dataDir, "--throttle", std::to_string(throttle)})
-{
-}
+{}
 
 SilentListener::SilentListener()
 {

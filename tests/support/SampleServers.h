@@ -109,10 +109,7 @@ private:
 // Both sample servers over one data folder, the maker server's group files
 // naming the FTP server's port.
 struct SampleServers {
-    explicit SampleServers(const std::string& dataDir = SampleDataDir())
-        : ftp(dataDir), maker(dataDir, ftp.Port())
-    {
-    }
+    explicit SampleServers(const std::string& dataDir = SampleDataDir()) : ftp(dataDir), maker(dataDir, ftp.Port()) {}
     FtpServer ftp;
     MakerServer maker;
 };

@@ -40,8 +40,8 @@ std::string describe(const ScriptedUi::Expected& e)
 {
     if (e.Plain)
         return "message \"" + e.Text + "\"";
-    return ToString(e.Type) + " box \"" + e.Text + (e.Prefix ? "...\" " : "\" ") + (e.Buttons ? ButtonsToString(e.Buttons) : "[any]")
-           + " answered " + ToString(e.Answer);
+    return ToString(e.Type) + " box \"" + e.Text + (e.Prefix ? "...\" " : "\" ") +
+           (e.Buttons ? ButtonsToString(e.Buttons) : "[any]") + " answered " + ToString(e.Answer);
 }
 
 } // namespace
@@ -89,8 +89,8 @@ std::string ToString(ModalResult result)
 std::string ButtonsToString(unsigned buttons)
 {
     std::string text = "[";
-    for (ModalResult r : {ModalResult::Yes, ModalResult::No, ModalResult::OK, ModalResult::Cancel,
-                          ModalResult::Abort, ModalResult::Retry, ModalResult::Ignore}) {
+    for (ModalResult r : {ModalResult::Yes, ModalResult::No, ModalResult::OK, ModalResult::Cancel, ModalResult::Abort,
+                          ModalResult::Retry, ModalResult::Ignore}) {
         if (buttons & buttonOf(r)) {
             if (text.size() > 1)
                 text += ",";
@@ -152,19 +152,17 @@ ModalResult ScriptedUi::answer(Box box)
     }
     const Expected& next = expected_.front();
     const bool textMatches = next.Prefix ? box.Text.rfind(next.Text, 0) == 0 : box.Text == next.Text;
-    const bool matches = next.Plain == box.Plain && textMatches
-                         && (box.Plain || next.Type == box.Type)
-                         && (next.Buttons == 0 || next.Buttons == box.Buttons);
+    const bool matches = next.Plain == box.Plain && textMatches && (box.Plain || next.Type == box.Type) &&
+                         (next.Buttons == 0 || next.Buttons == box.Buttons);
     if (!matches) {
-        ADD_FAILURE() << "shown " << describe(box) << "\n   expected " << describe(next)
-                      << "; answered Cancel";
+        ADD_FAILURE() << "shown " << describe(box) << "\n   expected " << describe(next) << "; answered Cancel";
         return ModalResult::Cancel;
     }
     Expected taken = std::move(expected_.front());
     expected_.pop_front();
     if (!(box.Buttons & buttonOf(taken.Answer))) {
-        ADD_FAILURE() << "scripted answer " << ToString(taken.Answer) << " is not a button of "
-                      << describe(box) << "; answered Cancel";
+        ADD_FAILURE() << "scripted answer " << ToString(taken.Answer) << " is not a button of " << describe(box)
+                      << "; answered Cancel";
         return ModalResult::Cancel;
     }
     if (taken.OnShow)

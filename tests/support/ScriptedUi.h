@@ -23,7 +23,7 @@ public:
         MsgType Type = MsgType::Custom;
         std::string Text;
         unsigned Buttons = 0;
-        bool Plain = false;                                     // ShowMessage
+        bool Plain = false;                                    // ShowMessage
         ScreenCursorShape Cursor = ScreenCursorShape::Default; // cursor while it showed
     };
 

@@ -30,11 +30,9 @@ std::string SigningKey::Sign(std::string_view message) const
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     unsigned char signature[64];
     std::size_t size = sizeof signature;
-    const bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_) == 1
-                    && EVP_DigestSign(ctx, signature, &size,
-                                      reinterpret_cast<const unsigned char*>(message.data()),
-                                      message.size())
-                           == 1;
+    const bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_) == 1 &&
+                    EVP_DigestSign(ctx, signature, &size, reinterpret_cast<const unsigned char*>(message.data()),
+                                   message.size()) == 1;
     EVP_MD_CTX_free(ctx);
     if (!ok)
         throw std::runtime_error("signing failed");

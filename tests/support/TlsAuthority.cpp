@@ -51,9 +51,9 @@ TlsAuthority::TlsAuthority()
     caKey_ = folder_ + "/ca.key";
     std::vector<std::string> args = {"req", "-x509"};
     args.insert(args.end(), kKey.begin(), kKey.end());
-    args.insert(args.end(), {"-keyout", caKey_, "-out", caFile_, "-days", "2", "-subj", "/CN=Autoridad de pruebas",
-                             "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                             "keyUsage=critical,keyCertSign,cRLSign"});
+    args.insert(args.end(),
+                {"-keyout", caKey_, "-out", caFile_, "-days", "2", "-subj", "/CN=Autoridad de pruebas", "-addext",
+                 "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
     RunOpenssl(args);
 }
 

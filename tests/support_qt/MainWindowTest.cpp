@@ -35,8 +35,8 @@ MainWindowTest::~MainWindowTest()
 
 void MainWindowTest::WriteServerSettings(const std::string& baseUrl, const std::string& extraLines) const
 {
-    std::ofstream(SettingsPath()) << "[CONFIGURACION]\r\nURLINI=" << baseUrl << "\r\n[SERVIDORES]\r\nURLVERSION="
-                                  << baseUrl << "\r\nURLDESCARGAS=" << baseUrl
+    std::ofstream(SettingsPath()) << "[CONFIGURACION]\r\nURLINI=" << baseUrl
+                                  << "\r\n[SERVIDORES]\r\nURLVERSION=" << baseUrl << "\r\nURLDESCARGAS=" << baseUrl
                                   << "\r\nUSUARIODESCARGAS=" << MakerServer::kDownloadUser
                                   << "\r\nCLAVEDESCARGAS=" << MakerServer::kDownloadPassword
                                   << "\r\nURLFICHEROS=" << baseUrl << "\r\nUSUARIOFICHEROS=" << MakerServer::kFileUser
@@ -61,8 +61,7 @@ TMainForm& MainWindowTest::Create(std::vector<std::string> arguments, const std:
 
 namespace {
 
-template <class Control>
-Control* control(const TMainForm& form, const char* name)
+template <class Control> Control* control(const TMainForm& form, const char* name)
 {
     auto* found = form.findChild<Control*>(name);
     EXPECT_NE(found, nullptr) << name;
@@ -72,32 +71,19 @@ Control* control(const TMainForm& form, const char* name)
 } // namespace
 
 MainControls::MainControls(const TMainForm& form)
-    : Panel1(control<QFrame>(form, "Panel1")),
-      pnhead(control<QFrame>(form, "pnhead")),
-      gbUser(control<QGroupBox>(form, "gbUser")),
-      Label1(control<QLabel>(form, "Label1")),
-      edNumSerie(control<QLineEdit>(form, "edNumSerie")),
-      edUsername(control<QLineEdit>(form, "edUsername")),
-      edPassword(control<QLineEdit>(form, "edPassword")),
-      btnConect(control<QToolButton>(form, "btnConect")),
-      btnDemos(control<QToolButton>(form, "btnDemos")),
-      btnSalir(control<QToolButton>(form, "btnSalir")),
-      gbficheros(control<QGroupBox>(form, "gbficheros")),
-      lbProg(control<QListWidget>(form, "lbProg")),
-      pninfofile(control<QFrame>(form, "pninfofile")),
-      gbinfofile(control<QGroupBox>(form, "gbinfofile")),
-      ednombrefile(control<QLineEdit>(form, "ednombrefile")),
-      edsizefile(control<QLineEdit>(form, "edsizefile")),
-      edverfile(control<QLineEdit>(form, "edverfile")),
-      edfechafile(control<QLineEdit>(form, "edfechafile")),
-      btmasinfo(control<QToolButton>(form, "btmasinfo")),
-      btcambios(control<QToolButton>(form, "btcambios")),
-      btnDownload(control<QToolButton>(form, "btnDownload")),
-      cbhttp(control<QCheckBox>(form, "cbhttp")),
-      GroupBox1(control<QGroupBox>(form, "GroupBox1")),
-      mmConex(control<QPlainTextEdit>(form, "mmConex"))
-{
-}
+    : Panel1(control<QFrame>(form, "Panel1")), pnhead(control<QFrame>(form, "pnhead")),
+      gbUser(control<QGroupBox>(form, "gbUser")), Label1(control<QLabel>(form, "Label1")),
+      edNumSerie(control<QLineEdit>(form, "edNumSerie")), edUsername(control<QLineEdit>(form, "edUsername")),
+      edPassword(control<QLineEdit>(form, "edPassword")), btnConect(control<QToolButton>(form, "btnConect")),
+      btnDemos(control<QToolButton>(form, "btnDemos")), btnSalir(control<QToolButton>(form, "btnSalir")),
+      gbficheros(control<QGroupBox>(form, "gbficheros")), lbProg(control<QListWidget>(form, "lbProg")),
+      pninfofile(control<QFrame>(form, "pninfofile")), gbinfofile(control<QGroupBox>(form, "gbinfofile")),
+      ednombrefile(control<QLineEdit>(form, "ednombrefile")), edsizefile(control<QLineEdit>(form, "edsizefile")),
+      edverfile(control<QLineEdit>(form, "edverfile")), edfechafile(control<QLineEdit>(form, "edfechafile")),
+      btmasinfo(control<QToolButton>(form, "btmasinfo")), btcambios(control<QToolButton>(form, "btcambios")),
+      btnDownload(control<QToolButton>(form, "btnDownload")), cbhttp(control<QCheckBox>(form, "cbhttp")),
+      GroupBox1(control<QGroupBox>(form, "GroupBox1")), mmConex(control<QPlainTextEdit>(form, "mmConex"))
+{}
 
 DetailRuns::DetailRuns(TMainForm& form)
 {

@@ -3,8 +3,8 @@
 #include "client/ClientContext.h"
 #include "client/ui/Main.h"
 #include "support/EnvGuard.h"
-#include "support/Sandbox.h"
 #include "support/SampleServers.h"
+#include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
 
 #include <QMetaObject>

@@ -45,8 +45,7 @@ public:
     // what names the step in failure messages.
     ModalDriver& When(std::string what, Match match, Action action);
     // A step for the first active modal window of class T.
-    template <class T>
-    ModalDriver& When(std::string what, std::function<void(T&)> action)
+    template <class T> ModalDriver& When(std::string what, std::function<void(T&)> action)
     {
         return When(
             std::move(what), [](QWidget& w) { return dynamic_cast<T*>(&w) != nullptr; },

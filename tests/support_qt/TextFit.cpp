@@ -7,9 +7,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QPixmap>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -102,7 +102,8 @@ void checkEdit(QLineEdit& edit, std::vector<std::string>& out)
 void checkButton(QAbstractButton& button, std::vector<std::string>& out)
 {
     const auto* tool = qobject_cast<const QToolButton*>(&button);
-    if (button.text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
+    if (button.text().isEmpty() ||
+        (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
         return;
     const QSize need = button.sizeHint();
     if (need.width() > button.width())

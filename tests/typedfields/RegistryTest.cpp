@@ -1,8 +1,8 @@
 #include "support/ScriptedUi.h"
 #include "typedfields/Access.h"
+#include "typedfields/TypedFields.h"
 #include "typedfields/collection.h"
 #include "typedfields/listclass.h"
-#include "typedfields/TypedFields.h"
 #include "typedfields/recursos.h"
 #include "typedfields/uodat.h"
 
@@ -36,11 +36,10 @@ std::vector<std::string> registeredNames()
 TEST_F(RegistryTest, StartUpRegistersTheBaseClassesWithTheirLoaders)
 {
     // The typed descendants of TODAT come with uodat's step (sorted here).
-    EXPECT_EQ(registeredNames(),
-              (std::vector<std::string>{"TBinary", "TBOOLEAN", "TBOOLEANX", "TCadena", "TDouble", "TDoubleF", "TFecha",
-                                        "TInt64", "TINTEGER", "TINTEGERCMBX", "TitemAbstract", "TItemFileRes",
-                                        "TLongString", "TMoneda", "TMonedaDef", "TMonedaE", "TMoney", "TODAT",
-                                        "TTime"}));
+    EXPECT_EQ(registeredNames(), (std::vector<std::string>{"TBinary", "TBOOLEAN", "TBOOLEANX", "TCadena", "TDouble",
+                                                           "TDoubleF", "TFecha", "TInt64", "TINTEGER", "TINTEGERCMBX",
+                                                           "TitemAbstract", "TItemFileRes", "TLongString", "TMoneda",
+                                                           "TMonedaDef", "TMonedaE", "TMoney", "TODAT", "TTime"}));
     EXPECT_EQ(ClassRegistry->getLoadStream("TODAT"), &LoadODAT);
     EXPECT_EQ(ClassRegistry->getLoadStream("todat"), &LoadODAT);
     EXPECT_EQ(ClassRegistry->getLoadStream("TItemFileRes"), &LoadItemFileRes);

@@ -259,7 +259,9 @@ TEST_F(ChangeFixture, ChangedSetsBothFlagsThenTellsEditorsHookAndHandlerInOrder)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"notifying, record unmodified", true, false,
+        {"notifying, record unmodified",
+         true,
+         false,
          {"access:OnModified", "A:Refresh", "B:Refresh", "DoChanged", "field:OnModified"}},
         {"notifying, record already modified", true, true, {"A:Refresh", "B:Refresh", "DoChanged", "field:OnModified"}},
         {"silenced, record unmodified", false, false, {"access:OnModified"}},
@@ -393,7 +395,8 @@ TEST(TAccessDescriptor, SetModifiedFiresOnlyOnAChangeOfTheFlag)
         bool value;
         bool fires;
     };
-    const std::vector<Case> cases = {{false, false, false}, {false, true, true}, {true, true, false}, {true, false, true}};
+    const std::vector<Case> cases = {
+        {false, false, false}, {false, true, true}, {true, true, false}, {true, false, true}};
     for (const Case& c : cases) {
         TAccess access;
         access.Modified = c.initial;
@@ -427,8 +430,8 @@ TEST(TAccessDescriptor, LaysFieldsBackToBackAndFindsThemByNameOrPosition)
         int index;
     };
     const std::vector<Case> cases = {
-        {":3", 3}, {":0", 0}, {": 2", 2}, {":99", 99}, {":x", -1}, {":", -1}, {":1.5", -1},
-        {"", -1}, {"b", 1}, {"C", 2}, {"Z", -1}, {"b ", -1},
+        {":3", 3},    {":0", 0}, {": 2", 2}, {":99", 99}, {":x", -1}, {":", -1},
+        {":1.5", -1}, {"", -1},  {"b", 1},   {"C", 2},    {"Z", -1},  {"b ", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(access.FieldIndex(c.name), c.index) << c.name;
@@ -446,8 +449,8 @@ TEST(TODATOperations, BaseAnswersOfTheVirtualOperations)
         std::int32_t varTipo;
         bool testVarTipo;
     };
-    const std::vector<Case> cases = {{0, false}, {1, true}, {2, false}, {3, true}, {4, true}, {5, true},
-                                     {8, false}, {11, true}, {32, true}, {256, false}};
+    const std::vector<Case> cases = {{0, false}, {1, true},  {2, false}, {3, true},  {4, true},
+                                     {5, true},  {8, false}, {11, true}, {32, true}, {256, false}};
     for (const Case& c : cases)
         EXPECT_EQ(TODAT::Create("f", 4, 0, c.varTipo)->TestVarTipo(), c.testVarTipo) << c.varTipo;
 

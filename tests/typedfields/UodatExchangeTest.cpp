@@ -24,8 +24,7 @@ std::string bytesOf(std::initializer_list<int> values)
     return bytes;
 }
 
-template <class T>
-std::string littleEndian(T value)
+template <class T> std::string littleEndian(T value)
 {
     std::string bytes(sizeof(T), '\0');
     StoreLittleEndian(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
@@ -181,8 +180,14 @@ TEST_F(ExchangeTest, ACodeWithoutStorageReportsEveryOtherValueAsAChange)
 TEST_F(ExchangeTest, AWholeVariantRoundTripsThroughTheRecordBytes)
 {
     const std::vector<Variant> values = {
-        Variant::Null(), Variant::FromSmallint(-5), Variant(123456), Variant(-2.75),
-        Variant::FromCurrencyCount(-98765), Variant::FromDate(45000.5), Variant(true), Variant::FromByte(7),
+        Variant::Null(),
+        Variant::FromSmallint(-5),
+        Variant(123456),
+        Variant(-2.75),
+        Variant::FromCurrencyCount(-98765),
+        Variant::FromDate(45000.5),
+        Variant(true),
+        Variant::FromByte(7),
         Variant("ocho b."),
     };
     for (const Variant& value : values) {
@@ -335,10 +340,7 @@ protected:
         access.Name = "CLIENTES";
     }
 
-    void setBlob(const std::string& bytes)
-    {
-        blob.SetValue(bytes.empty() ? Variant::Null() : Variant(bytes));
-    }
+    void setBlob(const std::string& bytes) { blob.SetValue(bytes.empty() ? Variant::Null() : Variant(bytes)); }
 
     FormatSettingsScope settings{FormatSettingsScope::Spanish()};
     ScriptedUi ui;

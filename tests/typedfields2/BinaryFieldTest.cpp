@@ -51,11 +51,12 @@ TEST_P(BinaryTest, SpanSizeComesFromTheDescriptorsFields)
         int indexIni;
         int indexFin;
     };
-    const std::vector<Case> cases = {
-        {"A", "C", 13, 0, 2}, {"b", "B", 8, 1, 1}, {"C", "A", 0, 0, -1}, {":1", ":2", 9, 1, 2},
-        {"A", "Z", 0, 0, -1}, {"Z", "C", 0, 0, -1}, {"", "C", 0, 0, -1}, {":x", "C", 0, 0, -1},
-        {"A", ":3", 13, 0, 3}, // the span itself adds no byte
-    };
+    const std::vector<Case> cases =
+        {
+            {"A", "C", 13, 0, 2},  {"b", "B", 8, 1, 1},   {"C", "A", 0, 0, -1},
+            {":1", ":2", 9, 1, 2}, {"A", "Z", 0, 0, -1},  {"Z", "C", 0, 0, -1},
+            {"", "C", 0, 0, -1},   {":x", "C", 0, 0, -1}, {"A", ":3", 13, 0, 3}, // the span itself adds no byte
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first + ".." + c.last);
         raw->IdNameIni = c.first;
@@ -281,7 +282,7 @@ TEST_P(BinaryTest, ASpanAmongItsOwnFieldsIsNotToldAgain)
     middle->Changed();
     EXPECT_EQ(own.ChangesOf(first), 1);
     EXPECT_EQ(own.ChangesOf(last), 2); // once from each span
-    inner->Changed(); // through the span that covers it, then its own fields
+    inner->Changed();                  // through the span that covers it, then its own fields
     EXPECT_EQ(own.ChangesOf(first), 2);
     EXPECT_EQ(own.ChangesOf(last), 4);
 }

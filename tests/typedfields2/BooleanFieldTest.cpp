@@ -21,11 +21,10 @@ TEST_P(BooleanTest, AssignmentStoresOneOnlyForTheTrueTextsAndNonZeroValues)
         int byte;
     };
     const std::vector<Case> cases = {
-        {Variant("Si"), 1},  {Variant("S"), 1},   {Variant("X"), 1},    {Variant("Yes"), 1},
-        {Variant("T"), 1},   {Variant("si"), 0},  {Variant("yes"), 0},  {Variant("x"), 0},
-        {Variant("TRUE"), 0}, {Variant("1"), 0},  {Variant(" S"), 0},   {Variant("S "), 0},
-        {Variant(""), 0},    {Variant(2), 1},     {Variant(-1), 1},     {Variant(0), 0},
-        {Variant(0.5), 1},   {Variant(0.0), 0},   {Variant(true), 1},   {Variant(false), 0},
+        {Variant("Si"), 1},   {Variant("S"), 1},   {Variant("X"), 1}, {Variant("Yes"), 1},  {Variant("T"), 1},
+        {Variant("si"), 0},   {Variant("yes"), 0}, {Variant("x"), 0}, {Variant("TRUE"), 0}, {Variant("1"), 0},
+        {Variant(" S"), 0},   {Variant("S "), 0},  {Variant(""), 0},  {Variant(2), 1},      {Variant(-1), 1},
+        {Variant(0), 0},      {Variant(0.5), 1},   {Variant(0.0), 0}, {Variant(true), 1},   {Variant(false), 0},
         {Variant::Null(), 0}, {Variant(), 0},
     };
     for (const Case& c : cases) {
@@ -132,8 +131,8 @@ TEST_P(BooleanTest, FromXmlReadsTrueWordsInAnyCase)
         int byte;
     };
     const std::vector<Case> cases = {
-        {"T", 1}, {"t", 1}, {"true", 1}, {"TrUe", 1}, {"x", 1}, {"X", 1}, {"1", 1},
-        {"", 0}, {"yes", 0}, {"YES", 0}, {"Si", 0}, {" T", 0}, {"T ", 0}, {"F", 0}, {"0", 0}, {"11", 0},
+        {"T", 1},   {"t", 1},   {"true", 1}, {"TrUe", 1}, {"x", 1},  {"X", 1}, {"1", 1}, {"", 0},
+        {"yes", 0}, {"YES", 0}, {"Si", 0},   {" T", 0},   {"T ", 0}, {"F", 0}, {"0", 0}, {"11", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");

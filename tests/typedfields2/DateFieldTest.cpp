@@ -43,12 +43,14 @@ TEST_P(DateTest, DisplayTextsUnderTheDefaultAndGivenMasks)
         std::string masked; // under "dd/mm/yyyy hh:nn"
     };
     const std::vector<Case> cases = {
-        {false, 0, may17At, Local("05-17-2024 10.20.30", "17/05/2024 10:20:30"), Local("17-05-2024 10.20", "17/05/2024 10:20")},
+        {false, 0, may17At, Local("05-17-2024 10.20.30", "17/05/2024 10:20:30"),
+         Local("17-05-2024 10.20", "17/05/2024 10:20")},
         {false, 0, may17, Local("05-17-2024", "17/05/2024"), Local("17-05-2024 00.00", "17/05/2024 00:00")},
         {false, 0, 0, "", ""},
         {false, opShowBlank, 0, "", Local("30-12-1899 00.00", "30/12/1899 00:00")},
-        {true, 0, EncodeTime(10, 20, 30, 0), Local("10.20.30", "10:20:30"), Local("30-12-1899 10.20", "30/12/1899 10:20")},
-        {true, 0, 0, "", ""},   // midnight is blank
+        {true, 0, EncodeTime(10, 20, 30, 0), Local("10.20.30", "10:20:30"),
+         Local("30-12-1899 10.20", "30/12/1899 10:20")},
+        {true, 0, 0, "", ""}, // midnight is blank
         {true, opShowBlank, 0, "", Local("30-12-1899 00.00", "30/12/1899 00:00")},
     };
     for (const Case& c : cases) {
@@ -106,15 +108,15 @@ TEST_P(DateTest, DateFromXmlReadsItsPiecesAndBlanksWhatDoesNotRead)
         {"2024-05-17T10:20:30+01:00", may17At},
         {"2024-05-17 10:20:30", may17At},
         {"2024-05-17 10:20:30 x", may17At},
-        {"2024-05-17T10:20:30:99", may17At},       // only the first three time pieces count
-        {"2024-05-17T10:20:30-05:00", 0},          // only a zone after "+" is dropped
+        {"2024-05-17T10:20:30:99", may17At}, // only the first three time pieces count
+        {"2024-05-17T10:20:30-05:00", 0},    // only a zone after "+" is dropped
         {"2024-05-17", may17},
         {"$7E8-5-17", may17},
-        {"2024-05-17T65546:20:30", may17At},       // 65536 + 10 counts as 10
+        {"2024-05-17T65546:20:30", may17At}, // 65536 + 10 counts as 10
         {"2024-02-30", 0},
         {"2024-05", 0},
         {"2024-05-17T10:20", 0},
-        {"2024-05-17T-1:20:30", 0},                // -1 counts as 65535
+        {"2024-05-17T-1:20:30", 0}, // -1 counts as 65535
         {"2024-05-17T10:20:30.5", 0},
         {" 2024-05-17", 0},
         {"t2024", 0},
@@ -171,8 +173,8 @@ TEST_P(DateTest, TimeFromXmlKeepsItsValueOnATextThatDoesNotRead)
 TEST_P(DateTest, AssignmentOfTheStoredValueNullAndValuesThatAreNoNumbers)
 {
     for (const bool time : {false, true}) {
-        std::unique_ptr<TODAT> made = time ? std::unique_ptr<TODAT>(newTime())
-                                           : std::unique_ptr<TODAT>(TFecha::Create("fecha", 0, 0, 0));
+        std::unique_ptr<TODAT> made =
+            time ? std::unique_ptr<TODAT>(newTime()) : std::unique_ptr<TODAT>(TFecha::Create("fecha", 0, 0, 0));
         auto field = Holding(std::move(made), 0);
         field->Modified = true;
         EXPECT_FALSE(field->SetValInt(Variant::Null()));

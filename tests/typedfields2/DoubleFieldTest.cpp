@@ -38,7 +38,10 @@ TEST_P(DoubleTest, DefaultMaskCarriesTheDecimals)
         std::string mask;
     };
     const std::vector<Case> cases = {
-        {9999.99, 2, "#,###.##"}, {9999.99, 0, "#,###"}, {9, 3, "#.###"}, {9999.99, -1, "#,###"},
+        {9999.99, 2, "#,###.##"},
+        {9999.99, 0, "#,###"},
+        {9, 3, "#.###"},
+        {9999.99, -1, "#,###"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TDouble::Create("x", 0, c.maximo, c.decimales, 0, "")->GetMascara(), c.mask);
@@ -127,7 +130,7 @@ TEST_P(DoubleTest, XmlAlwaysWritesAPointAndTheFieldsDecimals)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {2, 1234.5, "1234.50"}, {0, 1234.5, "1235"}, {-3, 2.5, "3"},   {2, -0.125, "-0.13"},
+        {2, 1234.5, "1234.50"}, {0, 1234.5, "1235"}, {-3, 2.5, "3"},        {2, -0.125, "-0.13"},
         {2, 0.0, "0.00"},       {3, 1e20, "1E20"},   {1, 1.5e20, "1.5E20"},
     };
     const TFormatSettings before = FormatSettings();
@@ -148,10 +151,10 @@ TEST_P(DoubleTest, FromXmlReadsAPointNumberWhateverTheLocaleAndBlanksOtherwise)
         double stored;
     };
     const std::vector<Case> cases = {
-        {false, "12.5", 12.5},  {false, "1.5E3", 1500}, {false, "1.5e+3", 1500}, {false, "  -7", -7},
-        {false, "+.5", 0.5},    {false, "12,5", 0},     {false, "7 ", 0},        {false, "", 0},
-        {false, "-", 0},        {false, "1e", 0},       {false, "1e400", 0},     {false, "0x10", 0},
-        {true, "1.236", 1.24},  {true, "abc", 0},
+        {false, "12.5", 12.5}, {false, "1.5E3", 1500}, {false, "1.5e+3", 1500}, {false, "  -7", -7},
+        {false, "+.5", 0.5},   {false, "12,5", 0},     {false, "7 ", 0},        {false, "", 0},
+        {false, "-", 0},       {false, "1e", 0},       {false, "1e400", 0},     {false, "0x10", 0},
+        {true, "1.236", 1.24}, {true, "abc", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");

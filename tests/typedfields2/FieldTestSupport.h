@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ByteOrder.h"
-#include "platform/text/FormatSettings.h"
 #include "platform/data/Streams.h"
+#include "platform/text/FormatSettings.h"
 #include "support/FormatSettingsScope.h"
 #include "typedfields/Access.h"
 #include "typedfields/uodat.h"
@@ -28,8 +28,8 @@ struct LocaleCase {
 
 inline void PrintTo(const LocaleCase& c, std::ostream* os)
 {
-    *os << c.name << " (thousands '" << c.settings.ThousandSeparator << "', decimals '"
-        << c.settings.DecimalSeparator << "', dates " << c.settings.ShortDateFormat << ")";
+    *os << c.name << " (thousands '" << c.settings.ThousandSeparator << "', decimals '" << c.settings.DecimalSeparator
+        << "', dates " << c.settings.ShortDateFormat << ")";
 }
 
 inline LocaleCase PointLocale()
@@ -71,8 +71,8 @@ protected:
     FormatSettingsScope scope_{GetParam().settings};
 };
 
-#define GD_LOCALE_SUITE(Suite)                                                                         \
-    INSTANTIATE_TEST_SUITE_P(Locales, Suite, ::testing::Values(PointLocale(), CommaLocale()),          \
+#define GD_LOCALE_SUITE(Suite)                                                                                         \
+    INSTANTIATE_TEST_SUITE_P(Locales, Suite, ::testing::Values(PointLocale(), CommaLocale()),                          \
                              [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.name; })
 
 // A field's bytes inside a buffer with guard bytes on both sides, so a test
@@ -82,22 +82,15 @@ public:
     static constexpr std::size_t guard = 8;
     static constexpr std::uint8_t guardByte = 0xA5;
 
-    explicit GuardedBytes(std::size_t size, std::uint8_t fill = 0)
-        : buffer_(size + 2 * guard, guardByte)
+    explicit GuardedBytes(std::size_t size, std::uint8_t fill = 0) : buffer_(size + 2 * guard, guardByte)
     {
         std::fill(buffer_.begin() + guard, buffer_.end() - guard, fill);
     }
 
     std::uint8_t* Data() { return buffer_.data() + guard; }
     std::size_t Size() const { return buffer_.size() - 2 * guard; }
-    std::string Bytes() const
-    {
-        return std::string(reinterpret_cast<const char*>(buffer_.data() + guard), Size());
-    }
-    void SetBytes(const std::string& bytes)
-    {
-        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + guard);
-    }
+    std::string Bytes() const { return std::string(reinterpret_cast<const char*>(buffer_.data() + guard), Size()); }
+    void SetBytes(const std::string& bytes) { std::copy(bytes.begin(), bytes.end(), buffer_.begin() + guard); }
     bool GuardsIntact() const
     {
         for (std::size_t i = 0; i < guard; ++i) {
@@ -112,8 +105,7 @@ private:
 };
 
 // A typed field bound to its own guarded bytes.
-template <class Field>
-struct Bound {
+template <class Field> struct Bound {
     explicit Bound(std::unique_ptr<Field> made, std::uint8_t fill = 0)
         : field(std::move(made)), bytes(static_cast<std::size_t>(std::max(field->Size, 0)), fill)
     {
@@ -125,15 +117,13 @@ struct Bound {
     GuardedBytes bytes;
 };
 
-template <class Field>
-Bound<Field> Bind(std::unique_ptr<Field> field, std::uint8_t fill = 0)
+template <class Field> Bound<Field> Bind(std::unique_ptr<Field> field, std::uint8_t fill = 0)
 {
     return Bound<Field>(std::move(field), fill);
 }
 
 // A typed field bound to its own guarded bytes, which first hold value.
-template <class Field, class T>
-Bound<Field> Holding(std::unique_ptr<Field> made, T value)
+template <class Field, class T> Bound<Field> Holding(std::unique_ptr<Field> made, T value)
 {
     Bound<Field> field(std::move(made));
     StoreLittleEndian(field.bytes.Data(), value);
@@ -141,8 +131,7 @@ Bound<Field> Holding(std::unique_ptr<Field> made, T value)
 }
 
 // The little-endian value at the start of the bytes.
-template <class T>
-T StoredAs(const GuardedBytes& bytes)
+template <class T> T StoredAs(const GuardedBytes& bytes)
 {
     return LoadLittleEndian<T>(reinterpret_cast<const std::uint8_t*>(bytes.Bytes().data()));
 }
@@ -171,8 +160,7 @@ class TestRecord {
 public:
     explicit TestRecord(std::string name = "CLIENTES") : access(std::move(name)) {}
 
-    template <class F>
-    F* Add(std::unique_ptr<F> field)
+    template <class F> F* Add(std::unique_ptr<F> field)
     {
         F* raw = field.get();
         raw->OnModified = [this, raw](TObject*) { ++changes[raw]; };

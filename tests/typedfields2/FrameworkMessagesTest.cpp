@@ -55,8 +55,7 @@ protected:
     void SetUp() override { StartTypedFields(framework); }
     void TearDown() override { EndTypedFields(); }
 
-    template <class F>
-    F* Add(std::unique_ptr<F> field)
+    template <class F> F* Add(std::unique_ptr<F> field)
     {
         std::unique_ptr<TODAT> remade = Remade(std::move(field), GetParam());
         auto* typed = dynamic_cast<F*>(remade.get());

@@ -37,11 +37,10 @@ TEST_P(IntegerTest, DefaultMaskIsSizedByTheBounds)
     };
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {0, 0, "#"},          {0, 9, "#"},           {0, 10, "##"},          {0, 9999, "#,###"},
-        {-999, 99, "#,###"},  {-5, 0, "##"},         {-1, 10, "##"},         {0, 999999, "###,###"},
-        {0, 1234567, "#,###,###"}, {-1000, 10, "##,###"}, {0, 0.5, "#"},     {0, 1000, "#,###"},
-        {0.001, 0.001, ""},   // no digit needed on either side
-        {0, inf, "inf"},      // checked below: long, but bounded
+        {0, 0, "#"},     {0, 9, "#"},        {0, 10, "##"},          {0, 9999, "#,###"},        {-999, 99, "#,###"},
+        {-5, 0, "##"},   {-1, 10, "##"},     {0, 999999, "###,###"}, {0, 1234567, "#,###,###"}, {-1000, 10, "##,###"},
+        {0, 0.5, "#"},   {0, 1000, "#,###"}, {0.001, 0.001, ""}, // no digit needed on either side
+        {0, inf, "inf"},                                         // checked below: long, but bounded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.minimo) + " .. " + std::to_string(c.maximo));
@@ -75,24 +74,24 @@ TEST_P(IntegerTest, DisplayTextsFillOnTheLeftToTheMasksLength)
         bool cmbx;
         std::uint32_t options;
         std::int32_t value;
-        std::string gtex;      // under #,###, in English separators
-        std::string gtexMask;  // under the mask passed in: #,###
+        std::string gtex;     // under #,###, in English separators
+        std::string gtexMask; // under the mask passed in: #,###
     };
     const std::vector<Case> cases = {
         {false, 0, 5, "    5", "    5"},
         {false, 0, 1234, "1,234", "1,234"},
         {false, 0, -42, "  -42", "  -42"},
-        {false, 0, 123456, "123,456", "123,456"},  // longer than the mask: not cut
+        {false, 0, 123456, "123,456", "123,456"}, // longer than the mask: not cut
         {false, 0, 0, "", ""},
         {false, opShowBlank, 0, "     ", "     "},
-        {true, 0, -1, "", "   -1"},    // the blank of GTex is -1, of GTexMask 0
+        {true, 0, -1, "", "   -1"}, // the blank of GTex is -1, of GTexMask 0
         {true, 0, 0, "     ", ""},
         {true, opShowBlank, -1, "   -1", "   -1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + (c.cmbx ? " cmbx" : ""));
-        std::unique_ptr<TINTEGER> made = c.cmbx ? TINTEGERCMBX::Create("n", 0, 9999, c.options)
-                                                : TINTEGER::Create("n", 0, 9999, c.options);
+        std::unique_ptr<TINTEGER> made =
+            c.cmbx ? TINTEGERCMBX::Create("n", 0, 9999, c.options) : TINTEGER::Create("n", 0, 9999, c.options);
         auto field = Holding(std::move(made), c.value);
         EXPECT_EQ(field->GTex(), L(c.gtex));
         EXPECT_EQ(field->GTexEdit(), L(c.gtex));
@@ -125,11 +124,10 @@ TEST_P(IntegerTest, AssignmentRoundsHalfToEvenAndTakesNullAsTheBlankValue)
         std::int32_t stored;
     };
     const std::vector<Case> cases = {
-        {false, Variant(2.5), 2},   {false, Variant(3.5), 4},    {false, Variant(-2.5), -2},
-        {false, Variant(2.4), 2},   {false, Variant(-0.5), 0},   {false, Variant::Null(), 0},
+        {false, Variant(2.5), 2},    {false, Variant(3.5), 4},   {false, Variant(-2.5), -2},
+        {false, Variant(2.4), 2},    {false, Variant(-0.5), 0},  {false, Variant::Null(), 0},
         {true, Variant::Null(), -1}, {false, Variant("12"), 12}, {false, Variant("$1F"), 31},
-        {false, Variant(true), -1}, {false, Variant(false), 0},
-        {false, Variant(2147483647.0), 2147483647},
+        {false, Variant(true), -1},  {false, Variant(false), 0}, {false, Variant(2147483647.0), 2147483647},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TINTEGER> made = c.cmbx ? TINTEGERCMBX::Create("n", 0, 9, 0) : TINTEGER::Create("n", 0, 9, 0);
@@ -162,8 +160,8 @@ TEST_P(IntegerTest, OutOfRangeAndUnreadableValuesRaiseAndChangeNothing)
         {.wide = true, .value = Variant("abc"), .range = false},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<TINTEGER> made = c.wide ? std::unique_ptr<TINTEGER>(TInt64::Create("n", 0, 9, 0))
-                                                : TINTEGER::Create("n", 0, 9, 0);
+        std::unique_ptr<TINTEGER> made =
+            c.wide ? std::unique_ptr<TINTEGER>(TInt64::Create("n", 0, 9, 0)) : TINTEGER::Create("n", 0, 9, 0);
         auto field = Bind(std::move(made), 0x11);
         const std::string before = field.bytes.Bytes();
         field->Modified = true;
@@ -236,13 +234,25 @@ TEST_P(IntegerTest, FromXmlReadsWholeNumbersAndBlanksOnAnythingElse)
         std::int64_t stored;
     };
     const std::vector<Case> cases = {
-        {false, false, " 12", 12},       {false, false, "$1F", 31},      {false, false, "0x1f", 31},
-        {false, false, "X1F", 31},       {false, false, "-7", -7},       {false, false, "+7", 7},
+        {false, false, " 12", 12},
+        {false, false, "$1F", 31},
+        {false, false, "0x1f", 31},
+        {false, false, "X1F", 31},
+        {false, false, "-7", -7},
+        {false, false, "+7", 7},
         {false, false, "-2147483648", std::numeric_limits<std::int32_t>::min()},
-        {false, false, "12 ", 0},        {false, false, "1.5", 0},       {false, false, "1,5", 0},
-        {false, false, "", 0},           {false, false, "-", 0},         {false, false, "2147483648", 0},
-        {false, false, "$", 0},          {true, false, "12 ", -1},       {true, false, "", -1},
-        {true, false, "3", 3},           {false, true, "2147483648", 0}, {false, true, "-99", -99},
+        {false, false, "12 ", 0},
+        {false, false, "1.5", 0},
+        {false, false, "1,5", 0},
+        {false, false, "", 0},
+        {false, false, "-", 0},
+        {false, false, "2147483648", 0},
+        {false, false, "$", 0},
+        {true, false, "12 ", -1},
+        {true, false, "", -1},
+        {true, false, "3", 3},
+        {false, true, "2147483648", 0},
+        {false, true, "-99", -99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
@@ -300,17 +310,13 @@ TEST_P(IntegerTest, BlankSetsTheClassesBlankValueAndReportsOnlyARealChange)
         int changes;
     };
     const std::vector<Case> cases = {
-        {false, 0, 7, 0, true, 1},
-        {false, 0, 0, 0, false, 0},
-        {true, 0, 7, -1, true, 1},
-        {true, 0, -1, -1, false, 0},
-        {true, 0, 0, -1, true, 1},
-        {false, opNoBlank, 7, 7, true, 0},
+        {false, 0, 7, 0, true, 1},   {false, 0, 0, 0, false, 0}, {true, 0, 7, -1, true, 1},
+        {true, 0, -1, -1, false, 0}, {true, 0, 0, -1, true, 1},  {false, opNoBlank, 7, 7, true, 0},
     };
     for (const Case& c : cases) {
         TestRecord record;
-        std::unique_ptr<TINTEGER> made = c.cmbx ? TINTEGERCMBX::Create("n", 0, 9, c.options)
-                                                : TINTEGER::Create("n", 0, 9, c.options);
+        std::unique_ptr<TINTEGER> made =
+            c.cmbx ? TINTEGERCMBX::Create("n", 0, 9, c.options) : TINTEGER::Create("n", 0, 9, c.options);
         TINTEGER* field = record.Add(std::move(made));
         record.Bind();
         StoreLittleEndian(record.bytes->Data(), c.stored);

@@ -23,14 +23,12 @@ TEST_P(MoneyTest, MasksAndTextsFollowTheCurrency)
         std::int32_t decimalesPeseta;
         std::string moneda;
         std::string display;
-        std::string gtex;  // of 1234.25
+        std::string gtex; // of 1234.25
         std::string edit;
     };
     const std::vector<Case> cases = {
-        {0, "P", "###,###", "  1,234", "  1,234"},
-        {0, "E", "###,###.##", "  1,234.25", "  1,234.25"},
-        {0, "e", "###,###", "  1,234", "  1,234"},
-        {0, "", "###,###", "  1,234", "  1,234"},
+        {0, "P", "###,###", "  1,234", "  1,234"},       {0, "E", "###,###.##", "  1,234.25", "  1,234.25"},
+        {0, "e", "###,###", "  1,234", "  1,234"},       {0, "", "###,###", "  1,234", "  1,234"},
         {1, "P", "###,###.#", "  1,234.3", "  1,234.3"},
     };
     for (const Case& c : cases) {
@@ -61,8 +59,8 @@ TEST_P(MoneyTest, DecimalsAndSuffixByCurrencyLetter)
         std::string suffix;
     };
     const std::vector<Case> cases = {
-        {"P", "P", 0, ""},  {"Peseta", "P", 0, ""}, {"E", "E", 2, ".##"}, {"Euro", "E", 2, ".##"},
-        {"e", "e", 2, ""},  {"", "", 2, ""},        {"D", "D", 2, ""},
+        {"P", "P", 0, ""}, {"Peseta", "P", 0, ""}, {"E", "E", 2, ".##"}, {"Euro", "E", 2, ".##"},
+        {"e", "e", 2, ""}, {"", "", 2, ""},        {"D", "D", 2, ""},
     };
     for (const Case& c : cases) {
         const auto field = TMoneda::Create("importe", 0, 999999, 2, 0, 0);
@@ -138,7 +136,7 @@ TEST_P(MoneyTest, CountOfTenThousandthsRoundsToTheDecimals)
     const std::vector<Case> cases = {
         {2, 0, Variant(12.3456), true, 123500},
         {2, 123500, Variant(12.35), false, 123500},
-        {2, 123500, Variant(12.3456), true, 123500},  // differs before rounding
+        {2, 123500, Variant(12.3456), true, 123500}, // differs before rounding
         {2, 5, Variant::Null(), true, 0},
         {4, 0, Variant(1.23456), true, 12346},
         {0, 0, Variant(-2.5), true, -30000},

@@ -21,8 +21,8 @@ namespace {
 // One order record: its currency, two amounts, a choice, a name, a flag and
 // a date, then a span over all of them, bound to one buffer.
 struct Order {
-    explicit Order(std::vector<std::string>& log) : record("PEDIDOS"), importeEditor("importe", log),
-                                                    netoEditor("neto", log), clienteEditor("cliente", log)
+    explicit Order(std::vector<std::string>& log)
+        : record("PEDIDOS"), importeEditor("importe", log), netoEditor("neto", log), clienteEditor("cliente", log)
     {
         moneda = record.Add(TMonedaDef::Create("moneda", 1, 0));
         importe = record.Add(TMoneda::Create("importe", 0, 999999, 2, 0, 0));

@@ -30,12 +30,24 @@ struct Registration {
 const std::vector<Registration>& startUpOrder()
 {
     static const std::vector<Registration> order = {
-        {"TItemFileRes", &LoadItemFileRes}, {"TitemAbstract", &LoadItemAbstract}, {"TODAT", &LoadODAT},
-        {"TBOOLEAN", &LoadBOOLEAN},         {"TBOOLEANX", &LoadBOOLEANX},         {"TINTEGER", &LoadINTEGER},
-        {"TINTEGERCMBX", &LoadINTEGERCMBX}, {"TInt64", &LoadInt64},               {"TDouble", &LoadDouble},
-        {"TMoneda", &LoadMoneda},           {"TMoney", &LoadMoney},               {"TFecha", &LoadFecha},
-        {"TTime", &LoadTime},               {"TCadena", &LoadCadena},             {"TLongString", &LoadLongString},
-        {"TMonedaDef", &LoadMonedaDef},     {"TBinary", &LoadBinary},             {"TDoubleF", &LoadDoubleF},
+        {"TItemFileRes", &LoadItemFileRes},
+        {"TitemAbstract", &LoadItemAbstract},
+        {"TODAT", &LoadODAT},
+        {"TBOOLEAN", &LoadBOOLEAN},
+        {"TBOOLEANX", &LoadBOOLEANX},
+        {"TINTEGER", &LoadINTEGER},
+        {"TINTEGERCMBX", &LoadINTEGERCMBX},
+        {"TInt64", &LoadInt64},
+        {"TDouble", &LoadDouble},
+        {"TMoneda", &LoadMoneda},
+        {"TMoney", &LoadMoney},
+        {"TFecha", &LoadFecha},
+        {"TTime", &LoadTime},
+        {"TCadena", &LoadCadena},
+        {"TLongString", &LoadLongString},
+        {"TMonedaDef", &LoadMonedaDef},
+        {"TBinary", &LoadBinary},
+        {"TDoubleF", &LoadDoubleF},
         {"TMonedaE", &LoadMonedaE},
     };
     return order;

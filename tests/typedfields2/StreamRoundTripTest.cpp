@@ -30,10 +30,9 @@ protected:
 GD_LOCALE_SUITE(StreamTest);
 
 // The description values every class keeps, set away from their defaults.
-template <class F>
-std::unique_ptr<TODAT> described(std::unique_ptr<F> field)
+template <class F> std::unique_ptr<TODAT> described(std::unique_ptr<F> field)
 {
-    field->SetidName("campo");   // lower case: the stream keeps it as it is
+    field->SetidName("campo"); // lower case: the stream keeps it as it is
     field->Help = "Ayuda";
     field->Comentario = "Comentario & <más>";
     field->Tag = -7;

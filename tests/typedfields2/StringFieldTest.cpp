@@ -33,10 +33,16 @@ TEST_P(StringTest, ShortStringCutsToLenAndTestsTheChangeBeforeTheCut)
         std::string bytes; // the four bytes after
     };
     const std::vector<Case> cases = {
-        {"ABC", Variant("ABCD"), true, shortString("ABC", 4)},  // longer than Len: always a change
+        {"ABC", Variant("ABCD"), true, shortString("ABC", 4)}, // longer than Len: always a change
         {"ABC", Variant("ABC"), false, shortString("ABC", 4)},
-        {"ABC", Variant("AB"), true, std::string("\x02" "ABC", 4)}, // the third character stays
-        {"ABC", Variant::Null(), true, std::string("\x00" "ABC", 4)},
+        {"ABC", Variant("AB"), true,
+         std::string("\x02"
+                     "ABC",
+                     4)}, // the third character stays
+        {"ABC", Variant::Null(), true,
+         std::string("\x00"
+                     "ABC",
+                     4)},
         {"", Variant::Null(), false, shortString("", 4)},
         {"", Variant(12), true, shortString("12", 4)},
     };
@@ -70,7 +76,9 @@ TEST_P(StringTest, ShortStringHoldsAtMost255Characters)
 TEST_P(StringTest, ALengthByteNoAssignmentWroteIsCutToTheField)
 {
     auto field = Bind(TCadena::Create("nombre", 3, 0));
-    field.bytes.SetBytes(std::string("\xC8" "XYZ", 4));
+    field.bytes.SetBytes(std::string("\xC8"
+                                     "XYZ",
+                                     4));
     EXPECT_EQ(field->GTex(), "XYZ");
     EXPECT_EQ(field->GetVal().AsString(), "XYZ");
     EXPECT_FALSE(field->SetValInt(Variant("XYZ")));
@@ -121,17 +129,24 @@ TEST_P(StringTest, BlankingOfBothLayouts)
     };
     const std::vector<Case> cases = {
         {false, 0, false, std::string("\0BCDE\0", 6), 1},
-        {false, opNoBlank, false, std::string("\x05" "BCDE\0", 6), 0},
-        {true, 0, false, std::string("\0BCDE\0", 6), 1},          // Blank: only the first byte
-        {true, opNoBlank, false, std::string("\0BCDE\0", 6), 1},  // opNoBlank does not count
-        {true, 0, true, std::string(6, '\0'), 0},                 // BlankInt: every byte, no change told
+        {false, opNoBlank, false,
+         std::string("\x05"
+                     "BCDE\0",
+                     6),
+         0},
+        {true, 0, false, std::string("\0BCDE\0", 6), 1},         // Blank: only the first byte
+        {true, opNoBlank, false, std::string("\0BCDE\0", 6), 1}, // opNoBlank does not count
+        {true, 0, true, std::string(6, '\0'), 0},                // BlankInt: every byte, no change told
     };
     for (const Case& c : cases) {
         TestRecord record;
         TODAT* field = c.longString ? static_cast<TODAT*>(record.Add(TLongString::Create("t", 5, c.options)))
                                     : record.Add(TCadena::Create("t", 5, c.options));
         record.Bind();
-        record.bytes->SetBytes(c.longString ? std::string("ABCDE\0", 6) : std::string("\x05" "BCDE\0", 6));
+        record.bytes->SetBytes(c.longString ? std::string("ABCDE\0", 6)
+                                            : std::string("\x05"
+                                                          "BCDE\0",
+                                                          6));
         field->Modified = false;
         if (c.viaBlankInt)
             EXPECT_TRUE(field->BlankInt());
@@ -167,13 +182,14 @@ TEST_P(StringTest, XmlEscapesAndReadsBackTheSameText)
 
 TEST_P(StringTest, SchemaOfBothClasses)
 {
-    const std::string expected = "<xs:element name=\"NOMBRE\" msdata:Caption=\"Nombre &amp; apellidos\" default=\"\">\r\n"
-                                 "  <xs:simpleType>\r\n"
-                                 "    <xs:restriction base=\"xs:string\">\r\n"
-                                 "      <xs:maxLength value=\"40\" />\r\n"
-                                 "    </xs:restriction>\r\n"
-                                 "  </xs:simpleType>\r\n"
-                                 "</xs:element>";
+    const std::string expected =
+        "<xs:element name=\"NOMBRE\" msdata:Caption=\"Nombre &amp; apellidos\" default=\"\">\r\n"
+        "  <xs:simpleType>\r\n"
+        "    <xs:restriction base=\"xs:string\">\r\n"
+        "      <xs:maxLength value=\"40\" />\r\n"
+        "    </xs:restriction>\r\n"
+        "  </xs:simpleType>\r\n"
+        "</xs:element>";
     const auto shortField = TCadena::Create("nombre", 40, 0);
     shortField->Comentario = "Nombre & apellidos";
     EXPECT_EQ(shortField->ToEsquemaXML(), expected);

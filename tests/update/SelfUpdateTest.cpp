@@ -97,7 +97,7 @@ TEST_F(SelfUpdateTest, RedirectsAreFollowedForASignedInstaller)
 struct RefusalCase {
     const char* what;
     bool withKey;
-    const char* firma;  // nullptr: a good signature; "": none
+    const char* firma; // nullptr: a good signature; "": none
     const char* reason;
 };
 
@@ -105,7 +105,6 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
 {
     *os << c.what;
 }
-
 
 class RefusedInstallerTest : public SelfUpdateTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -142,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"signed by another key", true, nullptr, "La firma del instalador descargado no es válida."},
         RefusalCase{"signature of other bytes", true, "other bytes",
                     "La firma del instalador descargado no es válida."},
-        RefusalCase{"malformed signature", true, "no-es-base64!",
-                    "La firma del instalador descargado no es válida."},
+        RefusalCase{"malformed signature", true, "no-es-base64!", "La firma del instalador descargado no es válida."},
         RefusalCase{"unsigned", true, "", "El fichero de versiones no trae la firma del instalador."},
         RefusalCase{"no key, plain http", false, "",
                     "El fichero de versiones no se ha recibido por una conexión segura (https) desde el "
@@ -269,7 +267,7 @@ TEST_F(SelfUpdateTest, UpdateUrlWithoutAFileNameIsRefused)
         ExpectError("la dirección de la actualización no indica un nombre de fichero válido");
         EXPECT_FALSE(CheckEnds()) << url;
     }
-    EXPECT_EQ(Site().RequestedPaths().size(), 3u);  // the version file alone, each time
+    EXPECT_EQ(Site().RequestedPaths().size(), 3u); // the version file alone, each time
 }
 
 // A name with a quote could start another file than the one checked: a
@@ -291,7 +289,7 @@ TEST_F(SelfUpdateTest, InstallerThatCannotBeCreatedIsToldAndNothingRuns)
 {
     UseKey(key);
     PublishInstaller("setup.sh", &key);
-    std::filesystem::create_directories(WorkFolder() + "/setup.sh");  // a folder in its place
+    std::filesystem::create_directories(WorkFolder() + "/setup.sh"); // a folder in its place
     ExpectOffer();
     ExpectError("No se puede crear el fichero " + WorkFolder() + "/setup.sh: Es un directorio");
     EXPECT_FALSE(CheckEnds());

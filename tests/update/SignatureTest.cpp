@@ -1,5 +1,5 @@
-#include "support/SigningKey.h"
 #include "support/Sandbox.h"
+#include "support/SigningKey.h"
 
 #include "platform/crypto/Signature.h"
 
@@ -30,23 +30,22 @@ TEST_P(Base64DecodeTest, AcceptsOnlyCanonicalText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Base64DecodeTest,
-    ::testing::Values(DecodeCase{"", true, ""}, DecodeCase{"Zg==", true, "f"},
-                      DecodeCase{"Zm8=", true, "fo"}, DecodeCase{"Zm9v", true, "foo"},
-                      DecodeCase{"Zm9vYg==", true, "foob"},
-                      DecodeCase{"AP/+", true, std::string("\0\xff\xfe", 3)},
-                      DecodeCase{"Zg=", false, {}},       // length not a multiple of 4
-                      DecodeCase{"Zg", false, {}},        // padding missing
-                      DecodeCase{"Zh==", false, {}},      // dropped bits not zero
-                      DecodeCase{"Zm9=", false, {}},      // dropped bits not zero
-                      DecodeCase{"Z===", false, {}},      // too much padding
-                      DecodeCase{"Zg==Zg==", false, {}},  // padding inside the text
-                      DecodeCase{"Zm=v", false, {}},      // data after padding
-                      DecodeCase{"Zm9v\n", false, {}},    // line break
-                      DecodeCase{" Zm9v", false, {}},     // blank
-                      DecodeCase{"Zm-v", false, {}},      // URL alphabet
-                      DecodeCase{"Zm9\x80", false, {}})); // high byte
+INSTANTIATE_TEST_SUITE_P(Texts, Base64DecodeTest,
+                         ::testing::Values(DecodeCase{"", true, ""}, DecodeCase{"Zg==", true, "f"},
+                                           DecodeCase{"Zm8=", true, "fo"}, DecodeCase{"Zm9v", true, "foo"},
+                                           DecodeCase{"Zm9vYg==", true, "foob"},
+                                           DecodeCase{"AP/+", true, std::string("\0\xff\xfe", 3)},
+                                           DecodeCase{"Zg=", false, {}},       // length not a multiple of 4
+                                           DecodeCase{"Zg", false, {}},        // padding missing
+                                           DecodeCase{"Zh==", false, {}},      // dropped bits not zero
+                                           DecodeCase{"Zm9=", false, {}},      // dropped bits not zero
+                                           DecodeCase{"Z===", false, {}},      // too much padding
+                                           DecodeCase{"Zg==Zg==", false, {}},  // padding inside the text
+                                           DecodeCase{"Zm=v", false, {}},      // data after padding
+                                           DecodeCase{"Zm9v\n", false, {}},    // line break
+                                           DecodeCase{" Zm9v", false, {}},     // blank
+                                           DecodeCase{"Zm-v", false, {}},      // URL alphabet
+                                           DecodeCase{"Zm9\x80", false, {}})); // high byte
 
 class Ed25519Test : public SandboxedTest {
 protected:

@@ -1,8 +1,8 @@
 #include "support/FakeDesktop.h"
 #include "support/MakerSite.h"
-#include "support/SigningKey.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
+#include "support/SigningKey.h"
 
 #include "client/UpdateCheck.h"
 #include "platform/Exception.h"
@@ -34,19 +34,18 @@ TEST_P(VersionOrderTest, ComparesBytesAgainstTheBuiltInText)
     EXPECT_EQ(IsNewerVersion(GetParam().published, "2.2"), GetParam().newer) << GetParam().published;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, VersionOrderTest,
-    ::testing::Values(VersionCase{"2.2", false}, VersionCase{"2.1", false},
-                      VersionCase{"2.10", false},  // "1" sorts before "2"
-                      VersionCase{"2.2.1", true},  // longer with the same beginning
-                      VersionCase{"2.3", true}, VersionCase{"3", true}, VersionCase{"2", false},
-                      VersionCase{"2.", false}, VersionCase{"10.0", false},
-                      VersionCase{"2.2 ", true}, VersionCase{"a", true},
-                      VersionCase{"2.\xC3\xA9", true}));  // high bytes sort after digits
+INSTANTIATE_TEST_SUITE_P(Texts, VersionOrderTest,
+                         ::testing::Values(VersionCase{"2.2", false}, VersionCase{"2.1", false},
+                                           VersionCase{"2.10", false}, // "1" sorts before "2"
+                                           VersionCase{"2.2.1", true}, // longer with the same beginning
+                                           VersionCase{"2.3", true}, VersionCase{"3", true}, VersionCase{"2", false},
+                                           VersionCase{"2.", false}, VersionCase{"10.0", false},
+                                           VersionCase{"2.2 ", true}, VersionCase{"a", true},
+                                           VersionCase{"2.\xC3\xA9", true})); // high bytes sort after digits
 
 struct NameCase {
     const char* url;
-    const char* name;  // nullptr: refused
+    const char* name; // nullptr: refused
 };
 
 void PrintTo(const NameCase& c, std::ostream* out)
@@ -66,14 +65,12 @@ TEST_P(UpdateFileNameTest, TakesTheLastSegmentAndRefusesNonNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Urls, UpdateFileNameTest,
-    ::testing::Values(NameCase{"https://www.norvex.example/descargas/setup.sh", "setup.sh"},
-                      NameCase{"setup.sh", "setup.sh"},  // no "/": the whole address
-                      NameCase{"http://h/a/b?x=1", "b?x=1"},
-                      NameCase{"http://h/dir/", nullptr}, NameCase{"http://h/dir/.", nullptr},
-                      NameCase{"http://h/dir/..", nullptr}, NameCase{"..", nullptr},
-                      NameCase{"", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Urls, UpdateFileNameTest,
+                         ::testing::Values(NameCase{"https://www.norvex.example/descargas/setup.sh", "setup.sh"},
+                                           NameCase{"setup.sh", "setup.sh"}, // no "/": the whole address
+                                           NameCase{"http://h/a/b?x=1", "b?x=1"}, NameCase{"http://h/dir/", nullptr},
+                                           NameCase{"http://h/dir/.", nullptr}, NameCase{"http://h/dir/..", nullptr},
+                                           NameCase{"..", nullptr}, NameCase{"", nullptr}));
 
 TEST(UpdateFileName, RefusesQuotesAndControlBytes)
 {
@@ -98,21 +95,19 @@ class OriginTest : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(OriginTest, OnlyHttpsFromTheVersionSiteHost)
 {
-    EXPECT_EQ(IsHttpsFromHost(GetParam().url, "https://www.norvex.example"), GetParam().trusted)
-        << GetParam().url;
+    EXPECT_EQ(IsHttpsFromHost(GetParam().url, "https://www.norvex.example"), GetParam().trusted) << GetParam().url;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Urls, OriginTest,
-    ::testing::Values(OriginCase{"https://www.norvex.example/tarvel/tarvel.ini", true},
-                      OriginCase{"HTTPS://WWW.Norvex.Example/setup.sh", true},
-                      OriginCase{"https://www.norvex.example:8443/setup.sh", true},
-                      OriginCase{"http://www.norvex.example/setup.sh", false},
-                      OriginCase{"https://www.norvex.example.evil.example/setup.sh", false},
-                      OriginCase{"https://evil.example/www.norvex.example/setup.sh", false},
-                      OriginCase{"https://www.norvex.example@evil.example/setup.sh", false},
-                      OriginCase{"ftp://www.norvex.example/setup.sh", false},
-                      OriginCase{"setup.sh", false}, OriginCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Urls, OriginTest,
+                         ::testing::Values(OriginCase{"https://www.norvex.example/tarvel/tarvel.ini", true},
+                                           OriginCase{"HTTPS://WWW.Norvex.Example/setup.sh", true},
+                                           OriginCase{"https://www.norvex.example:8443/setup.sh", true},
+                                           OriginCase{"http://www.norvex.example/setup.sh", false},
+                                           OriginCase{"https://www.norvex.example.evil.example/setup.sh", false},
+                                           OriginCase{"https://evil.example/www.norvex.example/setup.sh", false},
+                                           OriginCase{"https://www.norvex.example@evil.example/setup.sh", false},
+                                           OriginCase{"ftp://www.norvex.example/setup.sh", false},
+                                           OriginCase{"setup.sh", false}, OriginCase{"", false}));
 
 class CheckInstallerTest : public SandboxedTest {
 protected:
@@ -165,16 +160,11 @@ TEST_F(CheckInstallerTest, WithoutAKeyEveryHopMustBeHttpsFromTheSite)
         const char* value;
     };
     const Case cases[] = {
-        {"version file over http", &InstallerTrust::VersionFileUrl,
-         "http://www.norvex.example/tarvel/tarvel.ini"},
-        {"installer asked over http", &InstallerTrust::InstallerUrl,
-         "http://www.norvex.example/setup.sh"},
-        {"installer redirected to http", &InstallerTrust::InstallerFinalUrl,
-         "http://www.norvex.example/setup.sh"},
-        {"installer redirected to another host", &InstallerTrust::InstallerFinalUrl,
-         "https://mirror.example/setup.sh"},
-        {"installer from another host", &InstallerTrust::InstallerUrl,
-         "https://mirror.example/setup.sh"},
+        {"version file over http", &InstallerTrust::VersionFileUrl, "http://www.norvex.example/tarvel/tarvel.ini"},
+        {"installer asked over http", &InstallerTrust::InstallerUrl, "http://www.norvex.example/setup.sh"},
+        {"installer redirected to http", &InstallerTrust::InstallerFinalUrl, "http://www.norvex.example/setup.sh"},
+        {"installer redirected to another host", &InstallerTrust::InstallerFinalUrl, "https://mirror.example/setup.sh"},
+        {"installer from another host", &InstallerTrust::InstallerUrl, "https://mirror.example/setup.sh"},
     };
     for (const Case& c : cases) {
         InstallerTrust t = secureTrust();
@@ -209,8 +199,9 @@ protected:
     }
     void ExpectEnding()
     {
-        ui.Expect(MsgType::Information, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión",
-                  ModalResult::OK, mbOK);
+        ui.Expect(MsgType::Information,
+                  "El programa finalizará ahora y se ejecutará la instalación de la nueva versión", ModalResult::OK,
+                  mbOK);
     }
     void ExpectRefusal(const std::string& reason)
     {

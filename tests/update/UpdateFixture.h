@@ -1,12 +1,12 @@
 #pragma once
 
+#include "client/ClientContext.h"
+#include "client/UpdateCheck.h"
 #include "support/EnvGuard.h"
-#include "support/SigningKey.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
-#include "client/ClientContext.h"
-#include "client/UpdateCheck.h"
+#include "support/SigningKey.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,7 @@ protected:
     std::string WorkFolder() const { return sandbox.File("tmp"); }
     // Publishes the script as /descargas/<name> and a version file offering
     // version 2.3 with it, signed by key when given.
-    void PublishInstaller(const std::string& name, const SigningKey* signer,
-                          const std::string& extraLines = "") const;
+    void PublishInstaller(const std::string& name, const SigningKey* signer, const std::string& extraLines = "") const;
     void UseKey(const SigningKey& key);
 
     ScriptedUi ui;

@@ -18,7 +18,6 @@ void PrintTo(const SilentCase& c, std::ostream* os)
     *os << c.what;
 }
 
-
 class SilentVersionCheckTest : public UpdateTest, public ::testing::WithParamInterface<SilentCase> {};
 
 // None of these shows a box, opens the browser or asks for an installer.
@@ -33,18 +32,17 @@ TEST_P(SilentVersionCheckTest, DecidesWithoutABox)
 
 INSTANTIATE_TEST_SUITE_P(
     VersionFiles, SilentVersionCheckTest,
-    ::testing::Values(
-        SilentCase{"equal", "[ZEPLO]\nVERSION=2.2\nURLUPDATE=http://x/s.sh\n", true},
-        SilentCase{"older", "[ZEPLO]\nVERSION=2.1\nURLUPDATE=http://x/s.sh\n", true},
-        SilentCase{"2.10 sorts before 2.2", "[ZEPLO]\nVERSION=2.10\nURLUPDATE=http://x/s.sh\n", true},
-        SilentCase{"blanks around an equal text", "[ZEPLO]\nVERSION=  2.2\t\n", true},
-        SilentCase{"empty VERSION", "[ZEPLO]\nVERSION=\nMENSAJE=nada\n", true},
-        SilentCase{"no VERSION key", "[ZEPLO]\nURLUPDATE=http://x/s.sh\n", true},
-        SilentCase{"section missing", "[OTRA]\nVERSION=9.9\n", true},
-        SilentCase{"not an ini text", "<html><body>Mantenimiento</body></html>\n", true},
-        SilentCase{"section name in other case", "[zeplo]\nversion=2.1\n", true},
-        SilentCase{"empty file", "", false},
-        SilentCase{"newer, URLUPDATE blank, no MENSAJE", "[ZEPLO]\nVERSION=2.3\nURLUPDATE=  \n", false}),
+    ::testing::Values(SilentCase{"equal", "[ZEPLO]\nVERSION=2.2\nURLUPDATE=http://x/s.sh\n", true},
+                      SilentCase{"older", "[ZEPLO]\nVERSION=2.1\nURLUPDATE=http://x/s.sh\n", true},
+                      SilentCase{"2.10 sorts before 2.2", "[ZEPLO]\nVERSION=2.10\nURLUPDATE=http://x/s.sh\n", true},
+                      SilentCase{"blanks around an equal text", "[ZEPLO]\nVERSION=  2.2\t\n", true},
+                      SilentCase{"empty VERSION", "[ZEPLO]\nVERSION=\nMENSAJE=nada\n", true},
+                      SilentCase{"no VERSION key", "[ZEPLO]\nURLUPDATE=http://x/s.sh\n", true},
+                      SilentCase{"section missing", "[OTRA]\nVERSION=9.9\n", true},
+                      SilentCase{"not an ini text", "<html><body>Mantenimiento</body></html>\n", true},
+                      SilentCase{"section name in other case", "[zeplo]\nversion=2.1\n", true},
+                      SilentCase{"empty file", "", false},
+                      SilentCase{"newer, URLUPDATE blank, no MENSAJE", "[ZEPLO]\nVERSION=2.3\nURLUPDATE=  \n", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(UpdateTest, NewerWithBlankUrlShowsOnlyTheMessage)
@@ -108,30 +106,27 @@ void PrintTo(const FailureCase& c, std::ostream* os)
     *os << c.what;
 }
 
-
 class VersionFailureTest : public UpdateTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(VersionFailureTest, ToldAndNotConnected)
 {
     context.Timeouts.Server = 300;
     Site().Server().SetFaults(GetParam().faults);
-    ui.Expect(MsgType::Information,
-              std::string("Error en el control de versiones del programa: ") + GetParam().message,
+    ui.Expect(MsgType::Information, std::string("Error en el control de versiones del programa: ") + GetParam().message,
               ModalResult::OK, mbOK);
     EXPECT_FALSE(CheckFromConnect()) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, VersionFailureTest,
-    ::testing::Values(
-        FailureCase{"not found", R"([{"match": "tarvel.ini", "action": "status", "code": 404}])",
-                    "No se encuentra el recurso en el servidor 127.0.0.1 (HTTP 404)"},
-        FailureCase{"server error", R"([{"match": "tarvel.ini", "action": "status", "code": 500}])",
-                    "Error HTTP 500 en el servidor 127.0.0.1"},
-        FailureCase{"stall", R"([{"match": "tarvel.ini", "action": "stall", "ms": 3000}])",
-                    "Tiempo de espera agotado esperando la respuesta del servidor 127.0.0.1"},
-        FailureCase{"connection dropped", R"([{"match": "tarvel.ini", "action": "drop"}])",
-                    "El servidor 127.0.0.1 ha cerrado la conexión sin responder"}),
+    ::testing::Values(FailureCase{"not found", R"([{"match": "tarvel.ini", "action": "status", "code": 404}])",
+                                  "No se encuentra el recurso en el servidor 127.0.0.1 (HTTP 404)"},
+                      FailureCase{"server error", R"([{"match": "tarvel.ini", "action": "status", "code": 500}])",
+                                  "Error HTTP 500 en el servidor 127.0.0.1"},
+                      FailureCase{"stall", R"([{"match": "tarvel.ini", "action": "stall", "ms": 3000}])",
+                                  "Tiempo de espera agotado esperando la respuesta del servidor 127.0.0.1"},
+                      FailureCase{"connection dropped", R"([{"match": "tarvel.ini", "action": "drop"}])",
+                                  "El servidor 127.0.0.1 ha cerrado la conexión sin responder"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(UpdateTest, UnreachableSiteIsToldAndNotConnected)

@@ -26,7 +26,8 @@ int main(int argc, char** argv)
 {
     PrintingUi ui;
     if (argc == 4 && std::strcmp(argv[1], "regread") == 0) {
-        std::string value = std::strcmp(argv[2], "hkcu") == 0 ? RegReadCurrentUser(argv[3]) : RegReadClassesRoot(argv[3]);
+        std::string value =
+            std::strcmp(argv[2], "hkcu") == 0 ? RegReadCurrentUser(argv[3]) : RegReadClassesRoot(argv[3]);
         std::printf("%s", value.c_str());
         return 0;
     }
