@@ -97,7 +97,7 @@ TEST_F(FrameTest, GridShowsHeadersWidthsAndOneRowPerFile)
 {
     AddFile("Instalaci\xf3n", "/conta/2024/conta_setup.exe", 1234567);
     AddFile("Datos", "/conta/2024/datos.zip", 0);
-    TFDownload& window = Open();
+    Open();
 
     const char* headers[] = {"Fichero", "Tamaño (bytes)", "Descargado", "Verificado"};
     const int widths[] = {175, 80, 80, 70};
