@@ -39,8 +39,10 @@ CrashApplication::CrashApplication(int& argc, char** argv, QtUi& ui) : QApplicat
 
 CrashApplication::~CrashApplication()
 {
-    // Without the application no window can be shown.
+    // Without the application no window can be shown, and the Ui, which
+    // outlives it, must hold none.
     SetActionChooser(nullptr);
+    ui_.HideInfoWindow();
 }
 
 void CrashApplication::InstallCrashWindow()
