@@ -146,8 +146,8 @@ bool TMainSession::ConfirmExit()
 {
     if (FBusy)
         return false;
-    return !FConnected || Context.ui.MessageDlg("Está seguro que desea salir y cerrar la conexión",
-                                                MsgType::Confirmation, mbOK | mbCancel) == ModalResult::OK;
+    return !FConnected ||
+           Context.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) == ModalResult::OK;
 }
 
 TProgramDetails TMainSession::ProgramDetails(int Row) const
