@@ -158,14 +158,12 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
             RegisterDownloadStart(item, code);
             // Everything the transfer receives goes through this one file.
             TDownloadSink sink(dest);
-            const bool transferred = Transfer(*item, sink);
-            if (FCancelled) {
+            if (EndTransfer(Transfer(*item, sink), sink) == TTransferOutcome::Cancelled) {
                 result = true;
             } else {
                 ctx.ui.SetScreenCursor(ScreenCursorShape::HourGlass);
                 ctx.ui.ProcessMessages();
-                DownloadOutcome outcome = sink.Outcome();
-                outcome.Committed = outcome.Committed && transferred;
+                const DownloadOutcome outcome = sink.Outcome();
                 const TVerification verification = VerifyTransfer(dest, *item, outcome);
                 verified = result = verification == TVerification::Ok;
                 RegisterDownloadEnd(item, static_cast<std::int32_t>(outcome.Size), code,
@@ -181,6 +179,26 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
         ShowTransferFailure(dest, failure);
     MarkRow(*item, verified);
     return result;
+}
+
+TTransferOutcome TDownloadRun::EndTransfer(bool arrived, TDownloadSink& sink)
+{
+    // The user's cancel may have come in the transfer's last events, after
+    // every byte arrived: it still keeps the earlier file.
+    const TTransferOutcome outcome = FCancelled ? TTransferOutcome::Cancelled
+                                     : arrived  ? TTransferOutcome::Completed
+                                                : TTransferOutcome::Failed;
+    if (outcome != TTransferOutcome::Completed) {
+        sink.Abort();
+        return outcome;
+    }
+    return PutInPlace(sink) ? outcome : TTransferOutcome::Failed;
+}
+
+bool TDownloadRun::PutInPlace(TDownloadSink& sink)
+{
+    sink.Commit();
+    return true;
 }
 
 TVerification TDownloadRun::Verify(const std::string& path, const TFileItem& item, const std::string& streamMd5)
@@ -442,9 +460,19 @@ bool TFtpDownloadRun::Transfer(const TFileItem& item, TDownloadSink& sink)
     try {
         sink.Open();
         IdFTP.Get(item.FileName, sink.Writer());
-        sink.Commit();
     } catch (const std::exception&) {
         sink.Abort();
+        return false;
+    }
+    return true;
+}
+
+bool TFtpDownloadRun::PutInPlace(TDownloadSink& sink)
+{
+    // A file that cannot be put in place is one more quiet retrieval failure.
+    try {
+        sink.Commit();
+    } catch (const std::exception&) {
         return false;
     }
     return true;
@@ -515,7 +543,8 @@ bool TWebDownloadRun::Transfer(const TFileItem& item, TDownloadSink& sink)
         FIo->DownloadUrl(location, sink);
     else
         FIo->DownloadProgram(location, sink);
-    return true;
+    // An empty or two-byte status reply left no file.
+    return sink.HasFile();
 }
 
 void TWebDownloadRun::ShowTransferFailure(const std::string&, const std::string& message)

@@ -52,6 +52,10 @@ struct TDownloadInputs {
     std::string SerialNumber;
 };
 
+// How a file's transfer ended, decided once after it returned: a cancel
+// asked for at any moment before the file is put in place counts.
+enum class TTransferOutcome { Completed, Cancelled, Failed };
+
 // What the verification of a file found.
 enum class TVerification { Ok, Incomplete, Md5Failed };
 
@@ -140,10 +144,14 @@ protected:
     virtual void PrepareCheck(const std::string& dest, TFileItem& item);
     // Gets the connection ready for the item; false after an error box.
     virtual bool OpenTransfer(const TFileItem& item) = 0;
-    // Moves the file's bytes into sink, which it opens first and commits once
-    // they all arrived. True then, false when the transfer failed quietly (the
-    // verification then says so); raises when the failure must be shown.
+    // Moves the file's bytes into sink, which it opens first and never
+    // commits. True when they all arrived, false when the transfer failed
+    // quietly (the verification then says so); raises when the failure must
+    // be shown.
     virtual bool Transfer(const TFileItem& item, TDownloadSink& sink) = 0;
+    // Puts a completed transfer's file in place: true, false when that failed
+    // quietly; raises when the failure must be shown.
+    virtual bool PutInPlace(TDownloadSink& sink);
     // The box for a failure raised from the start of the transfer to the end
     // report (never after a cancel).
     virtual void ShowTransferFailure(const std::string& dest, const std::string& message) = 0;
@@ -184,6 +192,8 @@ protected:
     bool FCancelled = false;
 
 private:
+    // The transfer's one outcome; only a completed one is put in place.
+    TTransferOutcome EndTransfer(bool arrived, TDownloadSink& sink);
     // Puts the last count into the status text, the bar and the grid.
     void ShowWork();
 
@@ -215,6 +225,7 @@ public:
 protected:
     bool OpenTransfer(const TFileItem& item) override;
     bool Transfer(const TFileItem& item, TDownloadSink& sink) override;
+    bool PutInPlace(TDownloadSink& sink) override;
     void ShowTransferFailure(const std::string& dest, const std::string& message) override;
     void CloseTransfer() override;
     void StopTransfer() override;

@@ -11,7 +11,7 @@ TDownloadSink::~TDownloadSink() = default;
 void TDownloadSink::Open()
 {
     writer_.reset();
-    discarded_ = false;
+    dropped_ = discarded_ = false;
     writer_ = std::make_unique<DownloadWriter>(path_);
 }
 
@@ -38,6 +38,7 @@ void TDownloadSink::Abort()
 {
     if (writer_)
         writer_->Abort();
+    dropped_ = true;
 }
 
 void TDownloadSink::Discard()

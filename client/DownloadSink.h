@@ -12,9 +12,10 @@
 // of either window reaches the disk. The file step makes it for the
 // destination; the transfer opens it before its first byte. The bytes go to
 // a temporary file of its own beside the destination (a DownloadWriter:
-// written in blocks, hashed while written), which Commit puts in the
-// destination's place once the transfer completed. Anything else (a failure,
-// a cancel, a reply that is no file) leaves the earlier file as it was.
+// written in blocks, hashed while written). The transfer never commits it:
+// the download run does, once it knows the transfer completed and was not
+// cancelled. Anything else (a failure, a cancel, a reply that is no file)
+// leaves the earlier file as it was.
 class TDownloadSink {
 public:
     explicit TDownloadSink(std::string path);
@@ -43,10 +44,12 @@ public:
     // Bytes received since Open; 0 after Discard.
     std::int64_t Size() const;
     const std::string& Path() const { return path_; }
-    bool IsOpen() const { return writer_ && !writer_->Committed(); }
+    // Opened, neither dropped nor committed: a file waits to be put in place.
+    bool HasFile() const { return writer_ && !dropped_ && !writer_->Committed(); }
 
 private:
     std::string path_;
     std::unique_ptr<DownloadWriter> writer_;
+    bool dropped_ = false;
     bool discarded_ = false;
 };

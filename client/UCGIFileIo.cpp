@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -127,15 +128,27 @@ std::string TCGIFileIo::Download(const std::string& url, TDownloadSink& file)
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (size != 0 && size != 2)
+    return reply;
+}
+
+namespace {
+
+// A download of its own, with nothing that could cancel it: a file that
+// arrived whole is put in place at once.
+std::string DownloadAndCommit(TDownloadSink& file, const std::function<std::string()>& download)
+{
+    std::string reply = download();
+    if (file.HasFile())
         file.Commit();
     return reply;
 }
 
+} // namespace
+
 std::string TCGIFileIo::DownloadUrl(const std::string& URL, const std::string& FileName)
 {
     TDownloadSink file(FileName);
-    return DownloadUrl(URL, file);
+    return DownloadAndCommit(file, [&] { return DownloadUrl(URL, file); });
 }
 
 std::string TCGIFileIo::DownloadUrl(const std::string& URL, TDownloadSink& File)
@@ -146,7 +159,7 @@ std::string TCGIFileIo::DownloadUrl(const std::string& URL, TDownloadSink& File)
 std::string TCGIFileIo::DownloadProgram(const std::string& Name, const std::string& FileName)
 {
     TDownloadSink file(FileName);
-    return DownloadProgram(Name, file);
+    return DownloadAndCommit(file, [&] { return DownloadProgram(Name, file); });
 }
 
 std::string TCGIFileIo::DownloadProgram(const std::string& Name, TDownloadSink& File)

@@ -70,7 +70,10 @@ public:
     std::string DownloadUrl(const std::string& URL, const std::string& FileName);
     // As DownloadUrl, for Name through the program script.
     std::string DownloadProgram(const std::string& Name, const std::string& FileName);
-    // The same, writing into a file the caller made (not yet opened).
+    // The same, writing into a file the caller made (not yet opened) and
+    // leaving it to the caller to put in place (File.HasFile() tells whether
+    // the reply was a file), so a cancel seen after the last byte can still
+    // keep the earlier file.
     std::string DownloadUrl(const std::string& URL, TDownloadSink& File);
     std::string DownloadProgram(const std::string& Name, TDownloadSink& File);
     // GET of (Host or BaseURL) + Script + Query [+ "&SID=" + SID]; the SID is

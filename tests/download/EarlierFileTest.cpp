@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -174,5 +178,37 @@ TEST_F(EarlierFileTest, APresentFileChangedOnDiskIsCaughtAndFetchedAgain)
     EXPECT_EQ(sandbox.Read(kName), file.bytes);
     EXPECT_EQ(Reports().size(), 2u); // fetched again
 }
+
+// A cancel confirmed in the final work event of a transfer, when every byte
+// has arrived, keeps the earlier file in each window as one during the bytes
+// does.
+class FinalEventCancelWindowTest : public DownloadTest, public ::testing::WithParamInterface<TransferKind> {};
+
+TEST_P(FinalEventCancelWindowTest, KeepsTheEarlierFile)
+{
+    const ServedFile file = SmallFileFirst(GetParam());
+    sandbox.Write(file.name, kEarlier);
+    std::unique_ptr<TDownloadFrame> window;
+    if (GetParam() == TransferKind::Ftp)
+        window = std::make_unique<TFDownload>(ctx, Inputs(), files);
+    else
+        window = std::make_unique<TFWebDownload>(ctx, Inputs(), files);
+    window->SetDirectory(sandbox.Path().string());
+    const std::string whole = std::to_string(file.size) + " bytes de " + std::to_string(file.size) + " bytes.";
+    ExpectCancelQuestion(ModalResult::OK);
+    ui.SetProcessMessagesHook([&] {
+        QCoreApplication::processEvents();
+        if (window->Running() && !window->Cancelled() && window->StatusText() == whole)
+            ClickButton(*window, "&Cancelar");
+    });
+    Run(*window);
+
+    ExpectCancelledInFirstFile(*window);
+    EXPECT_EQ(sandbox.Read(file.name), kEarlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(sandbox.Path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, FinalEventCancelWindowTest,
+                         ::testing::Values(TransferKind::Ftp, TransferKind::WebScript, TransferKind::WebDirect));
 
 } // namespace

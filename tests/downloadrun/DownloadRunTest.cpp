@@ -171,6 +171,38 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     ExpectEarlierKept("lento.bin");
 }
 
+// A cancel confirmed in the transfer's final work event, after the last byte
+// arrived, is a cancel like any other: the file that was there stays byte for
+// byte, the row shows "ERROR" and no end report follows.
+class FinalEventCancelTest : public RunTest, public ::testing::WithParamInterface<TransferKind> {};
+
+TEST_P(FinalEventCancelTest, KeepsTheEarlierFile)
+{
+    const ServedFile file = SmallFileFirst(GetParam());
+    std::unique_ptr<TDownloadRun> run;
+    if (GetParam() == TransferKind::Ftp) {
+        auto ftp = std::make_unique<TFtpDownloadRun>(ctx, view, Inputs(), files);
+        // A clock that stands still: the loop raises no work event, so the
+        // one the run sees surely comes after the last byte.
+        const auto frozen = std::chrono::steady_clock::now();
+        ftp->IdFTP.SetClock([frozen] { return frozen; });
+        run = std::move(ftp);
+    } else {
+        run = std::make_unique<TWebDownloadRun>(ctx, view, Inputs(), files);
+    }
+    PutEarlier(file.name);
+    Prepare(*run);
+    const std::string whole = std::to_string(file.size) + " bytes de " + std::to_string(file.size) + " bytes.";
+    CancelWhen(*run, [this, whole] { return view.Status() == whole; });
+    run->DownloadAll();
+
+    ExpectCancelledInFirstFile(*run);
+    ExpectEarlierKept(file.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTransfer, FinalEventCancelTest,
+                         ::testing::Values(TransferKind::Ftp, TransferKind::WebScript, TransferKind::WebDirect));
+
 TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
 {
     FtpProgram({PrgFile("conta/2024/conta_datos.zip")});

@@ -66,6 +66,9 @@ struct DataSet {
         Spill(folder / "www/descargas/docs/léame.txt", Noise(300000, 17));
         Spill(folder / "prg/docs/léame.txt", Noise(2 << 20, 19));
         Spill(folder / "prg/vacio/otro.txt", "otro");
+        // Small enough to arrive in one read: its only work event is the final one.
+        Spill(folder / "prg/docs/breve.txt", Noise(600, 23));
+        Spill(folder / "www/descargas/docs/breve.txt", Noise(600, 29));
     }
     ~DataSet()
     {
@@ -180,6 +183,34 @@ TItemIni& DownloadServerTest::WebProgram(const std::vector<std::string>& fileLin
                                    "codigo=" + std::to_string(codigo)};
     lines.insert(lines.end(), fileLines.begin(), fileLines.end());
     return MakeProgram(lines);
+}
+
+ServedFile DownloadServerTest::SmallFileFirst(TransferKind kind)
+{
+    const bool direct = kind == TransferKind::WebDirect;
+    const ServedFile small = direct ? WwwFile("descargas/docs/breve.txt") : PrgFile("docs/breve.txt");
+    const ServedFile second = PrgFile("conta/2024/conta_datos.zip");
+    if (kind == TransferKind::Ftp)
+        FtpProgram({small, second});
+    else
+        WebProgram({"fichero=" + (direct ? maker->BaseUrl() + "/descargas" : std::string()) + "/docs/breve.txt",
+                    "size=" + std::to_string(small.size), "firmaMD5=" + small.md5, "fichero1=/" + second.location});
+    return small;
+}
+
+void PrintTo(TransferKind kind, std::ostream* os)
+{
+    switch (kind) {
+    case TransferKind::Ftp:
+        *os << "FTP";
+        break;
+    case TransferKind::WebScript:
+        *os << "file-server script";
+        break;
+    case TransferKind::WebDirect:
+        *os << "direct address";
+        break;
+    }
 }
 
 std::vector<LoggedRequest> DownloadServerTest::Reports() const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ std::string DownloadDataDir();
 // Files of the data set, by location in the FTP root (prg/) or the web root (www/).
 ServedFile PrgFile(const std::string& location);
 ServedFile WwwFile(const std::string& location);
+
+// How a program's files travel: by FTP, through the file server's program
+// script, or from a direct address.
+enum class TransferKind { Ftp, WebScript, WebDirect };
+void PrintTo(TransferKind kind, std::ostream* os);
 
 // Servers shared by a test suite, the scripted Ui, a client context whose
 // server settings name the servers, the report client and the program whose
@@ -54,6 +60,10 @@ protected:
     // A program of the sample FTP server with the given files.
     TItemIni& FtpProgram(const std::vector<ServedFile>& served, int codigo = 1, int port = 0);
     TItemIni& WebProgram(const std::vector<std::string>& fileLines, int codigo = 0);
+    // A program whose first file, given back, is small enough to arrive in
+    // one read (so its only work event is the final one), travelling as kind
+    // says; a second file follows it.
+    ServedFile SmallFileFirst(TransferKind kind);
 
     // The reports the download server received, in order.
     std::vector<LoggedRequest> Reports() const;
