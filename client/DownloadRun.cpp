@@ -9,6 +9,7 @@
 #include "client/DownloadTexts.h"
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Ui.h"
 #include "platform/crypto/Md5.h"
 #include "platform/files/SysUtils.h"
@@ -102,11 +103,7 @@ void TDownloadRun::DownloadAll()
     view.SetStartButton(false);
     FTag = 1;
     FCancelled = false;
-    FRunning = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{FRunning};
+    const auto running = FlagForScope(FRunning);
 
     const int count = static_cast<int>(FFiles.size());
     int i = 0;

@@ -5,6 +5,7 @@
 #include "base/cadenas.h"
 #include "client/ClientContext.h"
 #include "client/UCGIFileIo.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Ui.h"
 #include "platform/files/SysUtils.h"
 #include "platform/text/DateTime.h"
@@ -148,13 +149,9 @@ TFileList TItemIni::FileList() const
 void TItemIni::CompleteFiles(ClientContext& Context)
 {
     Ui& ui = Context.ui;
-    struct InfoWindowGuard {
-        explicit InfoWindowGuard(Ui& ui) : ui(ui) { ui.ShowInfoWindow(kCompletingText); }
-        ~InfoWindowGuard() { ui.HideInfoWindow(); }
-        Ui& ui;
-    };
     CursorGuard cursor(ui);
-    InfoWindowGuard window(ui);
+    ui.ShowInfoWindow(kCompletingText);
+    const ScopeGuard window([&ui] { ui.HideInfoWindow(); });
 
     TCGIFileIo cgi(Context, nullptr, TConnectionErrors::Show);
     cgi.ConfigScript = DownloadCheckScript;

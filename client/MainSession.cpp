@@ -4,6 +4,7 @@
 #include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Ui.h"
 #include "platform/files/SysUtils.h"
 #include "platform/net/UrlQuery.h"
@@ -21,19 +22,6 @@ namespace {
 const char* const kMainGroupCaption = "Relación de descargas";
 const char* const kOtherGroupCaption = "Otras descargas";
 const char* const kVersionSection = "ZEPLO";
-
-// Marks a sequence as at work for its whole scope, also when it ends by an
-// exception.
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -104,7 +92,8 @@ void TMainSession::ConnectOrDisconnect(const TLoginFields& Fields, TMainView& Vi
     if (!CheckUserData(Fields))
         return;
 
-    BusyScope busy(FBusy);
+    // At work for the whole sequence, also when it ends by an exception.
+    const auto busy = FlagForScope(FBusy);
     View.EnableLoginEdits(false);
     CursorGuard cursor(Context.ui);
     Context.ui.ProcessMessages();
@@ -132,7 +121,8 @@ void TMainSession::DemosOrDisconnect(TMainView& View)
         return;
     }
 
-    BusyScope busy(FBusy);
+    // At work for the whole sequence, also when it ends by an exception.
+    const auto busy = FlagForScope(FBusy);
     CursorGuard cursor(Context.ui);
     if (!ConnectDemo())
         return;

@@ -8,7 +8,6 @@
 #include "platform/text/NumberFormat.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -221,16 +220,8 @@ void CheckServerReply(const std::string& Reply)
 
 std::string escapeUrl(std::string_view url)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7f || std::strchr("\"<>\\^`{|}", c)) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    // The address keeps its own "%", "/", "?" and "&": only what cannot
+    // stand in a URL is encoded.
+    static constexpr PlainBytes kAddressBytes = PlainBytes::PrintableBut("\"<>\\^`{|}");
+    return percentEncode(url, kAddressBytes);
 }

@@ -1,5 +1,6 @@
 #include "typedfields/uodat_binary.h"
 
+#include "platform/ScopeGuard.h"
 #include "platform/Ui.h"
 #include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
@@ -213,11 +214,7 @@ void TBinary::Changed()
 {
     if (Access == nullptr || telling_)
         return;
-    telling_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{telling_};
+    const auto telling = FlagForScope(telling_);
     for (int i = std::max(IndexIni, 0); i <= IndexFin && i < Access->Count(); ++i) {
         TODAT* field = Access->Fields(i);
         try {

@@ -1,6 +1,7 @@
 #include "platform/files/IniFile.h"
 
 #include "platform/files/SysUtils.h"
+#include "platform/files/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>
@@ -72,20 +73,24 @@ mode_t processUmask()
     return 022;
 }
 
+// Closes a written file: true when the writing went well and so did the
+// close, whose error can be the write's last; errno tells the first failure.
+bool closeAfter(UniqueFd& file, bool written)
+{
+    const int saved = errno;
+    if (file.Close() != 0 && written)
+        return false;
+    errno = saved;
+    return written;
+}
+
 // Rewrites the file itself, for folders that refuse a new file.
 bool writeInPlace(const std::string& path, const std::string& bytes, mode_t mode)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!file.Valid())
         return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    errno = saved;
-    return ok;
+    return closeAfter(file, WriteAll(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0);
 }
 
 // Writes a temporary file beside path and renames it over path. Sets
@@ -95,17 +100,15 @@ bool writeReplacing(const std::string& path, const std::string& bytes, mode_t mo
 {
     tryInPlace = false;
     std::string temp = ExtractFilePath(path) + "." + ExtractFileName(path) + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!file.Valid()) {
         tryInPlace = true;
         return false;
     }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int fd = file.Get();
+    const bool ok =
+        closeAfter(file, WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0);
     int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
         return true;
     if (ok) {

@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/ScopeGuard.h"
 
 #include <ostream>
 
@@ -62,16 +63,11 @@ void HttpClient::Get(const std::string& url, const DataSink& sink, const HttpReq
     GD_EASY_SETOPT(easy, CURLOPT_HTTPHEADER, headers.get());
     headers_ = std::move(headers); // the earlier list is no longer named by the handle
     effectiveUrl_.clear();
-    struct Final {
-        CURL* easy;
-        std::string& url;
-        ~Final()
-        {
-            char* last = nullptr;
-            if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)
-                url = last;
-        }
-    } final{easy, effectiveUrl_};
+    const ScopeGuard final([this, easy] {
+        char* last = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)
+            effectiveUrl_ = last;
+    });
     NetRunOptions options;
     options.ReadTimeoutMs = request.ReadTimeout;
     options.MaxBody = request.MaxBody;

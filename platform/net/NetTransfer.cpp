@@ -1,4 +1,5 @@
 #include "platform/net/NetTransfer.h"
+#include "platform/ScopeGuard.h"
 
 #include "platform/files/SysUtils.h"
 #include "platform/system/SessionStop.h"
@@ -265,14 +266,10 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
     GD_EASY_SETOPT(easy_.get(), CURLOPT_FRESH_CONNECT, fresh);
     GD_EASY_SETOPT(easy_.get(), CURLOPT_FORBID_REUSE, fresh);
     busy_ = true;
-    struct Idle {
-        NetTransfer& self;
-        ~Idle()
-        {
-            self.busy_ = false;
-            self.request_.sink = nullptr;
-        }
-    } idle{*this};
+    const ScopeGuard idle([this] {
+        busy_ = false;
+        request_.sink = nullptr;
+    });
 
     request_ = RequestState{};
     request_.host = host;

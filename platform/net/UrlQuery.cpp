@@ -1,22 +1,12 @@
 #include "platform/net/UrlQuery.h"
 
-namespace {
-
-bool IsUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-} // namespace
-
-std::string percentEncode(std::string_view text, std::string_view alsoPlain)
+std::string percentEncode(std::string_view text, const PlainBytes& plain)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (IsUnreserved(c) || alsoPlain.find(static_cast<char>(c)) != std::string_view::npos) {
+        if (plain.Contains(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';

@@ -1,14 +1,49 @@
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 
-// Percent-encodes every byte but A-Z, a-z, 0-9, "-._~" and those in
-// alsoPlain: a query value or a path segment with none, a mail address that
-// keeps its "@".
-std::string percentEncode(std::string_view text, std::string_view alsoPlain = {});
+// The bytes percentEncode writes as they are.
+class PlainBytes {
+public:
+    // A-Z, a-z, 0-9 and "-._~": what a query value or a path segment keeps.
+    static constexpr PlainBytes Unreserved()
+    {
+        PlainBytes set;
+        for (unsigned char c = 0; c < 0x80; ++c)
+            set.plain_[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        return set.With("-._~");
+    }
+    // Every printable ASCII byte but the blank and those in excluded: what a
+    // whole address keeps of itself.
+    static constexpr PlainBytes PrintableBut(std::string_view excluded)
+    {
+        PlainBytes set;
+        for (unsigned char c = 0x21; c < 0x7f; ++c)
+            set.plain_[c] = excluded.find(static_cast<char>(c)) == std::string_view::npos;
+        return set;
+    }
+    // This set and the bytes of more.
+    constexpr PlainBytes With(std::string_view more) const
+    {
+        PlainBytes set = *this;
+        for (char c : more)
+            set.plain_[static_cast<unsigned char>(c)] = true;
+        return set;
+    }
+    constexpr bool Contains(unsigned char c) const { return plain_[c]; }
+
+private:
+    std::array<bool, 256> plain_{};
+};
+
+// Writes every byte of text that is not in plain as "%" and two upper-case
+// hexadecimal digits: a query value or a path segment with the default set,
+// a mail address with "@" added to it.
+std::string percentEncode(std::string_view text, const PlainBytes& plain = PlainBytes::Unreserved());
 
 // A URL query built from its parts: each name and value is percent-encoded
 // as it is put in, so the server decodes exactly what was given, whatever

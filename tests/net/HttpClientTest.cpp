@@ -552,8 +552,8 @@ TEST(PercentEncode, KeepsUnreservedBytesAndEncodesEveryOther)
     for (const auto& [raw, encoded] : cases)
         EXPECT_EQ(percentEncode(raw), encoded) << raw;
     // A mail address keeps the bytes it names, and only those.
-    EXPECT_EQ(percentEncode("a+b@c.es ñ&", "@+"), "a+b@c.es%20%C3%B1%26");
-    EXPECT_EQ(percentEncode(std::string("\0@", 2), "@"), "%00@");
+    EXPECT_EQ(percentEncode("a+b@c.es ñ&", PlainBytes::Unreserved().With("@+")), "a+b@c.es%20%C3%B1%26");
+    EXPECT_EQ(percentEncode(std::string("\0@", 2), PlainBytes::Unreserved().With("@")), "%00@");
 }
 
 // An option libcurl refuses is an error naming it, not a request sent
