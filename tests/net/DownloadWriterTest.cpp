@@ -393,7 +393,7 @@ TEST_F(DownloadWriterTest, ADigestThatFailsIsASpanishErrorAndNeverACommittedFile
             EXPECT_EQ(std::string(error.what()), expected);
         }
         EXPECT_EQ(Names(sandbox.Path()), std::vector<std::string>{"léame.txt"});
-        EXPECT_EQ(sandbox.Read("léame.txt"), earlier);
+        EXPECT_TRUE(sandbox.Read("léame.txt") == earlier) << "the earlier file was replaced";
     }
 }
 
