@@ -23,15 +23,15 @@ public:
     TDownloadSink(const TDownloadSink&) = delete;
     TDownloadSink& operator=(const TDownloadSink&) = delete;
 
-    // Raises EFCreateError when the file cannot be made; opening again
-    // starts over.
+    // Raises EFCreateError when the file cannot be made, EMd5Error when its
+    // digest cannot be set up; opening again starts over.
     void Open();
     // Raises EInOutError when the block cannot be written.
     void Write(const char* data, std::size_t size);
     // The writer the network layer takes; it writes through Write.
     DataSink Writer();
     // Puts the file in the destination's place; raises EInOutError when a
-    // write or the rename failed.
+    // write or the rename failed, EMd5Error when the digest failed.
     void Commit();
     // Drops what was written; the destination is left as it was.
     void Abort();

@@ -3,6 +3,7 @@
 #include "platform/files/SysUtils.h"
 #include "platform/files/UniqueFd.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -10,11 +11,38 @@
 #include <memory>
 #include <unistd.h>
 
+namespace {
+
+// MD5 serves here as a checksum and a request signature, never for secrecy,
+// so it is fetched with "-fips": that drops a default "fips=yes" property,
+// and a system in FIPS mode still hands out an implementation. Fetched once
+// (a thread-safe static) and freed at exit, before the library's own
+// clean-up, which was registered earlier.
+const EVP_MD* Md5Method()
+{
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> method(EVP_MD_fetch(nullptr, "MD5", "-fips"),
+                                                                        &EVP_MD_free);
+    return method.get();
+}
+
+[[noreturn]] void DigestFailed(const char* reason)
+{
+    ERR_clear_error(); // the thread's error queue would outlive the failure
+    throw EMd5Error(std::string("No se puede calcular la firma MD5: ") + reason);
+}
+
+constexpr const char* Refused = "la biblioteca de cifrado lo ha rechazado";
+
+} // namespace
+
 Md5Context::Md5Context() : context_(EVP_MD_CTX_new())
 {
-    if (!context_ || EVP_DigestInit_ex(context_, EVP_md5(), nullptr) != 1) {
+    if (!context_)
+        DigestFailed(Refused);
+    const EVP_MD* method = Md5Method();
+    if (!method || EVP_DigestInit_ex(context_, method, nullptr) != 1) {
         EVP_MD_CTX_free(context_);
-        throw std::bad_alloc();
+        DigestFailed(method ? Refused : "la biblioteca de cifrado no ofrece el algoritmo");
     }
 }
 
@@ -25,7 +53,8 @@ Md5Context::~Md5Context()
 
 void Md5Context::Update(const void* data, std::size_t size)
 {
-    EVP_DigestUpdate(context_, data, size);
+    if (EVP_DigestUpdate(context_, data, size) != 1)
+        DigestFailed(Refused);
 }
 
 std::string Md5Context::Final()
@@ -33,7 +62,8 @@ std::string Md5Context::Final()
     static const char hex[] = "0123456789abcdef";
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    EVP_DigestFinal_ex(context_, digest, &length);
+    if (EVP_DigestFinal_ex(context_, digest, &length) != 1)
+        DigestFailed(Refused);
     std::string out;
     for (unsigned i = 0; i < length; ++i) {
         out += hex[digest[i] >> 4];

@@ -10,20 +10,31 @@
 
 struct evp_md_ctx_st; // OpenSSL's EVP_MD_CTX
 
-// A file whose digest cannot be taken (missing, unreadable).
+// A digest that cannot be taken: a file missing or unreadable, or the
+// cryptographic library refusing the algorithm.
 GD_DECLARE_EXCEPTION(EMd5Error, Exception)
 
-// An MD5 digest taken piece by piece.
-class Md5Context {
+// A digest taken piece by piece; Final once, after the last Update.
+class Digest {
+public:
+    virtual ~Digest() = default;
+    virtual void Update(const void* data, std::size_t size) = 0;
+    // The digest of every byte given, as lower-case hexadecimal digits.
+    virtual std::string Final() = 0;
+};
+
+// An MD5 digest taken piece by piece. Each step raises EMd5Error when the
+// library fails it.
+class Md5Context : public Digest {
 public:
     Md5Context();
-    ~Md5Context();
+    ~Md5Context() override;
     Md5Context(const Md5Context&) = delete;
     Md5Context& operator=(const Md5Context&) = delete;
 
-    void Update(const void* data, std::size_t size);
-    // The digest of every byte given, as 32 lower-case hexadecimal digits.
-    std::string Final();
+    void Update(const void* data, std::size_t size) override;
+    // 32 lower-case hexadecimal digits.
+    std::string Final() override;
 
 private:
     evp_md_ctx_st* context_;
@@ -35,10 +46,11 @@ constexpr std::size_t Md5FileBufferSize = 64 * 1024;
 // Longest time between two calls of an Md5File progress handler.
 constexpr std::chrono::milliseconds Md5ProgressInterval{50};
 
-// MD5 digest of the bytes, as 32 lower-case hexadecimal digits.
+// MD5 digest of the bytes, as 32 lower-case hexadecimal digits; raises
+// EMd5Error when the library fails it.
 std::string Md5String(std::string_view bytes);
 // MD5 digest of a file's bytes, as 32 lower-case hexadecimal digits; raises
-// EMd5Error when the file cannot be read.
+// EMd5Error when the file cannot be read or the library fails the digest.
 std::string Md5File(const std::string& path);
 // The same, calling progress between reads whenever Md5ProgressInterval has
 // passed since the start or the last call, so a window can process its

@@ -48,7 +48,7 @@ std::string RandomTempName()
 // writer fills block produced % RingBlocks, writes it to the file and hands
 // it over; the thread digests blocks in order and gives them back.
 struct DownloadWriter::Hasher {
-    explicit Hasher(std::size_t blockSize)
+    Hasher(std::size_t blockSize, std::unique_ptr<Digest> made) : digest(std::move(made))
     {
         for (std::size_t i = 0; i < RingBlocks; ++i)
             blocks.push_back(std::make_unique<char[]>(blockSize));
@@ -84,9 +84,10 @@ struct DownloadWriter::Hasher {
             thread.join();
     }
 
+    // Nothing may leave this thread: a digest that fails is kept for Commit,
+    // and the blocks still go back so the writer never waits for good.
     void Run()
     {
-        Md5Context digest;
         std::unique_lock lock(mutex);
         for (;;) {
             filledReady.wait(lock, [this] { return consumed < produced || closing; });
@@ -95,13 +96,24 @@ struct DownloadWriter::Hasher {
             const char* block = Block(consumed);
             const std::size_t size = sizes[consumed % RingBlocks];
             lock.unlock();
-            digest.Update(block, size);
+            Step([&] { digest->Update(block, size); });
             lock.lock();
             ++consumed;
             freed.notify_one();
         }
         if (!discarding)
-            result = digest.Final();
+            Step([&] { result = digest->Final(); });
+    }
+
+    template <class F> void Step(const F& step) noexcept
+    {
+        if (failure)
+            return;
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
 
     std::vector<std::unique_ptr<char[]>> blocks;
@@ -113,7 +125,9 @@ struct DownloadWriter::Hasher {
     std::uint64_t consumed = 0;
     bool closing = false;
     bool discarding = false;
+    std::unique_ptr<Digest> digest;
     std::string result;
+    std::exception_ptr failure; // read once the thread has ended
     std::thread thread;
 };
 
@@ -147,8 +161,15 @@ DownloadWriter::DownloadWriter(std::string path, const Options& options)
     if (!fd_.Valid())
         throw EFCreateError("No se puede crear el fichero " + path_ + ": " + ErrorText(error));
     tempPath_ = folder + tempName_;
+    std::unique_ptr<Digest> digest;
     try {
-        hasher_ = std::make_unique<Hasher>(blockSize_);
+        digest = options.MakeDigest ? options.MakeDigest() : std::make_unique<Md5Context>();
+    } catch (...) {
+        Discard();
+        DigestFailed(std::current_exception());
+    }
+    try {
+        hasher_ = std::make_unique<Hasher>(blockSize_, std::move(digest));
     } catch (const std::exception&) {
         Discard();
         throw EFCreateError("No se puede crear el fichero " + path_ + ": " + ErrorText(ENOMEM));
@@ -165,6 +186,19 @@ void DownloadWriter::Fail(const std::string& what, int code)
 {
     failure_ = what + " " + path_ + ": " + ErrorText(code);
     throw EInOutError(failure_);
+}
+
+void DownloadWriter::DigestFailed(const std::exception_ptr& failure)
+{
+    // Only the project's own errors carry a text a user can read.
+    std::string text = "No se puede calcular la firma MD5";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& error) {
+        text = error.Message();
+    } catch (...) {
+    }
+    throw EMd5Error(text + " (" + path_ + ")");
 }
 
 void DownloadWriter::Write(const char* data, std::size_t size)
@@ -212,6 +246,8 @@ void DownloadWriter::Commit()
             throw EInOutError("No se puede escribir el fichero " + path_ + ": ya está cerrado");
         Flush();
         hasher_->Stop(false);
+        if (hasher_->failure)
+            DigestFailed(hasher_->failure);
         // Nothing but this writer wrote the file, and only at its end: the
         // stream's digest is the file's.
         struct stat info {};

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/crypto/Md5.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/net/NetTransfer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,10 +43,13 @@ public:
         std::size_t BlockSize = DefaultBlockSize;
         // The temporary file's name, tried until one is free; random when unset.
         std::function<std::string()> TempName;
+        // Makes the digest the written bytes are fed to; MD5 when unset.
+        std::function<std::unique_ptr<Digest>()> MakeDigest;
     };
 
     // Creates the temporary file beside path (the final name). Raises
-    // EFCreateError with a Spanish text when it cannot.
+    // EFCreateError with a Spanish text when it cannot, EMd5Error when the
+    // digest cannot be set up (the temporary file is then removed).
     explicit DownloadWriter(std::string path);
     DownloadWriter(std::string path, const Options& options);
     ~DownloadWriter();
@@ -59,8 +64,9 @@ public:
 
     // Writes what is left, waits for the digest and puts the file in place of
     // the final name (no fsync). Only for a transfer that completed. Raises
-    // EInOutError when a write failed or the rename is refused; the
-    // temporary file is then removed.
+    // EInOutError when a write failed or the rename is refused, EMd5Error
+    // when the digest could not be taken; the temporary file is then removed
+    // and the earlier file stays.
     void Commit();
     // Drops the temporary file; the final name is left untouched.
     void Abort() noexcept;
@@ -83,6 +89,7 @@ private:
 
     void Flush();
     [[noreturn]] void Fail(const std::string& what, int code);
+    [[noreturn]] void DigestFailed(const std::exception_ptr& failure);
     void Discard() noexcept;
 
     std::string path_;

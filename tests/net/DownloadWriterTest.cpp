@@ -85,7 +85,7 @@ TEST_F(DownloadWriterTest, StreamDigestIsTheDigestOfTheWrittenFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes, block " << c.blockSize);
         const std::string bytes = Pattern(c.size);
-        DownloadWriter writer(Dest(), {c.blockSize, {}});
+        DownloadWriter writer(Dest(), {c.blockSize, {}, {}});
         std::size_t at = 0;
         for (std::size_t i = 0; at < bytes.size(); ++i) {
             const std::size_t piece = std::min(c.pieces[i % c.pieces.size()], bytes.size() - at);
@@ -137,7 +137,7 @@ TEST_F(DownloadWriterTest, AFileNotWrittenInOnePassHasNoStreamDigest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = Pattern(c.size);
-        DownloadWriter writer(Dest(), {Block, {}});
+        DownloadWriter writer(Dest(), {Block, {}, {}});
         writer.Write(bytes.data(), bytes.size());
         c.meddle(writer);
         writer.Commit();
@@ -281,7 +281,7 @@ TEST_F(DownloadWriterTest, AFailedWriteIsASpanishErrorAndNeverACommittedFile)
         const std::string bytes = Pattern(c.bytes);
         std::string temp;
         {
-            DownloadWriter writer(Dest(), {Block, {}});
+            DownloadWriter writer(Dest(), {Block, {}, {}});
             temp = writer.TempPath();
             const std::string expected = "No se puede escribir el fichero " + Dest() + ": Fichero demasiado grande";
             FileSizeLimit limit(c.limit);
@@ -308,6 +308,92 @@ TEST_F(DownloadWriterTest, AFailedWriteIsASpanishErrorAndNeverACommittedFile)
         }
         EXPECT_FALSE(fs::exists(temp));
         EXPECT_EQ(sandbox.Read("léame.txt"), earlier);
+    }
+}
+
+// A digest that raises at one of its steps, as a cryptographic library that
+// refuses it or runs out of memory.
+class FailingDigest : public Digest {
+public:
+    enum class Step { Creation, Update, Final };
+    FailingDigest(Step step, int update, std::function<void()> raise)
+        : step_(step), update_(update), raise_(std::move(raise))
+    {
+        if (step_ == Step::Creation)
+            raise_();
+    }
+    void Update(const void*, std::size_t) override
+    {
+        if (step_ == Step::Update && updates_++ == update_)
+            raise_();
+    }
+    std::string Final() override
+    {
+        if (step_ == Step::Final)
+            raise_();
+        return std::string(32, '0');
+    }
+
+private:
+    Step step_;
+    int update_;
+    std::function<void()> raise_;
+    int updates_ = 0;
+};
+
+// The digest is taken on a thread of its own: whatever fails there reaches
+// the writer as a Spanish error, the ring of blocks keeps moving, and the
+// file is never put in place.
+TEST_F(DownloadWriterTest, ADigestThatFailsIsASpanishErrorAndNeverACommittedFile)
+{
+    using Step = FailingDigest::Step;
+    const std::string earlier = "versión anterior";
+    const std::string refusedText = "No se puede calcular la firma MD5: la biblioteca de cifrado lo ha rechazado";
+    const std::function<void()> refused = [&] { throw EMd5Error(refusedText); };
+    const std::function<void()> outOfMemory = [] { throw std::bad_alloc(); };
+    struct Case {
+        const char* name;
+        Step step;
+        int update; // the Update call that fails, from 0
+        std::function<void()> raise;
+        std::string message; // before the file's name
+    };
+    const std::vector<Case> cases = {
+        {"at its creation", Step::Creation, 0, refused, refusedText},
+        {"at its creation, out of memory", Step::Creation, 0, outOfMemory, "No se puede calcular la firma MD5"},
+        {"at the first block", Step::Update, 0, refused, refusedText},
+        {"at a later block, out of memory", Step::Update, 2, outOfMemory, "No se puede calcular la firma MD5"},
+        {"at the last block, written by Commit", Step::Update, 10, refused, refusedText},
+        {"at its end", Step::Final, 0, refused, refusedText},
+    };
+    // More blocks than the ring holds: a hashing thread that stopped giving
+    // them back would hold the writer for good.
+    const std::string bytes = Pattern(10 * Block + 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.Write("léame.txt", earlier);
+        const std::string expected = c.message + " (" + Dest() + ")";
+        DownloadWriter::Options options;
+        options.MakeDigest = [&c] { return std::make_unique<FailingDigest>(c.step, c.update, c.raise); };
+        try {
+            DownloadWriter writer(Dest(), options);
+            EXPECT_NE(c.step, Step::Creation) << "made";
+            writer.Write(bytes.data(), bytes.size());
+            try {
+                writer.Commit();
+                ADD_FAILURE() << "committed";
+            } catch (const EMd5Error& error) {
+                EXPECT_EQ(std::string(error.what()), expected);
+            }
+            EXPECT_FALSE(writer.Committed());
+            EXPECT_TRUE(writer.StreamMd5().empty());
+            EXPECT_FALSE(writer.Outcome().Committed);
+        } catch (const EMd5Error& error) {
+            EXPECT_EQ(c.step, Step::Creation);
+            EXPECT_EQ(std::string(error.what()), expected);
+        }
+        EXPECT_EQ(Names(sandbox.Path()), std::vector<std::string>{"léame.txt"});
+        EXPECT_TRUE(sandbox.Read("léame.txt") == earlier) << "the earlier file was replaced";
     }
 }
 

@@ -1,12 +1,18 @@
 #include "platform/crypto/Md5.h"
+#include "platform/files/DownloadWriter.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +109,67 @@ TEST_F(SandboxedTest, AnExceptionFromTheHandlerStopsTheHashing)
     stopped = true;
     feeder.join();
     std::signal(SIGPIPE, previous);
+}
+
+// The set-up CTest gives the suite's MD5 cases on a second run, if any.
+bool UnderOpenSsl(const std::string& setup)
+{
+    const char* given = std::getenv("GD_OPENSSL_SETUP");
+    return given && setup == given;
+}
+
+// On a system in FIPS mode the plain fetch of MD5 is refused; this run's
+// digests above mean something only if that is so here.
+TEST(Md5Library, FipsDefaultsRefuseAPlainFetch)
+{
+    if (!UnderOpenSsl("fips-defaults"))
+        GTEST_SKIP() << "only under openssl-fips-defaults.cnf";
+    EVP_MD* plain = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    EXPECT_EQ(plain, nullptr);
+    EVP_MD_free(plain);
+    ERR_clear_error();
+}
+
+TEST_F(SandboxedTest, Md5LibraryWithoutMd5GivesSpanishErrors)
+{
+    if (!UnderOpenSsl("without-md5"))
+        GTEST_SKIP() << "only under openssl-without-md5.cnf";
+    const std::string expected = "No se puede calcular la firma MD5: la biblioteca de cifrado no ofrece el algoritmo";
+    sandbox.Write("f", "abc");
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"Md5String", [] { Md5String("abc"); }},
+        {"Md5File", [&] { Md5File(sandbox.File("f")); }},
+        {"Md5Context", [] { Md5Context digest; }},
+    };
+    for (const auto& [name, step] : steps) {
+        try {
+            step();
+            ADD_FAILURE() << name << " gave a digest";
+        } catch (const EMd5Error& error) {
+            EXPECT_EQ(std::string(error.what()), expected) << name;
+        }
+    }
+}
+
+// A transfer's file is refused before its first byte, and the earlier one stays.
+TEST_F(SandboxedTest, Md5LibraryWithoutMd5RefusesTheDownloadWriter)
+{
+    if (!UnderOpenSsl("without-md5"))
+        GTEST_SKIP() << "only under openssl-without-md5.cnf";
+    sandbox.Write("léame.txt", "versión anterior");
+    try {
+        DownloadWriter writer(sandbox.File("léame.txt"));
+        ADD_FAILURE() << "made";
+    } catch (const EMd5Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "No se puede calcular la firma MD5: la biblioteca de cifrado no ofrece el algoritmo (" +
+                      sandbox.File("léame.txt") + ")");
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"léame.txt"});
+    EXPECT_EQ(sandbox.Read("léame.txt"), "versión anterior");
 }
 
 } // namespace
