@@ -63,7 +63,7 @@ def main():
     digests = {}
     for name, size in FILES.items():
         data = content(name, size)
-        digests[name] = hashlib.md5(data).hexdigest()
+        digests[name] = hashlib.md5(data, usedforsecurity=False).hexdigest()
         if name.startswith("descargas/"):
             write(root, "www/" + name, data)
         else:

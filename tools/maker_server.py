@@ -87,7 +87,7 @@ class Handler(BaseHTTPRequestHandler):
         return self.server.config
 
     def signature(self, text):
-        return hashlib.md5(self.cfg["signWord"].encode() + text).hexdigest()
+        return hashlib.md5(self.cfg["signWord"].encode() + text, usedforsecurity=False).hexdigest()
 
     def auth_user(self):
         header = self.headers.get("Authorization")
@@ -371,7 +371,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.status("-7")
         if action == "6":
             return self.status(str(os.path.getsize(file)))
-        digest = hashlib.md5()
+        digest = hashlib.md5(usedforsecurity=False)
         with open(file, "rb") as f:
             for block in iter(lambda: f.read(1 << 20), b""):
                 digest.update(block)
