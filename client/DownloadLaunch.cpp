@@ -26,7 +26,12 @@ TDownloadOffer OfferAfterDownload(const TDownloadLaunch& launch, const TDownload
     const TFileItem& last = *files.back();
     offer.Question = "La descarga del fichero " + DisplayText(last.FileName) + " se ha realizado con éxito\r\n" +
                      "¿ Desea abrir este archivo ahora mismo ?" + "\r\n";
-    offer.Parameter = LaunchParameter(last.FileName, launch.Folder.LaunchBase);
     offer.FolderToRemember = ExtractFilePath(offer.Path);
     return offer;
+}
+
+std::string OfferParameter(const TDownloadLaunch& launch)
+{
+    const TFileList files = launch.Inputs.Program->FileList();
+    return files.empty() ? std::string() : LaunchParameter(files.back()->FileName, launch.Folder.LaunchBase);
 }

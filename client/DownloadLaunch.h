@@ -17,7 +17,7 @@ class TItemIni;
 struct TDownloadRequest {
     // The selected program; borrowed, never null.
     TItemIni* Program = nullptr;
-    // The connected session's serial number, and whether its list is the
+    // The serial edit's text as it stands, and whether the list is the
     // demonstration list.
     std::string SerialNumber;
     bool DemoMode = false;
@@ -57,9 +57,9 @@ struct TDownloadRunEnd {
 struct TDownloadOffer {
     // The Yes/No question; empty when nothing is offered.
     std::string Question;
-    // The downloaded file to open, and the parameter string it is opened with.
+    // The downloaded file to open; its parameter string comes from
+    // OfferParameter, on Yes only.
     std::string Path;
-    std::string Parameter;
     // The folder to remember on Yes: the file's, ending in a separator.
     std::string FolderToRemember;
 };
@@ -67,3 +67,8 @@ struct TDownloadOffer {
 // The list's last file, when the run completed, that file verified in it
 // and it lies in the folder read back.
 TDownloadOffer OfferAfterDownload(const TDownloadLaunch& launch, const TDownloadRunEnd& end);
+
+// The parameter string the offered file is opened with (see
+// LaunchParameter). Worked out once the user said Yes, since it enters the
+// launch folder as it is then.
+std::string OfferParameter(const TDownloadLaunch& launch);

@@ -11,10 +11,12 @@
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
 #include "platform/Ui.h"
+#include "platform/ui/QtText.h"
 
 #include "ui_Main.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <memory>
@@ -29,7 +31,7 @@ void TMainForm::btnDownloadClick()
     const TFileList files = program->FileList();
 
     const TDownloadLaunch launch = PrepareDownload({.Program = program,
-                                                    .SerialNumber = Session.SerialNumber(),
+                                                    .SerialNumber = ToStdString(form_->edNumSerie->text()),
                                                     .DemoMode = Session.DemoMode(),
                                                     .ReportHttp = &Session.ReportClient(),
                                                     .RememberedFolder = FDownloadDir,
@@ -52,7 +54,7 @@ void TMainForm::btnDownloadClick()
     if (Context.ui.MessageDlg(offer.Question, MsgType::Confirmation, mbYes | mbNo) != ModalResult::Yes)
         return;
     FDownloadDir = offer.FolderToRemember;
-    OpenWithAssociation(Context.ui, offer.Path, offer.Parameter);
+    OpenWithAssociation(Context.ui, offer.Path, OfferParameter(launch));
 }
 
 void TMainForm::AutoDownload()

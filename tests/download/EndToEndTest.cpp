@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -56,9 +57,9 @@ protected:
         fs::current_path(cwd);
     }
 
-    void ConnectAsCustomer()
+    void ConnectAsCustomer(const std::string& serial = "CONTA-0001-0002-0003")
     {
-        controls->edNumSerie->setText("CONTA-0001-0002-0003");
+        controls->edNumSerie->setText(QString::fromStdString(serial));
         controls->edUsername->setText(MakerServer::kEmail);
         controls->edPassword->setText(MakerServer::kPassword);
         form->btnConectClick();
@@ -133,6 +134,21 @@ TEST_F(EndToEndTest, CustomerDownloadsAProgramByFtp)
     EXPECT_EQ(reports[3].Param("RESULT"), "OK");
     for (const LoggedRequest& report : reports)
         EXPECT_EQ(report.Get("sid_ok"), "true");
+}
+
+// The session keeps a serial of at most 255 bytes; the report is given the
+// edit's whole text.
+TEST_F(EndToEndTest, StartReportCarriesTheSerialEditsWholeText)
+{
+    const std::string serial = "CONTA-0001-0002-" + std::string(300, '3');
+    ConnectAsCustomer(serial);
+    SelectRow("Contabilidad 2024 (FTP)");
+    ExpectOpenQuestion("conta_datos.zip");
+    EXPECT_EQ(Download(), "ftp");
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0].Param("NUMSERIE"), serial);
+    EXPECT_EQ(reports[2].Param("NUMSERIE"), serial);
 }
 
 TEST_F(EndToEndTest, CustomerDownloadsTheFileServersProgramOverTheWeb)

@@ -21,10 +21,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -140,12 +143,15 @@ protected:
             return {};
         return ReadRecordedArguments(record);
     }
-    void ExpectOpenQuestion(const std::string& name, ModalResult answer)
+    // onShow runs while the question is on screen.
+    void ExpectOpenQuestion(const std::string& name, ModalResult answer, std::function<void()> onShow = {})
     {
-        ui.Expect(MsgType::Confirmation,
-                  "La descarga del fichero " + name +
-                      " se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n",
-                  answer, mbYes | mbNo);
+        ui.Expect({.Type = MsgType::Confirmation,
+                   .Text = "La descarga del fichero " + name +
+                           " se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n",
+                   .Answer = answer,
+                   .Buttons = mbYes | mbNo,
+                   .OnShow = std::move(onShow)});
     }
 
     // Each test sets what it needs.
@@ -217,12 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtocolCase{"OneHttpFile", false, {"fichero=/a/b/x.zip", "fichero1=HTTP://h/d/y.zip"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSessionsSerial)
+TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheEditsSerial)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
     ASSERT_TRUE(Session().CheckUserData({"AB12-1-2-3", "cliente@example.com", "clave"}));
-    // The serial the session connected with counts, not the edit's text now.
-    controls->edNumSerie->setText("ZZ99-9-9-9");
+    // The edit's text as it stands counts, not the serial the session kept.
+    const std::string serial = "ZZ99-9-9-" + std::string(300, '9');
+    controls->edNumSerie->setText(QString::fromStdString(serial));
     TItemIni* program = AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
     Select(program);
     for (const bool demo : {false, true}) {
@@ -233,7 +240,7 @@ TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheSessionsSerial)
             EXPECT_EQ(inputs.Program, program);
             EXPECT_EQ(inputs.ReportHttp, &Session().ReportClient());
             EXPECT_EQ(inputs.UserName, "usuario7");
-            EXPECT_EQ(inputs.SerialNumber, demo ? "" : "AB12-1-2-3");
+            EXPECT_EQ(inputs.SerialNumber, demo ? "" : serial);
             EXPECT_EQ(w.parentWidget(), form.get());
             w.close();
         });
@@ -260,6 +267,47 @@ TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
     RunDownload();
     EXPECT_EQ(DownloadDir(), "");
     EXPECT_FALSE(fs::exists(record));
+}
+
+// The installer's parameter enters the launch folder. A current folder that
+// was removed cannot be gone back to, so an entering shows as the process
+// left in the launch folder.
+TEST_F(LaunchTest, NoEntersNoFolder)
+{
+    const std::string root = sandbox.Path().string();
+    SetArguments({"DIR=" + root + "/base/dir"});
+    Select(PresentProgram(root + "/base/dir", "setup.exe"));
+    fs::create_directories(root + "/gone");
+    ExpectOpenQuestion("setup.exe", ModalResult::No);
+    ModalDriver driver;
+    driver.When<TDownloadFrame>("leave the current folder behind and start", [&root](TDownloadFrame& w) {
+        fs::current_path(root + "/gone");
+        fs::remove(root + "/gone");
+        ClickButton(w, "&Iniciar");
+    });
+    form->btnDownloadClick();
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    EXPECT_TRUE(error) << "the process moved to " << current;
+    EXPECT_FALSE(fs::exists(record));
+}
+
+// The launch folder is read as it is once the user said Yes: here the link
+// on the way to it is pointed elsewhere while the question is shown.
+TEST_F(LaunchTest, YesReadsTheLaunchFolderAsItIsThen)
+{
+    const std::string root = sandbox.Path().string();
+    fs::create_directories(root + "/antes/dir");
+    fs::create_directories(root + "/despues/dir");
+    fs::create_directory_symlink(root + "/antes", root + "/enlace");
+    SetArguments({"DIR=" + root + "/enlace/dir"});
+    Select(PresentProgram(root + "/antes/dir", "setup.exe"));
+    ExpectOpenQuestion("setup.exe", ModalResult::Yes, [&root] {
+        fs::remove(root + "/enlace");
+        fs::create_directory_symlink(root + "/despues", root + "/enlace");
+    });
+    RunDownload();
+    EXPECT_EQ(Opened(), (std::vector<std::string>{Canonical("antes/dir") + "/setup.exe", Canonical("despues")}));
 }
 
 struct LaunchCase {

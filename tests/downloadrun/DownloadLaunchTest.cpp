@@ -48,7 +48,7 @@ protected:
     EnvGuard tmpdir{"TMPDIR", std::nullopt};
 };
 
-TEST_F(DownloadLaunchTest, InputsComeFromTheProgramAndTheSession)
+TEST_F(DownloadLaunchTest, InputsComeFromTheProgramAndTheRequest)
 {
     TItemIni& conta = Program({"fichero=/a/b/x.zip"}, "codigon=usuario7");
     fs::create_directories(sandbox.Path() / "recordada");
@@ -104,12 +104,13 @@ protected:
 TEST_F(OfferAfterDownloadTest, OffersTheLastFileAndRemembersItsFolder)
 {
     sandbox.Write("notas.txt", "x");
-    const TDownloadOffer offer = OfferAfterDownload(Launch("notas.txt"), Completed(sandbox.Path().string()));
+    const TDownloadLaunch launch = Launch("notas.txt");
+    const TDownloadOffer offer = OfferAfterDownload(launch, Completed(sandbox.Path().string()));
     EXPECT_EQ(
         offer.Question,
         "La descarga del fichero notas.txt se ha realizado con éxito\r\n¿ Desea abrir este archivo ahora mismo ?\r\n");
     EXPECT_EQ(offer.Path, sandbox.File("notas.txt"));
-    EXPECT_EQ(offer.Parameter, "");
+    EXPECT_EQ(OfferParameter(launch), "");
     EXPECT_EQ(offer.FolderToRemember, sandbox.Path().string() + "/");
 }
 
@@ -151,9 +152,7 @@ TEST_F(OfferAfterDownloadTest, InstallerGetsTheParentOfTheLaunchBase)
 {
     fs::create_directories(sandbox.Path() / "base/dir");
     sandbox.Write("base/dir/SETUP.EXE", "x");
-    const TDownloadOffer offer =
-        OfferAfterDownload(Launch("SETUP.EXE", sandbox.File("base/dir")), Completed(sandbox.File("base/dir")));
-    EXPECT_EQ(offer.Parameter, Canonical("base"));
+    EXPECT_EQ(OfferParameter(Launch("SETUP.EXE", sandbox.File("base/dir"))), Canonical("base"));
     // Only entered to read its path: the current folder stays.
     EXPECT_EQ(fs::current_path(), cwd);
 }
