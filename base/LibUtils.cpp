@@ -105,10 +105,9 @@ bool IsWebAddress(const std::string& url)
     return SameText(scheme, "http") || SameText(scheme, "https");
 }
 
-// Starts the argument vector; a failure is shown with the system's text.
-void StartAndTell(Ui& ui, const std::vector<std::string>& arguments)
+// RunCommand's failure, with the system's text.
+void TellStartFailure(Ui& ui, int code)
 {
-    int code = StartProcess(arguments);
     if (code != 0)
         ui.ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
 }
@@ -118,13 +117,13 @@ void StartAndTell(Ui& ui, const std::vector<std::string>& arguments)
 void RunCommand(Ui& ui, const std::string& CommandLine)
 {
     WriteLog(1, "Ejecuta comando: cpsw " + CommandLine);
-    StartAndTell(ui, SplitCommandLine(CommandLine));
+    TellStartFailure(ui, StartProcess(SplitCommandLine(CommandLine)));
 }
 
-void RunProgram(Ui& ui, const std::vector<std::string>& Arguments)
+void RunCommand(Ui& ui, const std::string& CommandLine, const TProgramFile& Program)
 {
-    WriteLog(1, "Ejecuta programa: " + (Arguments.empty() ? std::string() : Arguments.front()));
-    StartAndTell(ui, Arguments);
+    WriteLog(1, "Ejecuta comando: cpsw " + CommandLine);
+    TellStartFailure(ui, StartProcess(Program, SplitCommandLine(CommandLine)));
 }
 
 std::string RegReadClassesRoot(const std::string& Key)

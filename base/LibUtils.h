@@ -3,9 +3,9 @@
 #include "platform/crypto/Base64.h"
 
 #include <string>
-#include <vector>
 
 class Ui;
+struct TProgramFile;
 
 // System and shell routines: starting a program, the browser command keys,
 // opening a web address or a file, work folders, the folder picker, Base64,
@@ -18,10 +18,12 @@ class Ui;
 // "CreateProcess. Error: <code> <system text>".
 void RunCommand(Ui& ui, const std::string& CommandLine);
 
-// Logs the program at INFO and starts it with the given argument vector
-// (Arguments[0] is the program), never through a shell and never split
-// again, without waiting for it. A failure shows as RunCommand's does.
-void RunProgram(Ui& ui, const std::vector<std::string>& Arguments);
+// The same for a program file opened beforehand (OpenProgramFile): the line
+// is logged and split as above, but the file started is Program, whatever
+// the line's first argument names by now; that argument is only the name
+// the program sees. A program that cannot be opened, marked runnable or
+// started shows the same message.
+void RunCommand(Ui& ui, const std::string& CommandLine, const TProgramFile& Program);
 
 // Default value of a key below HKEY_CLASSES_ROOT / HKEY_CURRENT_USER, or the
 // empty text.

@@ -13,11 +13,9 @@
 #include "platform/files/SysUtils.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetTransfer.h"
+#include "platform/system/Process.h"
 
 #include <algorithm>
-#include <cerrno>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -29,18 +27,6 @@ bool sameHost(std::string_view a, std::string_view b)
 void ShowInformation(Ui& ui, const std::string& text)
 {
     ui.MessageDlg(text, MsgType::Information, mbOK);
-}
-
-// The installer must carry its run bit before it can be started; 0 or the
-// errno of the failure.
-int MakeExecutable(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    if ((st.st_mode & S_IXUSR) != 0)
-        return 0;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -72,12 +58,12 @@ bool IsHttpsFromHost(const std::string& url, const std::string& siteUrl)
     return urlOrigin(url).starts_with("https://") && !host.empty() && sameHost(host, urlHost(siteUrl));
 }
 
-std::string CheckInstaller(const InstallerTrust& trust, const std::string& path)
+std::string CheckInstaller(const InstallerTrust& trust, int installer)
 {
     if (!trust.PublicKey.empty()) {
         if (trust.Signature.empty())
             return "El fichero de versiones no trae la firma del instalador.";
-        if (!VerifyEd25519File(trust.PublicKey, trust.Signature, path))
+        if (!VerifyEd25519File(trust.PublicKey, trust.Signature, installer))
             return "La firma del instalador descargado no es válida.";
         return {};
     }
@@ -100,7 +86,10 @@ InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDown
     // Without a key the origin is the only warrant, so where the redirects
     // led counts as much as where they started.
     checked.InstallerFinalUrl = installer.FinalUrl.empty() ? installer.Url : installer.FinalUrl;
-    const std::string refusal = CheckInstaller(checked, installer.Path);
+    // One descriptor for the check, the run bit and the start: whoever can
+    // write the folder cannot swap the file between them.
+    const TProgramFile file = OpenProgramFile(installer.Path);
+    const std::string refusal = CheckInstaller(checked, file.File.Get());
     if (!refusal.empty()) {
         DeleteFile(installer.Path);
         ui.MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
@@ -109,15 +98,9 @@ InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDown
         OpenInBrowser(ui, installer.Url);
         return InstallerOutcome::Refused;
     }
-    if (const int error = MakeExecutable(installer.Path)) {
-        ui.MessageDlg(
-            FormatText("No se puede marcar como ejecutable el instalador %s: %s", {installer.Path, ErrorText(error)}),
-            MsgType::Error, mbOK);
-        return InstallerOutcome::NotExecutable;
-    }
     ShowInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
-    // The very file checked, as one argument: no command text to split.
-    RunProgram(ui, {installer.Path});
+    // A run bit that cannot be set fails like the start itself.
+    RunCommand(ui, "\"" + installer.Path + "\"", file);
     return InstallerOutcome::Started;
 }
 

@@ -43,9 +43,9 @@ struct InstallerTrust {
     std::string InstallerFinalUrl;
 };
 
-// Empty when the installer file at path may be started; else the reason,
-// in Spanish, why it may not.
-std::string CheckInstaller(const InstallerTrust& trust, const std::string& path);
+// Empty when the installer, an open file (-1 when it could not be opened),
+// may be started; else the reason, in Spanish, why it may not.
+std::string CheckInstaller(const InstallerTrust& trust, int installer);
 
 // A downloaded installer: where it lies and where it came from.
 struct TDownloadedInstaller {
@@ -63,14 +63,14 @@ enum class InstallerOutcome {
     // It failed the trust check: deleted, the user told why, the update
     // address opened in the browser instead.
     Refused,
-    // Its run bit could not be set: told, nothing started.
-    NotExecutable,
 };
 
 // Checks the installer against trust (the redirects' end counting as much
-// as the address asked for); one that passes carries its run bit, the user
-// is told the program ends, and it is started as one argument without
-// waiting for it. Boxes go to ui.
+// as the address asked for); for one that passes the user is told the
+// program ends, and it is given its run bit and started with RunCommand
+// (its path in quotes as the line) without waiting for it. The file is
+// opened once: the check, the run bit and the start all use that one
+// descriptor. Boxes go to ui.
 InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer);
 
 // "Error en la actualización del programa: " and message, in an

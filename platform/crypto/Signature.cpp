@@ -1,13 +1,10 @@
 #include "platform/crypto/Signature.h"
 
-#include "platform/files/UniqueFd.h"
-
 #include <openssl/evp.h>
 
 #include <cerrno>
 #include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,20 +43,16 @@ bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureB
                             reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
-bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64, const std::string& path)
+bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64, int fd)
 {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.Valid())
-        return false;
-    const int fd = file.Get();
     std::string bytes;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
         bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[64 * 1024];
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {

@@ -10,6 +10,8 @@
 // malformed key or signature never verifies.
 bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureBase64, std::string_view message);
 
-// The same over the bytes of a file; a file that cannot be read never
-// verifies.
-bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64, const std::string& path);
+// The same over the bytes of the open file fd, read from its start (its
+// offset is left alone): the bytes checked are those of the file the caller
+// holds, whatever its path names by now. A descriptor that is not a readable
+// regular file never verifies.
+bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64, int fd);

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -74,6 +76,38 @@ void ReapInBackground(pid_t pid)
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+// Starts program (searched in PATH when it holds no "/") with arguments;
+// 0 or the errno of the failure.
+int Spawn(const std::string& program, const std::vector<std::string>& arguments,
+          const posix_spawn_file_actions_t* actions)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // The child starts with default signal handling and nothing blocked,
+    // whatever this process has set up for itself.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = 0;
+    int result = ::posix_spawnp(&pid, program.c_str(), actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (result != 0)
+        return result;
+    ReapInBackground(pid);
+    return 0;
 }
 
 } // namespace
@@ -148,31 +182,45 @@ int StartProcess(const std::vector<std::string>& arguments)
 {
     if (arguments.empty() || arguments[0].empty())
         return ENOENT;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    return Spawn(arguments[0], arguments, nullptr);
+}
 
-    // The child starts with default signal handling and nothing blocked,
-    // whatever this process has set up for itself.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+TProgramFile OpenProgramFile(const std::string& path)
+{
+    TProgramFile program;
+    // Non-blocking, so a FIFO put in the file's place cannot hold the open.
+    program.File.Reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!program.File.Valid() || ::fstat(program.File.Get(), &st) != 0)
+        program.Error = errno;
+    else if (!S_ISREG(st.st_mode))
+        program.Error = EACCES; // what a start of anything else gives
+    if (program.Error != 0)
+        program.File.Reset();
+    return program;
+}
 
-    pid_t pid = 0;
-    int result = ::posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (result != 0)
-        return result;
-    ReapInBackground(pid);
-    return 0;
+int StartProcess(const TProgramFile& program, const std::vector<std::string>& arguments)
+{
+    if (program.Error != 0)
+        return program.Error;
+    if (arguments.empty())
+        return ENOENT;
+    const int fd = program.File.Get();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if ((st.st_mode & S_IXUSR) == 0 && ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) != 0)
+        return errno;
+    // The child keeps the descriptor open (a dup2 onto itself drops its
+    // close-on-exec there only): a script's interpreter is handed this same
+    // /proc/self/fd path and opens the file through it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    const int result = Spawn("/proc/self/fd/" + std::to_string(fd), arguments, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
 }
 
 std::string SystemErrorText(int code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/UniqueFd.h"
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,22 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments);
 // errno of the failure. A started child is reaped in the background when it
 // ends, so it never lingers as a zombie; the caller does not wait for it.
 int StartProcess(const std::vector<std::string>& arguments);
+
+// A program file opened once, so that the file checked is the file started:
+// its bytes are read, its run bit set and it is started through File, never
+// through its path again. Error is 0, or the errno of an open that failed (a
+// link or a file that is not regular is refused).
+struct TProgramFile {
+    UniqueFd File;
+    int Error = 0;
+};
+TProgramFile OpenProgramFile(const std::string& path);
+
+// Starts the opened program with the given arguments (arguments[0] is only
+// the name the program sees), as StartProcess does. A file without its
+// owner's run bit gets it first, on the file held. Returns 0 or the errno of
+// the failure (the open's own, if it failed).
+int StartProcess(const TProgramFile& program, const std::vector<std::string>& arguments);
 
 // The system's text for an errno code, without trailing blanks, line ends or
 // full stops.

@@ -96,6 +96,69 @@ TEST_F(RunCommandTest, StartsTheProgramWithItsArgumentsAndNoShell)
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// A program opened beforehand is the one that starts, with the line's
+// arguments, even when another file has taken its path since. A script works
+// too: its interpreter reads it through the descriptor the child keeps.
+TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
+{
+    const std::string swapped = sandbox.File("swapped");
+    const std::string marker = sandbox.File("a marker");
+    const struct {
+        const char* what;
+        std::string source;
+        std::string arguments; // after the program
+        std::vector<std::string> recorded;
+    } cases[] = {
+        {"script", SuiteDesktop().Recorder(), "one \"two words\"", {"one", "two words"}},
+        {"binary", "/usr/bin/touch", "\"" + marker + "\"", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string program = sandbox.File("mi programa");
+        std::filesystem::copy_file(c.source, program, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        const TProgramFile opened = OpenProgramFile(program);
+        ASSERT_EQ(opened.Error, 0) << c.what;
+        sandbox.Write("other", "#!/bin/sh\ntouch '" + swapped + "'\n");
+        std::filesystem::permissions(sandbox.File("other"), std::filesystem::perms::owner_all);
+        std::filesystem::rename(sandbox.File("other"), program);
+
+        RunCommand(ui, "\"" + program + "\" " + c.arguments, opened);
+        if (c.recorded.empty()) {
+            EXPECT_TRUE(WaitForFile(marker)) << c.what;
+        } else {
+            ASSERT_TRUE(WaitForFile(record)) << c.what;
+            EXPECT_EQ(ReadRecordedArguments(record), c.recorded) << c.what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(swapped)) << c.what;
+    }
+}
+
+// What cannot be opened as a plain file, marked runnable or started shows
+// the same message as a command that fails.
+TEST_F(RunCommandTest, OpenedProgramThatCannotStartShowsTheSystemError)
+{
+    sandbox.Write("noshebang", "touch \"" + sandbox.File("ran") + "\"\n");
+    sandbox.Write("script", "#!/bin/sh\ntouch \"" + sandbox.File("ran") + "\"\n");
+    std::filesystem::create_symlink(sandbox.File("script"), sandbox.File("link"));
+    const struct {
+        const char* what;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"missing", sandbox.File("no such file"), "CreateProcess. Error: 2 No such file or directory"},
+        {"folder", sandbox.Path().string(), "CreateProcess. Error: 13 Permission denied"},
+        {"link", sandbox.File("link"), "CreateProcess. Error: 40 Too many levels of symbolic links"},
+        {"run bit refused", "/proc/self/status", "CreateProcess. Error: 1 Operation not permitted"},
+        {"script without interpreter", sandbox.File("noshebang"), "CreateProcess. Error: 8 Exec format error"},
+    };
+    for (const auto& c : cases) {
+        ui.ExpectMessage(c.message);
+        RunCommand(ui, "\"" + c.path + "\"", OpenProgramFile(c.path));
+        EXPECT_EQ(ui.PendingBoxes(), 0u) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(sandbox.File("ran")));
+}
+
 TEST_F(RunCommandTest, FinishedChildrenAreReaped)
 {
     for (int i = 0; i < 3; ++i) {

@@ -2,8 +2,12 @@
 #include "support/SigningKey.h"
 
 #include "platform/crypto/Signature.h"
+#include "platform/files/UniqueFd.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,18 +100,32 @@ TEST_F(Ed25519Test, RefusesEveryWrongOrMalformedInput)
 
 TEST_F(Ed25519Test, FileCheckReadsTheWholeFile)
 {
+    // The check goes through a descriptor the caller opened.
+    const auto verifies = [&](const std::string& signature, const std::string& path) {
+        const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        return VerifyEd25519File(key.PublicKeyBase64(), signature, file.Get());
+    };
     std::string big(3 * 1024 * 1024, 'a');
     big.back() = 'z';
     sandbox.Write("setup.sh", big);
     const std::string signature = key.Sign(big);
-    EXPECT_TRUE(VerifyEd25519File(key.PublicKeyBase64(), signature, sandbox.File("setup.sh")));
+    EXPECT_TRUE(verifies(signature, sandbox.File("setup.sh")));
 
     big.back() = 'y';
     sandbox.Write("setup.sh", big);
-    EXPECT_FALSE(VerifyEd25519File(key.PublicKeyBase64(), signature, sandbox.File("setup.sh")));
-    EXPECT_FALSE(VerifyEd25519File(key.PublicKeyBase64(), signature, sandbox.File("missing.sh")));
+    EXPECT_FALSE(verifies(signature, sandbox.File("setup.sh")));
+    EXPECT_FALSE(verifies(signature, sandbox.File("missing.sh")));
     // A folder in place of the file never verifies.
-    EXPECT_FALSE(VerifyEd25519File(key.PublicKeyBase64(), key.Sign(""), sandbox.Path().string()));
+    EXPECT_FALSE(verifies(key.Sign(""), sandbox.Path().string()));
+}
+
+TEST_F(Ed25519Test, FileCheckStartsAtTheFirstByteWhereverTheOffsetIs)
+{
+    sandbox.Write("setup.sh", installer);
+    const UniqueFd file(::open(sandbox.File("setup.sh").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::lseek(file.Get(), 5, SEEK_SET), 5);
+    EXPECT_TRUE(VerifyEd25519File(key.PublicKeyBase64(), key.Sign(installer), file.Get()));
+    EXPECT_EQ(::lseek(file.Get(), 0, SEEK_CUR), 5);
 }
 
 } // namespace

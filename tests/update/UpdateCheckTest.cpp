@@ -1,11 +1,15 @@
+#include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
 #include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"
 #include "support/SigningKey.h"
 
+#include "base/nxlogger.h"
 #include "client/UpdateCheck.h"
 #include "platform/Exception.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,13 @@ protected:
         return t;
     }
 
+    // The check reads the installer through a descriptor opened once.
+    std::string Check(const InstallerTrust& trust) const
+    {
+        const TProgramFile file = OpenProgramFile(sandbox.File("setup.sh"));
+        return CheckInstaller(trust, file.File.Get());
+    }
+
     SigningKey key;
     const std::string installer = "#!/bin/sh\ntouch marker\n";
 };
@@ -135,24 +146,24 @@ TEST_F(CheckInstallerTest, WithAKeyOnlyAGoodSignatureCounts)
     signedOverHttp.VersionSite = "http://127.0.0.1:8080";
     signedOverHttp.VersionFileUrl = "http://127.0.0.1:8080/tarvel/tarvel.ini";
     signedOverHttp.InstallerUrl = signedOverHttp.InstallerFinalUrl = "http://other.example/s.sh";
-    EXPECT_EQ(CheckInstaller(signedOverHttp, sandbox.File("setup.sh")), "");
+    EXPECT_EQ(Check(signedOverHttp), "");
 
     InstallerTrust unsignedOverHttps = secureTrust();
     unsignedOverHttps.PublicKey = key.PublicKeyBase64();
-    EXPECT_NE(CheckInstaller(unsignedOverHttps, sandbox.File("setup.sh")), "");
+    EXPECT_NE(Check(unsignedOverHttps), "");
 
     InstallerTrust otherBytes = signedOverHttp;
     otherBytes.Signature = key.Sign(installer + "\n");
-    EXPECT_NE(CheckInstaller(otherBytes, sandbox.File("setup.sh")), "");
+    EXPECT_NE(Check(otherBytes), "");
 
     InstallerTrust malformed = signedOverHttp;
     malformed.Signature = "####";
-    EXPECT_NE(CheckInstaller(malformed, sandbox.File("setup.sh")), "");
+    EXPECT_NE(Check(malformed), "");
 }
 
 TEST_F(CheckInstallerTest, WithoutAKeyEveryHopMustBeHttpsFromTheSite)
 {
-    EXPECT_EQ(CheckInstaller(secureTrust(), sandbox.File("setup.sh")), "");
+    EXPECT_EQ(Check(secureTrust()), "");
 
     struct Case {
         const char* what;
@@ -169,9 +180,32 @@ TEST_F(CheckInstallerTest, WithoutAKeyEveryHopMustBeHttpsFromTheSite)
     for (const Case& c : cases) {
         InstallerTrust t = secureTrust();
         t.*c.field = c.value;
-        EXPECT_NE(CheckInstaller(t, sandbox.File("setup.sh")), "") << c.what;
+        EXPECT_NE(Check(t), "") << c.what;
     }
 }
+
+// The program log on for one test, its temporary file in the sandbox's
+// "tmp" folder (which must exist), and off again at the end.
+class LogOn {
+public:
+    explicit LogOn(const Sandbox& sandbox) : tmpdir_("TMPDIR", sandbox.File("tmp")), final_(sandbox.File("final.log"))
+    {
+        SetCommandLine({sandbox.File("gestor"), "LOG"});
+        InitLog();
+    }
+    ~LogOn()
+    {
+        FinalLogName = final_;
+        DoneLog();
+        SetCommandLine(std::vector<std::string>{});
+    }
+    LogOn(const LogOn&) = delete;
+    LogOn& operator=(const LogOn&) = delete;
+
+private:
+    EnvGuard tmpdir_;
+    std::string final_;
+};
 
 // What becomes of a downloaded installer, without the update window.
 class StartInstallerTest : public SandboxedTest {
@@ -279,26 +313,89 @@ TEST_F(StartInstallerTest, WithoutAKeyTheRedirectsEndIsCheckedToo)
     }
 }
 
-// An installer whose run bit cannot be set is told of and not started; the
-// program goes on.
-TEST_F(StartInstallerTest, RunBitThatCannotBeSetIsTold)
+// The file checked is the file started: a file put in the installer's place
+// after the check (here while the user reads that the program ends) never
+// runs, and the one checked does, given its run bit.
+TEST_F(StartInstallerTest, FileSwappedAfterTheCheckNeverRuns)
 {
+    const std::string swappedMarker = sandbox.File("cambiado.txt");
+    const struct {
+        const char* what;
+        InstallerTrust trust;
+    } cases[] = {
+        {"trusted by its signature", Signed()},
+        {"trusted by its origin", FromTheSite()},
+    };
+    for (const auto& c : cases) {
+        sandbox.Write("setup.sh", Script());
+        ::chmod(Installer().c_str(), 0644);
+        std::filesystem::remove(Marker());
+        ScriptedUi::Expected ending;
+        ending.Type = MsgType::Information;
+        ending.Text = "El programa finalizará ahora y se ejecutará la instalación de la nueva versión";
+        ending.Answer = ModalResult::OK;
+        ending.OnShow = [&] {
+            sandbox.Write("otro.sh", "#!/bin/sh\necho cambiado > '" + swappedMarker + "'\n");
+            ::chmod(sandbox.File("otro.sh").c_str(), 0755);
+            std::filesystem::rename(sandbox.File("otro.sh"), Installer());
+        };
+        ui.Expect(ending);
+        EXPECT_EQ(StartInstaller(ui, c.trust, {Installer(), "https://www.norvex.example/setup.sh", ""}),
+                  InstallerOutcome::Started)
+            << c.what;
+        EXPECT_TRUE(WaitForFile(Marker())) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(swappedMarker)) << c.what;
+        // The file in the path's place now is left as it was put there.
+        EXPECT_EQ(sandbox.Read("setup.sh"), "#!/bin/sh\necho cambiado > '" + swappedMarker + "'\n") << c.what;
+    }
+}
+
+// An installer that cannot be opened as a plain file, or whose run bit
+// cannot be set, cannot be started: the user sees the start's own message
+// and the program ends all the same.
+TEST_F(StartInstallerTest, InstallerThatCannotBeStartedShowsTheStartsMessage)
+{
+    std::filesystem::create_directory(sandbox.File("carpeta.sh"));
+    std::filesystem::permissions(Installer(), std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(Installer(), sandbox.File("enlace.sh"));
     const struct {
         const char* what;
         std::string path;
-        const char* reason;
+        const char* message;
     } cases[] = {
-        {"gone after the check", sandbox.File("no-existe.sh"), "No existe el fichero o el directorio"},
-        {"the file system refuses", "/proc/self/status", "Operación no permitida"},
+        {"gone after the download", sandbox.File("no-existe.sh"), "CreateProcess. Error: 2 No such file or directory"},
+        {"the file system refuses its run bit", "/proc/self/status", "CreateProcess. Error: 1 Operation not permitted"},
+        {"a folder in its place", sandbox.File("carpeta.sh"), "CreateProcess. Error: 13 Permission denied"},
+        {"a link in its place", sandbox.File("enlace.sh"),
+         "CreateProcess. Error: 40 Too many levels of symbolic links"},
     };
     for (const auto& c : cases) {
-        ui.Expect(MsgType::Error, "No se puede marcar como ejecutable el instalador " + c.path + ": " + c.reason,
-                  ModalResult::OK, mbOK);
+        ExpectEnding();
+        ui.ExpectMessage(c.message);
         EXPECT_EQ(StartInstaller(ui, FromTheSite(), {c.path, "https://www.norvex.example/setup.sh", ""}),
-                  InstallerOutcome::NotExecutable)
+                  InstallerOutcome::Started)
             << c.what;
+        EXPECT_EQ(ui.PendingBoxes(), 0u) << c.what;
     }
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
     EXPECT_FALSE(browser.Started());
+}
+
+// The start is logged as a command line: the installer's path in quotes.
+TEST_F(StartInstallerTest, StartIsLoggedWithTheInstallersPathInQuotes)
+{
+    std::filesystem::create_directories(sandbox.File("tmp"));
+    std::filesystem::create_directories(sandbox.File("mi carpeta"));
+    const std::string installer = sandbox.File("mi carpeta/setup.sh");
+    sandbox.Write("mi carpeta/setup.sh", Script());
+    LogOn log(sandbox);
+    ExpectEnding();
+    EXPECT_EQ(StartInstaller(ui, Signed(), {installer, "http://127.0.0.1:9/setup.sh", ""}), InstallerOutcome::Started);
+    ASSERT_TRUE(WaitForFile(Marker()));
+    const std::string text = sandbox.Read("tmp/" + std::filesystem::path(TempLogName).filename().string());
+    const std::string line = "INFO - Ejecuta comando: cpsw \"" + installer + "\" ";
+    EXPECT_NE(text.find("\r\n" + line), std::string::npos) << text;
+    EXPECT_EQ(text.find("/proc/self/fd"), std::string::npos) << text;
 }
 
 } // namespace
