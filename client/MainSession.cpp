@@ -4,8 +4,8 @@
 #include "client/DownloadReports.h"
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
 #include "platform/net/UrlQuery.h"
 #include "platform/text/NumberFormat.h"
 

@@ -1,7 +1,7 @@
 #include "typedfields/uodat_binary.h"
 
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
 
 #include <algorithm>

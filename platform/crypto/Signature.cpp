@@ -1,6 +1,6 @@
 #include "platform/crypto/Signature.h"
 
-#include "platform/files/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <openssl/evp.h>
 

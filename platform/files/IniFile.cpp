@@ -1,6 +1,6 @@
 #include "platform/files/IniFile.h"
 
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <cerrno>
 #include <climits>
