@@ -1,6 +1,6 @@
 #include "app/TermSignal.h"
 
-#include "platform/system/SessionStop.h"
+#include "platform/net/SessionStop.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -2,9 +2,9 @@
 
 #include "base/aplicacion.h"
 #include "base/nxlogger.h"
+#include "platform/SysUtils.h"
+#include "platform/TempDir.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
-#include "platform/files/TempDir.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Shell.h"

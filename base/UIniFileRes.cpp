@@ -1,6 +1,6 @@
 #include "base/UIniFileRes.h"
 
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <memory>
 

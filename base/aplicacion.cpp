@@ -1,7 +1,7 @@
 #include "base/aplicacion.h"
 
 #include "base/cadenas.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/system/CommandLine.h"
 #include "platform/system/FileVersion.h"
 #include "platform/text/NumberFormat.h"

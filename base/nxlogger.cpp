@@ -2,7 +2,7 @@
 
 #include "base/LibUtils.h"
 #include "base/aplicacion.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/system/CommandLine.h"
 #include "platform/system/Logger.h"
 #include "platform/text/DateTime.h"

@@ -3,8 +3,8 @@
 #include "base/aplicacion.h"
 #include "base/cadenas.h"
 #include "client/HandlerIni.h"
+#include "platform/SysUtils.h"
 #include "platform/data/StringList.h"
-#include "platform/files/SysUtils.h"
 #include "platform/system/NetworkMounts.h"
 #include "platform/text/TextCodec.h"
 

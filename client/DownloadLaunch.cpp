@@ -1,7 +1,7 @@
 #include "client/DownloadLaunch.h"
 
 #include "client/HandlerIni.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/text/TextCodec.h"
 
 TDownloadLaunch PrepareDownload(const TDownloadRequest& request)

@@ -10,9 +10,9 @@
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
 #include "platform/ScopeGuard.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/crypto/Md5.h"
-#include "platform/files/SysUtils.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/TextCodec.h"
 

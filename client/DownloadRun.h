@@ -4,7 +4,7 @@
 #include "platform/data/StringList.h"
 #include "platform/files/DownloadWriter.h"
 #include "platform/net/FtpClient.h"
-#include "platform/net/NetTransfer.h"
+#include "platform/net/NetEvents.h"
 
 #include <chrono>
 #include <cstdint>

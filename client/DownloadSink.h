@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/files/DownloadWriter.h"
-#include "platform/net/NetTransfer.h"
+#include "platform/net/NetEvents.h"
 
 #include <cstddef>
 #include <cstdint>

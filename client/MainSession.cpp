@@ -5,8 +5,8 @@
 #include "client/DownloadTexts.h"
 #include "client/MainFile.h"
 #include "platform/ScopeGuard.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
 #include "platform/net/UrlQuery.h"
 #include "platform/text/NumberFormat.h"
 

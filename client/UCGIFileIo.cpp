@@ -1,10 +1,10 @@
 #include "client/UCGIFileIo.h"
 
 #include "client/DownloadSink.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/crypto/Md5.h"
 #include "platform/data/StringList.h"
-#include "platform/files/SysUtils.h"
 #include "platform/text/NumberFormat.h"
 
 #include <algorithm>

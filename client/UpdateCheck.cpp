@@ -7,12 +7,12 @@
 #include "client/DownloadFolder.h"
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/crypto/Signature.h"
 #include "platform/data/StringList.h"
-#include "platform/files/SysUtils.h"
 #include "platform/net/HttpClient.h"
-#include "platform/net/NetTransfer.h"
+#include "platform/net/UrlQuery.h"
 #include "platform/system/Process.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "client/UserSettings.h"
 
+#include "platform/SysUtils.h"
 #include "platform/crypto/Protect.h"
 #include "platform/files/IniFile.h"
-#include "platform/files/SysUtils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "typedfields/Access.h"
 
 #include "base/aplicacion.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/text/NumberFormat.h"
 #include "typedfields/uodat.h"
 

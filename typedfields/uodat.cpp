@@ -1,7 +1,7 @@
 #include "typedfields/uodat.h"
 
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
 #include "typedfields/listclass.h"
 #include "typedfields/uodat_register.h"

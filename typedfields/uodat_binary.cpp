@@ -1,8 +1,8 @@
 #include "typedfields/uodat_binary.h"
 
 #include "platform/ScopeGuard.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
 
 #include <algorithm>

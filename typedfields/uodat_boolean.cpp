@@ -1,7 +1,7 @@
 #include "typedfields/uodat_boolean.h"
 
 #include "base/cadenas.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <array>
 #include <string_view>

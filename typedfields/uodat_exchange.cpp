@@ -2,8 +2,8 @@
 #include "typedfields/uodat.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
 #include "typedfields/Access.h"
 
 #include <algorithm>

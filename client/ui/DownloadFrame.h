@@ -2,7 +2,7 @@
 
 #include "client/ClientContext.h"
 #include "client/DownloadRun.h"
-#include "platform/net/NetTransfer.h"
+#include "platform/net/NetEvents.h"
 #include "platform/ui/WorkDialog.h"
 
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "client/ui/Main.h"
 
 #include "client/UserSettings.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
-#include "platform/files/SysUtils.h"
 #include "platform/ui/QtText.h"
 
 #include "ui_Main.h"

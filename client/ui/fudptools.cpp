@@ -5,9 +5,9 @@
 #include "base/cadenas.h"
 #include "client/DownloadFolder.h"
 #include "client/DownloadTexts.h"
+#include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/files/DownloadWriter.h"
-#include "platform/files/SysUtils.h"
 #include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
 

@@ -1,7 +1,7 @@
 #include "platform/crypto/Md5.h"
 
-#include "platform/files/SysUtils.h"
-#include "platform/files/UniqueFd.h"
+#include "platform/SysUtils.h"
+#include "platform/UniqueFd.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

@@ -1,9 +1,9 @@
 #include "platform/crypto/Protect.h"
 
+#include "platform/SysUtils.h"
+#include "platform/TempDir.h"
+#include "platform/UniqueFd.h"
 #include "platform/crypto/Base64.h"
-#include "platform/files/SysUtils.h"
-#include "platform/files/TempDir.h"
-#include "platform/files/UniqueFd.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

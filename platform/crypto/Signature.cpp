@@ -1,5 +1,7 @@
 #include "platform/crypto/Signature.h"
 
+#include "platform/UniqueFd.h"
+
 #include <openssl/evp.h>
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/data/DataSet.h"
 
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 TField::TField(TDataSet* dataSet, std::string fieldName) : dataSet_(dataSet), fieldName_(std::move(fieldName)) {}
 

@@ -1,7 +1,7 @@
 #include "platform/data/Streams.h"
 
 #include "platform/ByteOrder.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>

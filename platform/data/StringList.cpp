@@ -1,6 +1,6 @@
 #include "platform/data/StringList.h"
 
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 

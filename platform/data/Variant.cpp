@@ -1,6 +1,6 @@
 #include "platform/data/Variant.h"
 
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/NumberFormat.h"
 

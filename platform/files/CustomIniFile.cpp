@@ -1,7 +1,7 @@
 #include "platform/files/CustomIniFile.h"
 
 #include "platform/Exception.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/text/NumberFormat.h"
 
 namespace {

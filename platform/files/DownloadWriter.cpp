@@ -1,8 +1,8 @@
 #include "platform/files/DownloadWriter.h"
 
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
-#include "platform/files/SysUtils.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
 #include "platform/crypto/Md5.h"
-#include "platform/files/UniqueFd.h"
-#include "platform/net/NetTransfer.h"
+#include "platform/net/NetEvents.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "platform/files/IniFile.h"
 
-#include "platform/files/SysUtils.h"
-#include "platform/files/UniqueFd.h"
+#include "platform/SysUtils.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,6 @@
 #include "platform/net/FtpClient.h"
 
+#include "platform/net/NetTransfer.h"
 #include "platform/net/UrlQuery.h"
 
 #include <ostream>

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "platform/net/NetTransfer.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/NetEvents.h"
 
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
+
+class NetTransfer;
 
 // FTP client: connect with log-in, change folder, retrieve a file into a
 // stream (no resume), abort, disconnect. Active mode and binary transfer by

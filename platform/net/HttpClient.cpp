@@ -1,6 +1,9 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ScopeGuard.h"
 
+#include "platform/net/NetTransfer.h"
+#include "platform/net/UrlQuery.h"
+
 #include <ostream>
 
 HttpClient::HttpClient() : transfer_(std::make_unique<NetTransfer>(NetTransfer::Kind::Http, *this))
@@ -12,6 +15,11 @@ HttpClient::HttpClient() : transfer_(std::make_unique<NetTransfer>(NetTransfer::
 }
 
 HttpClient::~HttpClient() = default;
+
+void HttpClient::HeaderListFree::operator()(curl_slist* list) const
+{
+    curl_slist_free_all(list);
+}
 
 void HttpClient::AddHeader(HeaderList& list, const std::string& line)
 {

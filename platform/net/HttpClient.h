@@ -1,11 +1,16 @@
 #pragma once
 
-#include "platform/net/NetTransfer.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/NetEvents.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
+
+class NetTransfer;
+struct curl_slist;
 
 // The request fields of one HTTP request.
 struct HttpRequestFields {
@@ -75,7 +80,7 @@ public:
 
 private:
     struct HeaderListFree {
-        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+        void operator()(curl_slist* list) const;
     };
     using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
 

@@ -1,8 +1,8 @@
 #include "platform/net/NetTransfer.h"
 #include "platform/ScopeGuard.h"
 
-#include "platform/files/SysUtils.h"
-#include "platform/system/SessionStop.h"
+#include "platform/SysUtils.h"
+#include "platform/net/SessionStop.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -31,24 +31,6 @@ void GlobalInit()
 {
     static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)done;
-}
-
-struct UrlCleanup {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
-// Part of a URL through libcurl's own parser, so we read it as it will.
-std::string UrlPart(const std::string& url, CURLUPart part, unsigned flags)
-{
-    const std::unique_ptr<CURLU, UrlCleanup> handle(curl_url());
-    std::string result;
-    if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        char* value = nullptr;
-        if (curl_url_get(handle.get(), part, &value, flags) == CURLUE_OK && value)
-            result = value;
-        curl_free(value);
-    }
-    return result;
 }
 
 // How libcurl refused an option.
@@ -98,27 +80,6 @@ const char* StatusText(TIdStatus status)
 }
 
 } // namespace
-
-std::string urlOrigin(const std::string& url)
-{
-    const std::string scheme = UrlPart(url, CURLUPART_SCHEME, 0);
-    const std::string host = UrlPart(url, CURLUPART_HOST, 0);
-    const std::string port = UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (scheme.empty() || host.empty() || port.empty())
-        return {};
-    return LowerCase(scheme) + "://" + LowerCase(host) + ":" + port;
-}
-
-bool sameOrigin(const std::string& a, const std::string& b)
-{
-    const std::string origin = urlOrigin(a);
-    return !origin.empty() && origin == urlOrigin(b);
-}
-
-std::string urlHost(const std::string& url)
-{
-    return UrlPart(url, CURLUPART_HOST, 0);
-}
 
 // Declared only for tests (tests/support): the program itself trusts the
 // system's authorities alone. Verification stays on either way.

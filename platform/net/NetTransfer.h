@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Exception.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/NetEvents.h"
 
 #include <curl/curl.h>
 
@@ -11,64 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Statuses of a network client's connection, as the windows show them.
-enum class TIdStatus { hsResolving, hsConnecting, hsConnected, hsDisconnecting, hsDisconnected };
-enum class TWorkMode { wmRead, wmWrite };
-
-// The events every network client raises, always on the calling thread and
-// never from inside libcurl, so a handler may process window messages and
-// call Disconnect().
-struct NetEvents {
-    std::function<void(TIdStatus status, const std::string& text)> OnStatus;
-    // The announced length of what follows; -1 when none was announced.
-    std::function<void(TWorkMode mode, std::int64_t countMax)> OnWorkBegin;
-    std::function<void(TWorkMode mode, std::int64_t count)> OnWork;
-    std::function<void(TWorkMode mode)> OnWorkEnd;
-};
-
-// Receives the body of a transfer piece by piece.
-using DataSink = std::function<void(const char* data, std::size_t size)>;
-
-// The clock a transfer reads its read time-out and its event cadence from.
-using NetClock = std::function<std::chrono::steady_clock::time_point()>;
-
-// Failures of the network layer. Their messages name the server's host at
-// most: never the path, the query or an account.
-GD_DECLARE_EXCEPTION(ENetError, Exception)
-// No byte arrived within the read time-out, or the connect time-out ran out.
-GD_DECLARE_EXCEPTION(ENetTimeout, ENetError)
-// The client was disconnected (or aborted) while the transfer was at work.
-GD_DECLARE_EXCEPTION(ENetClosed, ENetError)
-// A second request started while one is at work on the same client.
-GD_DECLARE_EXCEPTION(ENetBusy, ENetError)
-// The FTP server refused the user name or the password.
-GD_DECLARE_EXCEPTION(EFtpLoginError, ENetError)
-// The FTP server has no such folder (or refused to enter it).
-GD_DECLARE_EXCEPTION(EFtpFolderError, ENetError)
-// The FTP server has no such file.
-GD_DECLARE_EXCEPTION(EFtpFileError, ENetError)
-
-// An answer of the HTTP server with an error status (or an unfollowed redirect).
-class EHttpError : public ENetError {
-public:
-    EHttpError(std::string message, long responseCode) : ENetError(std::move(message)), responseCode_(responseCode) {}
-    const char* ClassName() const noexcept override { return "EHttpError"; }
-    long ResponseCode() const noexcept { return responseCode_; }
-
-private:
-    long responseCode_;
-};
-
-// The scheme, host and port of a URL, in lower case with the scheme's default
-// port filled in ("http://host:80"); empty when the URL cannot be parsed
-// strictly or has no scheme or host.
-std::string urlOrigin(const std::string& url);
-// Both URLs have an origin and it is the same one; an address without an
-// origin matches none, not even another such address.
-bool sameOrigin(const std::string& a, const std::string& b);
-// The host name of a URL, or the empty text.
-std::string urlHost(const std::string& url);
 
 // Raises ENetError naming an option libcurl refused: one an older library
 // does not know, or a value it does not take. A request never goes out
@@ -133,7 +76,7 @@ public:
     // failure; for HTTP a status that is not 2xx raises EHttpError. A request
     // that raises no work events (WithWork off, or no OnWork handler) ends
     // with ENetClosed, as if disconnected, within one wait of its loop once
-    // the session's stop is requested (platform/system/SessionStop.h).
+    // the session's stop is requested (platform/net/SessionStop.h).
     void Run(const std::string& host, const NetRunOptions& options, const DataSink& sink);
 
     bool Busy() const { return busy_; }

@@ -45,6 +45,16 @@ private:
 // a mail address with "@" added to it.
 std::string percentEncode(std::string_view text, const PlainBytes& plain = PlainBytes::Unreserved());
 
+// The scheme, host and port of a URL, in lower case with the scheme's default
+// port filled in ("http://host:80"); empty when the URL cannot be parsed
+// strictly or has no scheme or host.
+std::string urlOrigin(const std::string& url);
+// Both URLs have an origin and it is the same one; an address without an
+// origin matches none, not even another such address.
+bool sameOrigin(const std::string& a, const std::string& b);
+// The host name of a URL, or the empty text.
+std::string urlHost(const std::string& url);
+
 // A URL query built from its parts: each name and value is percent-encoded
 // as it is put in, so the server decodes exactly what was given, whatever
 // "&", "=", "+", "%" or "#" a value holds.

@@ -1,6 +1,6 @@
 #include "platform/system/FileVersion.h"
 
-#include "platform/files/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <cstring>
 #include <elf.h>

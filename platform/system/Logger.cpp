@@ -1,6 +1,6 @@
 #include "platform/system/Logger.h"
 
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "platform/system/Registry.h"
 
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/system/Shell.h"
 
 #include <cstdlib>

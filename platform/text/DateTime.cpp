@@ -1,7 +1,7 @@
 #include "platform/text/DateTime.h"
 
 #include "platform/Exception.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <cmath>
 #include <ctime>

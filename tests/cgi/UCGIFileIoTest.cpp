@@ -2,8 +2,8 @@
 
 #include "client/DownloadReports.h"
 #include "client/ServerSettings.h"
+#include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
-#include "platform/files/SysUtils.h"
 #include "support/SampleServers.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedUi.h"

@@ -3,7 +3,7 @@
 #include "client/DownloadTexts.h"
 #include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "support/FileSizeLimit.h"
 
 #include <QTest>

@@ -5,8 +5,8 @@
 #include "client/ServerSettings.h"
 #include "client/UCGIFileIo.h"
 #include "client/ui/UWebDownload.h"
+#include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
-#include "platform/files/SysUtils.h"
 
 #include <gtest/gtest.h>
 

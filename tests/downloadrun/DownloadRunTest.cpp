@@ -5,8 +5,8 @@
 #include "client/DownloadRun.h"
 #include "client/DownloadTexts.h"
 #include "client/ServerSettings.h"
+#include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
-#include "platform/files/SysUtils.h"
 #include "support/FileSizeLimit.h"
 #include "support_download/DownloadServers.h"
 

@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 
+#include "platform/SysUtils.h"
 #include "platform/files/IniFile.h"
-#include "platform/files/SysUtils.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "base/UIniFileRes.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 GD_FUZZ_ENTRY
 {

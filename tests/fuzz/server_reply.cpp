@@ -9,7 +9,7 @@
 #include "base/cadenas.h"
 #include "client/DownloadReports.h"
 #include "client/UCGIFileIo.h"
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 #include "platform/text/NumberFormat.h"
 
 namespace {

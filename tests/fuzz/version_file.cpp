@@ -7,8 +7,8 @@
 #include "base/LibUtils.h"
 #include "base/UIniFileRes.h"
 #include "client/UpdateCheck.h"
+#include "platform/SysUtils.h"
 #include "platform/crypto/Signature.h"
-#include "platform/files/SysUtils.h"
 
 namespace {
 

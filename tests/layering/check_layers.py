@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
-"""check_layers.py [source root]: fails when an include points up the layers.
+"""check_layers.py [source root]: fails when an include or a link edge points
+up the layers.
 
 The rules are the table of docs/ARCHITECTURE.md that follows "Every include
 and link edge points down this list": a target may include itself, what its
 "may include and link" column names, and what those targets may include in
-turn; Qt only where some of them name Qt and "never" does not. Each source
-belongs to the target of its folder; a test-support folder belongs to the
-layer whose helpers it holds, and production code never includes it.
+turn; Qt only where some of them name Qt and "never" does not. The table after
+"Inside `platform`" orders platform's concerns: each includes only itself and
+the rows above it.
+
+Every source and header under the root belongs to a layer, or the check
+fails: a library's folder, a test-support folder (the layer whose helpers it
+holds; production code never includes it), or a test program (a suite's
+folder, a file a CMake program names), which may include what the libraries
+it links may. Every include of a project file counts, however it is written:
+"quoted", <angled>, or relative to the including file. Every link edge of the
+CMakeLists files is checked against the same table.
 """
 import re
 import sys
 from pathlib import Path
 
 TABLE_LEAD = "Every include and link edge points down this list"
+CONCERN_LEAD = "Inside `platform`"
 
-# Folder (or file-name prefix) -> target; the longest match wins, so any
-# sub-folder of platform/ other than ui/ is `platform`.
+# Folder (or file-name prefix) -> target; the longest match wins.
 LIBRARY_FOLDERS = {
     "platform/": "platform",
     "platform/ui/": "platform_qt",
@@ -25,7 +34,7 @@ LIBRARY_FOLDERS = {
     "client/ui/": "client_ui",
     "app/": "app",
 }
-# Test helpers, each library at the layer it serves.
+# Test helpers, each at the layer it serves.
 SUPPORT_FOLDERS = {
     "tests/support/": "platform",
     "tests/support_typedfields/": "typedfields",
@@ -33,12 +42,33 @@ SUPPORT_FOLDERS = {
     "tests/support_download/": "client",
     "tests/support_qt/": "platform_qt",
     "tests/support_qt/MainWindowTest.": "client_ui",
+    # Every suite's main(): the plain one and the one that starts Qt.
+    "tests/main/main_plain.": "platform",
+    "tests/main/main_qt.": "platform_qt",
+    "tests/fuzz/FuzzSupport.": "platform",
+    "tests/fuzz/ShowField.": "typedfields",
 }
-# Where a quoted include is looked for, after the including file's folder.
+# The CMake libraries of those helpers.
+SUPPORT_LIBRARIES = {
+    "testsupport": "platform",
+    "testsupport_typedfields": "typedfields",
+    "testsupport_client": "client",
+    "testsupport_download": "client",
+    "testsupport_qt": "platform_qt",
+    "testsupport_main": "client_ui",
+    "fuzz_support": "platform",
+}
+# What gd_suite links besides its LIBS; with QT also the Qt platform.
+SUITE_LINKS = ["testsupport"]
+SUITE_QT_LINKS = ["platform_qt", "Qt6::Widgets", "Qt6::Test"]
+FUZZ_LINKS = ["fuzz_support"]
+# Where an include is looked for: a quoted one first beside its file.
 INCLUDE_ROOTS = ["", "tests/"]
+SOURCE_SUFFIXES = (".cpp", ".h", ".hpp", ".cc", ".cxx", ".hh")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^Qt|^Q[A-Z]")
+QT_LIBRARY = re.compile(r"^Qt\d*::")
 FORM_HEADER = re.compile(r"^ui_(\w+)\.h$")
 
 
@@ -54,19 +84,23 @@ class Rule:
         return f"`{self.target}` may include and link: {self.may}; never: {self.never or '-'}"
 
 
-def read_rules(doc):
-    lines = doc.read_text(encoding="utf-8").splitlines()
-    start = next((i for i, line in enumerate(lines) if TABLE_LEAD in line), None)
+def table_after(lines, lead, doc):
+    start = next((i for i, line in enumerate(lines) if lead in line), None)
     if start is None:
-        sys.exit(f"{doc}: no line with \"{TABLE_LEAD}\"")
+        sys.exit(f"{doc}: no line with \"{lead}\"")
     rows = []
     for line in lines[start + 1:]:
         if line.startswith("|"):
             rows.append([cell.strip() for cell in line.strip().strip("|").split("|")])
         elif rows:
             break
+    return rows[2:]  # the header and its rule line
+
+
+def read_rules(doc):
+    lines = doc.read_text(encoding="utf-8").splitlines()
     rules = {}
-    for cells in rows[2:]:  # the header and its rule line
+    for cells in table_after(lines, TABLE_LEAD, doc):
         if len(cells) != 3:
             sys.exit(f"{doc}: a layer row needs three columns: {cells}")
         names = re.findall(r"`([^`]+)`", cells[0])
@@ -75,7 +109,7 @@ def read_rules(doc):
         rules[names[0]] = Rule(names[0], cells[1], cells[2])
     if not rules:
         sys.exit(f"{doc}: the layer table has no rows")
-    for folder_target in set(LIBRARY_FOLDERS.values()) | set(SUPPORT_FOLDERS.values()):
+    for folder_target in set(LIBRARY_FOLDERS.values()) | set(SUPPORT_FOLDERS.values()) | set(SUPPORT_LIBRARIES.values()):
         if folder_target not in rules:
             sys.exit(f"{doc}: the layer table has no row for `{folder_target}`")
 
@@ -107,11 +141,219 @@ def read_rules(doc):
             sys.exit(f"{doc}: `{target}` reaches {sorted(reach & forbidden)} through its links and also never may")
         never_qt = re.search(r"\bQt\b", rule.never) is not None
         rule.qt = not never_qt and any(re.search(r"\bQt\b|all of them", rules[t].may) for t in reach if t in rules)
-    return rules
+    concerns = []
+    for cells in table_after(lines, CONCERN_LEAD, doc):
+        names = re.findall(r"`platform/([^`]*)`", cells[0])
+        if len(names) != 1:
+            sys.exit(f"{doc}: a row of platform's concerns names no folder: {cells}")
+        concerns.append(names[0].strip("/"))
+    if not concerns or concerns[0] != "":
+        sys.exit(f"{doc}: the table of platform's concerns starts with `platform/` itself")
+    return rules, concerns
 
 
-def owner(path):
-    """(target, is test support) of a path relative to the root, or None."""
+class Owner:
+    """Who a source belongs to, and so what it may include."""
+
+    def __init__(self, name, allowed, qt, test, rule_text):
+        self.name = name
+        self.allowed = allowed
+        self.qt = qt
+        self.test = test
+        self.rule_text = rule_text
+
+
+def library_owner(rules, target, test):
+    rule = rules[target]
+    return Owner(target, rule.allowed, rule.qt, test, rule.text())
+
+
+# --- CMake ---------------------------------------------------------------
+
+def cmake_commands(text):
+    """(command, arguments) of a CMakeLists text, comments and quotes read as CMake does."""
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == "#":
+            i = text.find("\n", i)
+            i = n if i < 0 else i
+        elif c.isalpha() or c == "_":
+            j = i
+            while j < n and (text[j].isalnum() or text[j] == "_"):
+                j += 1
+            name, k = text[i:j], j
+            while k < n and text[k] in " \t":
+                k += 1
+            if k >= n or text[k] != "(":
+                i = j
+                continue
+            args, word, depth, k = [], "", 1, k + 1
+            while k < n and depth:
+                c = text[k]
+                if c == '"':
+                    end = k + 1
+                    while end < n and text[end] != '"':
+                        end += 2 if text[end] == "\\" else 1
+                    word += text[k + 1:end]
+                    k = end + 1
+                    continue
+                if c == "#" and not word:
+                    k = text.find("\n", k)
+                    k = n if k < 0 else k
+                    continue
+                if c == "(":
+                    depth += 1
+                elif c == ")":
+                    depth -= 1
+                if c.isspace() or c in "()":
+                    if word:
+                        args.append(word)
+                    word = ""
+                else:
+                    word += c
+                k += 1
+            if word:
+                args.append(word)
+            yield name.lower(), args
+            i = k
+        else:
+            i += 1
+
+
+def keyword_lists(args, keywords):
+    """The values after each keyword of a cmake_parse_arguments call."""
+    found, key = {}, None
+    for arg in args:
+        if arg in keywords:
+            key = arg
+            found.setdefault(key, [])
+        elif key:
+            found[key].append(arg)
+    return found
+
+
+class Target:
+    def __init__(self, name, kind, lists):
+        self.name = name
+        self.kind = kind  # "library" or "program"
+        self.lists = lists  # the CMakeLists that makes it
+        self.links = []
+        self.sources = []  # files it names, relative to the root
+        self.folder = None  # a suite: every source of this folder
+
+
+def read_targets(root, lists_files):
+    targets = {}
+
+    def path_of(folder, arg):
+        arg = arg.replace("${CMAKE_CURRENT_SOURCE_DIR}", str(root / folder)).replace("${PROJECT_SOURCE_DIR}", str(root))
+        if "$" in arg or not arg.endswith(SOURCE_SUFFIXES):
+            return None
+        full = (root / folder / arg).resolve() if not arg.startswith("/") else Path(arg).resolve()
+        return full.relative_to(root).as_posix() if root in full.parents else None
+
+    for lists in lists_files:
+        folder = lists.parent.relative_to(root).as_posix()
+        folder = "" if folder == "." else folder
+        where = lists.relative_to(root).as_posix()
+        for command, args in cmake_commands(lists.read_text(encoding="utf-8")):
+            if not args or "$" in args[0]:
+                continue  # the helper functions' own bodies
+            name = args[0]
+            if command == "gd_library":
+                target = targets[name] = Target(name, "library", where)
+                lists_ = keyword_lists(args[1:], {"DIR", "SUBDIRS", "PUBLIC_LIBS", "PRIVATE_LIBS", "EXCLUDE"})
+                target.links += lists_.get("PUBLIC_LIBS", []) + lists_.get("PRIVATE_LIBS", [])
+            elif command in ("add_library", "add_executable"):
+                if "ALIAS" in args or "IMPORTED" in args:
+                    continue
+                target = targets[name] = Target(name, "library" if command == "add_library" else "program", where)
+                target.sources += [p for p in (path_of(folder, a) for a in args[1:]) if p]
+            elif command == "gd_suite":
+                target = targets[name] = Target(name, "program", where)
+                lists_ = keyword_lists(args[1:], {"QT", "TIMEOUT", "LIBS"})
+                target.links += lists_.get("LIBS", []) + SUITE_LINKS + (SUITE_QT_LINKS if "QT" in lists_ else [])
+                target.folder = folder
+            elif command == "gd_fuzz_target":
+                target = targets["fuzz_" + name] = Target("fuzz_" + name, "program", where)
+                target.links += keyword_lists(args[1:], {"LIBS"}).get("LIBS", []) + FUZZ_LINKS
+                target.sources.append(f"{folder}/{name}.cpp")
+            elif command == "target_link_libraries" and name in targets:
+                targets[name].links += [a for a in args[1:] if a not in ("PUBLIC", "PRIVATE", "INTERFACE")]
+            elif command == "target_sources" and name in targets:
+                targets[name].sources += [p for p in (path_of(folder, a) for a in args[1:]) if p]
+    return targets
+
+
+def target_layer(name):
+    """The layer a CMake library stands for, and whether it is test support."""
+    if name in SUPPORT_LIBRARIES:
+        return SUPPORT_LIBRARIES[name], True
+    return name, False
+
+
+def check_links(rules, targets):
+    """Faults of the link edges, and each program's owner (what it may include)."""
+    faults, programs = [], {}
+    for target in targets.values():
+        layer, support = target_layer(target.name)
+        own_rule = rules.get(layer) if target.kind == "library" or layer in rules else None
+        if target.kind == "library" and own_rule is None:
+            faults.append(f"{target.lists}: library `{target.name}` is in no row of the layer table")
+            continue
+        allowed, qt = set(own_rule.allowed) if own_rule else set(), own_rule.qt if own_rule else False
+        for link in target.links:
+            if link.startswith("$") or link.startswith("-"):
+                continue
+            edge = f"{target.lists}: `{target.name}` links `{link}`"
+            if QT_LIBRARY.match(link):
+                if own_rule and not own_rule.qt:
+                    faults.append(f"{edge}: Qt in target `{layer}` (rule: {own_rule.text()})")
+                qt = qt or own_rule is None
+                continue
+            if "::" in link:
+                continue  # a library from outside the project
+            if link not in targets and link not in rules and link not in SUPPORT_LIBRARIES:
+                faults.append(f"{edge}, a target the layer table does not name")
+                continue
+            other, other_support = target_layer(link)
+            if other not in rules:
+                faults.append(f"{edge}, a target the layer table does not name")
+            elif own_rule is None:
+                allowed |= rules[other].allowed
+                qt = qt or rules[other].qt
+            elif other_support and not support:
+                faults.append(f"{edge}: target `{layer}` links test support")
+            elif other not in own_rule.allowed:
+                faults.append(f"{edge}, which is not below it (rule: {own_rule.text()})")
+        if target.kind == "program" and own_rule is None:
+            programs[target.name] = Owner(target.name, allowed, qt, True,
+                                          f"`{target.name}` may include what it links: {sorted(allowed) or '-'}")
+    return faults, programs
+
+
+# --- Sources -------------------------------------------------------------
+
+def project_sources(root):
+    """Every source and header under the root, build trees and hidden folders aside."""
+    found, todo = [], [root]
+    while todo:
+        folder = todo.pop()
+        if (folder / "CMakeCache.txt").exists():
+            continue
+        for entry in sorted(folder.iterdir()):
+            if entry.name.startswith("."):
+                continue
+            if entry.is_dir():
+                todo.append(entry)
+            elif entry.suffix in SOURCE_SUFFIXES and entry.is_file():
+                found.append(entry)
+    return sorted(found)
+
+
+def folder_owner(path):
+    """(target, is test support) of a path by the folder tables, or None."""
     best = None
     for table, support in ((LIBRARY_FOLDERS, False), (SUPPORT_FOLDERS, True)):
         for prefix, target in table.items():
@@ -120,9 +362,16 @@ def owner(path):
     return best and best[1:]
 
 
-def resolve(root, source, header):
-    """The project file a quoted include names, relative to the root, or None."""
-    for base in [source.parent] + [root / r for r in INCLUDE_ROOTS]:
+def concern(path):
+    """Platform's concern of a path: its sub-folder, "" at the top."""
+    parts = path.split("/")
+    return parts[1] if len(parts) > 2 else ""
+
+
+def resolve(root, source, header, quote):
+    """The project file an include names, relative to the root, or None."""
+    bases = ([source.parent] if quote == '"' else []) + [root / r for r in INCLUDE_ROOTS]
+    for base in bases:
         candidate = (base / header).resolve()
         if candidate.is_file() and root in candidate.parents:
             return candidate.relative_to(root).as_posix()
@@ -130,18 +379,45 @@ def resolve(root, source, header):
 
 
 def check(root):
-    rules = read_rules(root / "docs" / "ARCHITECTURE.md")
-    folders = {prefix[: prefix.rindex("/")] for prefix in list(LIBRARY_FOLDERS) + list(SUPPORT_FOLDERS)}
-    sources = sorted({p for folder in folders for p in (root / folder).rglob("*")
-                      if p.suffix in (".cpp", ".h") and p.is_file()})
-    faults, checked = [], 0
+    root = Path(root).resolve()
+    rules, concerns = read_rules(root / "docs" / "ARCHITECTURE.md")
+    lists_files = sorted(p for p in project_sources_lists(root))
+    targets = read_targets(root, lists_files)
+    faults, programs = check_links(rules, targets)
+
+    owners = {}
+    for target in targets.values():
+        if target.name not in programs:
+            continue
+        for source in target.sources:
+            owners.setdefault(source, []).append(programs[target.name])
+    suite_folders = {t.folder: programs[t.name] for t in targets.values() if t.folder is not None and t.name in programs}
+    sources = project_sources(root)
     for source in sources:
         name = source.relative_to(root).as_posix()
-        own = owner(name)
-        if own is None:
+        own = folder_owner(name)
+        if own:
+            owners[name] = [library_owner(rules, own[0], own[1])]
+        elif name not in owners and name.rsplit("/", 1)[0] in suite_folders:
+            owners[name] = [suite_folders[name.rsplit("/", 1)[0]]]
+
+    def platform_concern(path):
+        own = folder_owner(path)
+        return concern(path) if own == ("platform", False) else None
+
+    checked = 0
+    for source in sources:
+        name = source.relative_to(root).as_posix()
+        folder = name.rsplit("/", 1)[0] if "/" in name else "."
+        if name not in owners:
+            faults.append(f"{name}: folder `{folder}/` is in no row of the layer table of docs/ARCHITECTURE.md "
+                          f"and no CMake program names the file")
             continue
-        target, own_support = own
-        rule = rules[target]
+        own_concern = platform_concern(name)
+        if own_concern is not None and own_concern not in concerns:
+            faults.append(f"{name}: folder `platform/{own_concern}/` is in no row of platform's concerns "
+                          f"in docs/ARCHITECTURE.md")
+            continue
         for number, line in enumerate(source.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
@@ -149,26 +425,51 @@ def check(root):
             checked += 1
             quote, header = match.groups()
             where = f"{name}:{number}: #include {quote}{header}{'>' if quote == '<' else quote}"
-            if quote == "<":
-                if QT_HEADER.match(header) and not rule.qt:
-                    faults.append(f"{where}: Qt in target `{target}` (rule: {rule.text()})")
-                continue
-            form = FORM_HEADER.match(header)
-            if form and (root / "forms" / f"{form.group(1)}.ui").is_file():
-                if "forms" not in rule.allowed:
-                    faults.append(f"{where}: a form in target `{target}` (rule: {rule.text()})")
-                continue
-            path = resolve(root, source, header)
-            other = owner(path) if path else None
-            if other is None:
-                continue
-            other_target, other_support = other
-            if other_support and not own_support:
-                faults.append(f"{where}: target `{target}` includes test support ({path})")
-            elif other_target not in rule.allowed:
-                faults.append(f"{where}: target `{target}` includes `{other_target}` ({path}), "
-                              f"which is not below it (rule: {rule.text()})")
+            for owner in owners[name]:
+                fault = include_fault(root, rules, concerns, owners, source, owner, quote, header, platform_concern)
+                if fault:
+                    faults.append(f"{where}: {fault}")
+                    break
     return faults, checked, len(sources)
+
+
+def project_sources_lists(root):
+    todo, found = [root], []
+    while todo:
+        folder = todo.pop()
+        if (folder / "CMakeCache.txt").exists():
+            continue
+        for entry in folder.iterdir():
+            if entry.name.startswith("."):
+                continue
+            if entry.is_dir():
+                todo.append(entry)
+            elif entry.name == "CMakeLists.txt":
+                found.append(entry)
+    return found
+
+
+def include_fault(root, rules, concerns, owners, source, owner, quote, header, platform_concern):
+    """Why owner's include of header points up, or None."""
+    rule = f"(rule: {owner.rule_text})"
+    form = FORM_HEADER.match(header)
+    if form and (root / "forms" / f"{form.group(1)}.ui").is_file():
+        return None if "forms" in owner.allowed else f"a form in target `{owner.name}` {rule}"
+    path = resolve(root, source, header, quote)
+    if path is None:
+        if quote == "<" and QT_HEADER.match(header) and not owner.qt:
+            return f"Qt in target `{owner.name}` {rule}"
+        return None
+    for other in owners.get(path, []):
+        if other.test and not owner.test:
+            return f"target `{owner.name}` includes test support ({path})"
+        if not other.allowed <= owner.allowed:
+            return f"target `{owner.name}` includes `{other.name}` ({path}), which is not below it {rule}"
+    mine, theirs = platform_concern(source.relative_to(root).as_posix()), platform_concern(path)
+    if mine is not None and theirs is not None and theirs in concerns and concerns.index(theirs) > concerns.index(mine):
+        return (f"`platform/{mine}/` includes `platform/{theirs}/` ({path}), which is not above it "
+                f"in platform's concerns (rule: {' < '.join(('platform/' + c + '/').replace('//', '/') for c in concerns)})")
+    return None
 
 
 def main():
@@ -177,9 +478,9 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layering: {len(faults)} include(s) point up the layers of docs/ARCHITECTURE.md")
+        print(f"layering: {len(faults)} include(s) or link edge(s) point up the layers of docs/ARCHITECTURE.md")
         return 1
-    print(f"layering: {includes} includes of {files} sources follow docs/ARCHITECTURE.md")
+    print(f"layering: {includes} includes of {files} sources and every link edge follow docs/ARCHITECTURE.md")
     return 0
 
 

@@ -1,7 +1,7 @@
 // The session's stop (SIGTERM) ends a request that processes no window
 // message at once, and leaves one with work events to its owner. Every
 // request here would otherwise wait a minute: only the stop ends it early.
-#include "platform/system/SessionStop.h"
+#include "platform/net/SessionStop.h"
 #include "platform/net/FtpClient.h"
 #include "platform/net/HttpClient.h"
 #include "support/SampleServers.h"

@@ -1,4 +1,4 @@
-#include "platform/files/SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include "support/Sandbox.h"
 

@@ -2,8 +2,8 @@
 
 #include "client/DownloadTexts.h"
 #include "client/ServerSettings.h"
+#include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
-#include "platform/files/SysUtils.h"
 #include "support_client/SampleServerSettings.h"
 
 #include <unistd.h>

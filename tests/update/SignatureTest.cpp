@@ -1,8 +1,8 @@
 #include "support/Sandbox.h"
 #include "support/SigningKey.h"
 
+#include "platform/UniqueFd.h"
 #include "platform/crypto/Signature.h"
-#include "platform/files/UniqueFd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/files/TempDir.h"
+#include "platform/TempDir.h"
 
 #include <cerrno>
 #include <cstdlib>

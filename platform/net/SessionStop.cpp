@@ -1,4 +1,4 @@
-#include "platform/system/SessionStop.h"
+#include "platform/net/SessionStop.h"
 
 #include <atomic>
 
