@@ -171,7 +171,4 @@ private:
     // While a sequence is at work the buttons that would start, end or repeat
     // one are ignored, so nothing it uses is freed under it.
     bool FBusy = false;
-
-    // The window tests' harness sets the state a connection would leave.
-    friend class MainWindowTest;
 };

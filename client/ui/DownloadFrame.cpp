@@ -2,6 +2,7 @@
 
 #include "base/LibUtils.h"
 #include "client/ClientContext.h"
+#include "client/DownloadControl.h"
 #include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/SessionEnd.h"
@@ -161,7 +162,15 @@ void TDownloadFrame::SetProgress(int position)
 
 void TDownloadFrame::BitBtnCancelarClick()
 {
-    if (FRun->RunTag() == 0) {
+    Act(RunActionFor(RunPhaseOf(*FRun), TRunInput::StartStop));
+}
+
+void TDownloadFrame::Act(TRunAction action)
+{
+    switch (action) {
+    case TRunAction::None:
+        return;
+    case TRunAction::Start:
         if (!FRun->CheckDirectory())
             return;
         {
@@ -170,9 +179,17 @@ void TDownloadFrame::BitBtnCancelarClick()
         }
         close();
         return;
-    }
-    if (FRun->ConfirmCancel())
+    case TRunAction::AskCancel:
+        if (FRun->ConfirmCancel())
+            close();
+        return;
+    case TRunAction::Cancel:
+        FRun->CancelRun();
+        return;
+    case TRunAction::Close:
         close();
+        return;
+    }
 }
 
 bool TDownloadFrame::FormCloseQuery()
@@ -183,10 +200,7 @@ bool TDownloadFrame::FormCloseQuery()
 void TDownloadFrame::EndSession()
 {
     // The run's end closes the window, as after the cancel button.
-    if (!IsRunning())
-        close();
-    else if (!FRun->Cancelled())
-        FRun->CancelRun();
+    Act(RunActionFor(RunPhaseOf(*FRun), TRunInput::SessionEnd));
 }
 
 void TDownloadFrame::edDirectoryDblClick()
@@ -199,17 +213,9 @@ void TDownloadFrame::edDirectoryDblClick()
 bool TDownloadFrame::FormKeyPress(int key)
 {
     const bool escape = key == Qt::Key_Escape;
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (!escape && !enter)
+    if (!escape && key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
-    if (FRun->RunTag() == 0) {
-        if (escape)
-            close();
-        else
-            BitBtnCancelarClick();
-    } else if (escape) {
-        BitBtnCancelarClick();
-    }
+    Act(RunActionFor(RunPhaseOf(*FRun), escape ? TRunInput::Escape : TRunInput::Enter));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ClientContext.h"
+#include "client/DownloadControl.h"
 #include "client/DownloadRun.h"
 #include "platform/net/NetEvents.h"
 #include "platform/ui/WorkDialog.h"
@@ -109,6 +110,8 @@ protected:
 private:
     // One row per file (at least one), written by the run.
     void FillGrid();
+    // Does what the key and button table decided.
+    void Act(TRunAction action);
 
     TDownloadRun* FRun = nullptr;
     QLabel* FStatusPanel = nullptr;

@@ -63,6 +63,10 @@ public:
 
     // The login fields as they stand.
     TLoginFields LoginFields() const;
+    // The connection; its state is the session's, read through its const
+    // accessors and changed only by its routines.
+    TMainSession& GetSession() { return Session; }
+    const TMainSession& GetSession() const { return Session; }
     // The self-update as the version check starts it: the update window.
     static TUpdateRunner UpdateRunner(ClientContext& context);
 
@@ -106,9 +110,6 @@ private:
     bool FUseHttp = true;
     std::string FAutoFile;
     std::string FDownloadDir;
-
-    // The window tests' harness reaches the controls and the state.
-    friend class MainWindowTest;
 };
 
 // The program's one main window while it runs; nullptr otherwise.

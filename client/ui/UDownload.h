@@ -21,11 +21,10 @@ public:
     TFDownload(ClientContext& ctx, const TDownloadInputs& inputs, TFileList files, QWidget* owner = nullptr);
     ~TFDownload() override;
 
+    // The run's FTP component, to look at: its connection and account.
+    const FtpClient& IdFTP() const { return FRunFtp.IdFTP; }
+
 private:
     TFtpDownloadRun FRunFtp;
     std::unique_ptr<Forms::Ui_FDownload> form_;
-
-public:
-    // The run's FTP component; its events run the progress handlers.
-    FtpClient& IdFTP = FRunFtp.IdFTP;
 };

@@ -42,7 +42,7 @@ void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std:
     if (!window.DownloadUpdate(URL, Dir))
         return;
     window.hide();
-    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.HTTP.EffectiveUrl()}) !=
+    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.EffectiveUrl()}) !=
         InstallerOutcome::Started)
         return;
     // Ends the message loop once the handler that checked the version has

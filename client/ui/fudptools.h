@@ -50,11 +50,8 @@ public:
     // connection does.
     void EndSession() override;
 
-    HttpClient HTTP;
-    QLabel* lbFile = nullptr;
-    QProgressBar* pbzeplo = nullptr;
-    QLabel* lbzeplot = nullptr;
-    QLabel* lbzeplod = nullptr;
+    // Where the installer came from, after the server's redirects.
+    std::string EffectiveUrl() const { return HTTP.EffectiveUrl(); }
 
 private:
     // The folder the installer goes into; empty when the user cancelled.
@@ -65,4 +62,10 @@ private:
     ClientContext& context_;
     std::string FTargetPath;
     std::unique_ptr<Forms::Ui_fudptoolsIo> form_;
+    HttpClient HTTP;
+    // The form's controls, by the names it gives them.
+    QLabel* lbFile = nullptr;
+    QProgressBar* pbzeplo = nullptr;
+    QLabel* lbzeplot = nullptr;
+    QLabel* lbzeplod = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "MainFormFixture.h"
 
 #include "platform/ui/QtText.h"
+#include "support/MakerSite.h"
 #include "support_qt/ModalDriver.h"
 
 #include <QApplication>
@@ -87,9 +88,12 @@ TEST_F(MainFormTest, NotConnectedStateAtStart)
     EXPECT_EQ(controls->lbProg->count(), 0);
     EXPECT_TRUE(controls->mmConex->toPlainText().isEmpty());
     EXPECT_FALSE(controls->cbhttp->isVisible());
-    EXPECT_TRUE(UseHttp());
-    EXPECT_EQ(controls->btnConect->icon().cacheKey(), Glyphs().at(1).cacheKey());
     EXPECT_EQ(window.focusWidget(), controls->lbProg);
+    // The connect glyph is the one "&Conectar" shows.
+    const qint64 startGlyph = controls->btnConect->icon().cacheKey();
+    window.SetConnectButton(true);
+    EXPECT_EQ(controls->btnConect->icon().cacheKey(), startGlyph);
+    EXPECT_EQ(Stored("DATOSDEF", "HTTPPROTOCOL"), "S");
 }
 
 TEST_F(MainFormTest, LayoutSizesAndFieldSettings)
@@ -145,14 +149,17 @@ TEST_F(MainFormTest, TabGoesFromSerialToUserToPassword)
 TEST_F(MainFormTest, ConnectButtonSwapsCaptionAndGlyph)
 {
     TMainForm& window = Create();
-    ASSERT_EQ(Glyphs().size(), 2);
-    EXPECT_NE(Glyphs()[0].cacheKey(), Glyphs()[1].cacheKey());
+    const qint64 connectGlyph = controls->btnConect->icon().cacheKey();
     window.SetConnectButton(false);
     EXPECT_EQ(controls->btnConect->text(), "&Desconectar");
-    EXPECT_EQ(controls->btnConect->icon().cacheKey(), Glyphs()[0].cacheKey());
+    const qint64 disconnectGlyph = controls->btnConect->icon().cacheKey();
+    EXPECT_FALSE(controls->btnConect->icon().isNull());
+    EXPECT_NE(disconnectGlyph, connectGlyph);
     window.SetConnectButton(true);
     EXPECT_EQ(controls->btnConect->text(), "&Conectar");
-    EXPECT_EQ(controls->btnConect->icon().cacheKey(), Glyphs()[1].cacheKey());
+    EXPECT_EQ(controls->btnConect->icon().cacheKey(), connectGlyph);
+    window.SetConnectButton(false);
+    EXPECT_EQ(controls->btnConect->icon().cacheKey(), disconnectGlyph);
 }
 
 struct ExitCase {
@@ -168,7 +175,19 @@ void PrintTo(const ExitCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ExitTest : public MainFormTest, public ::testing::WithParamInterface<ExitCase> {};
+// The main window on the sample maker site, so a test can connect.
+class SiteMainFormTest : public MainFormTest {
+protected:
+    static void SetUpTestSuite() { SuiteSite::Start(); }
+    static void TearDownTestSuite() { SuiteSite::Stop(); }
+    void SetUp() override
+    {
+        SuiteSite::Reset();
+        WriteServerSettings(SuiteSite::Get().BaseUrl());
+    }
+};
+
+class ExitTest : public SiteMainFormTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitTest, SalirAsksOnlyWhileConnected)
 {
@@ -176,7 +195,8 @@ TEST_P(ExitTest, SalirAsksOnlyWhileConnected)
     TMainForm& window = Create();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    SetConnected(c.connected);
+    if (c.connected)
+        ConnectAsCustomer();
     if (c.asked)
         ui.Expect(MsgType::Confirmation, "Está seguro que desea salir y cerrar la conexión", c.answer, mbOK | mbCancel);
     controls->btnSalir->click();
@@ -190,12 +210,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitTest,
                                            ExitCase{"ConnectedCancel", true, true, ModalResult::Cancel, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainFormTest, CloseBoxNeverAsksEvenWhileConnected)
+TEST_F(SiteMainFormTest, CloseBoxNeverAsksEvenWhileConnected)
 {
     TMainForm& window = Create();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    SetConnected(true);
+    ConnectAsCustomer();
+    ASSERT_TRUE(ui.Boxes().empty());
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(ui.Boxes().empty());

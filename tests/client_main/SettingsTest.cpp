@@ -40,23 +40,21 @@ TEST_F(MainFormTest, FirstStartCreatesTheFileWithOnlyUrlIniAndStartsEmpty)
     EXPECT_EQ(text(controls->edNumSerie), "");
     EXPECT_EQ(text(controls->edUsername), "");
     EXPECT_EQ(text(controls->edPassword), "");
-    EXPECT_FALSE(UseHttp()) << "the web box, once shown, is not ticked";
-    EXPECT_NE(Settings(), nullptr);
+    // The file is open for the end, and the web box, once shown, is not ticked.
+    EXPECT_EQ(Stored("DATOSDEF", "HTTPPROTOCOL"), "");
 }
 
 TEST_F(MainFormTest, FirstStartWithSnShowsItAndStoresEverythingAtTheEnd)
 {
     Create({"SN=12-34-56-78", "FICHERO=utiles/setup.exe"});
     EXPECT_EQ(text(controls->edNumSerie), "12-34-56-78");
-    EXPECT_EQ(AutoFile(), "utiles/setup.exe");
     controls->edUsername->setText("ana@example.com");
-    DownloadDir() = "/home/ana/Descargas/";
     Destroy();
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "USUARIO"), "ana@example.com");
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "NUMSERIE"), "12-34-56-78");
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "HTTPPROTOCOL"), "");
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "CLAVE"), "");
-    EXPECT_EQ(stored(SettingsPath(), "CONFIGURACION", "DIRDOWNLOAD"), "/home/ana/Descargas/");
+    EXPECT_EQ(stored(SettingsPath(), "CONFIGURACION", "DIRDOWNLOAD"), "");
     EXPECT_EQ(stored(SettingsPath(), "CONFIGURACION", "URLINI"), "https://descargas.norvex.example");
 }
 
@@ -76,7 +74,9 @@ TEST_P(HttpProtocolTest, OnlyAnUpperCaseSIsTheWebProtocolAndItIsStoredBackAsSOrE
 {
     sandbox.Write("nxinicio.ini", std::string("[DATOSDEF]\n") + GetParam().line + "\n");
     Create();
-    EXPECT_EQ(UseHttp(), GetParam().ticked);
+    // Shown once the list fills.
+    form->FillProgramList();
+    EXPECT_EQ(controls->cbhttp->isChecked(), GetParam().ticked);
     Destroy();
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "HTTPPROTOCOL"), GetParam().ticked ? "S" : "");
 }
@@ -92,7 +92,6 @@ TEST_F(MainFormTest, TickingTheWebBoxChangesTheChoiceThatIsSaved)
     sandbox.Write("nxinicio.ini", "[DATOSDEF]\nHTTPPROTOCOL=\n");
     Create();
     controls->cbhttp->setChecked(true);
-    EXPECT_TRUE(UseHttp());
     Destroy();
     EXPECT_EQ(stored(SettingsPath(), "DATOSDEF", "HTTPPROTOCOL"), "S");
 }
@@ -167,9 +166,10 @@ TEST_F(MainFormTest, SettingsFileThatCannotBeCreatedReadsNothingAndWritesNothing
     // A regular file where the settings file's folder should be.
     sandbox.Write("carpeta", "no soy una carpeta");
     Create({"SN=12-34-56-78"}, sandbox.File("carpeta/nxinicio.ini"));
-    EXPECT_EQ(Settings(), nullptr);
     EXPECT_EQ(text(controls->edNumSerie), "") << "SN is not applied without a settings file";
-    EXPECT_TRUE(UseHttp());
+    // Without the file the web is the choice: the box is ticked once the list fills.
+    form->FillProgramList();
+    EXPECT_TRUE(controls->cbhttp->isChecked());
     controls->edUsername->setText("ana@example.com");
     Destroy(); // no box: there is nothing to write
     EXPECT_EQ(sandbox.Read("carpeta"), "no soy una carpeta");

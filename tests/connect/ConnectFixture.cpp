@@ -1,5 +1,6 @@
 #include "ConnectFixture.h"
 
+#include "base/aplicacion.h"
 #include "client/DownloadReports.h"
 #include "client/MainFile.h"
 
@@ -115,11 +116,11 @@ void ConnectTest::ExpectCustomerConnected() const
     EXPECT_FALSE(controls->btnDemos->isEnabled());
     EXPECT_GT(controls->lbProg->count(), 0);
     // Row 0 is selected unless the automatic download chose the program.
-    if (AutoFile().empty()) {
+    if (GetParamValue("FICHERO").empty()) {
         EXPECT_EQ(controls->lbProg->currentRow(), 0);
     }
     EXPECT_TRUE(controls->cbhttp->isVisible());
-    EXPECT_EQ(controls->cbhttp->isChecked(), UseHttp());
+    EXPECT_EQ(controls->cbhttp->isChecked() ? "S" : "", Stored("DATOSDEF", "HTTPPROTOCOL"));
     EXPECT_EQ(DownloadReportRequest(context).ReadTimeout, 20000);
     EXPECT_EQ(DownloadReportRequest(context).ConnectTimeout, 20000);
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);

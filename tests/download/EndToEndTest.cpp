@@ -57,14 +57,6 @@ protected:
         fs::current_path(cwd);
     }
 
-    void ConnectAsCustomer(const std::string& serial = "CONTA-0001-0002-0003")
-    {
-        controls->edNumSerie->setText(QString::fromStdString(serial));
-        controls->edUsername->setText(MakerServer::kEmail);
-        controls->edPassword->setText(MakerServer::kPassword);
-        form->btnConectClick();
-        ASSERT_TRUE(Session().Connected());
-    }
     void SelectRow(const std::string& title)
     {
         const auto rows = controls->lbProg->findItems(QString::fromStdString("       " + title), Qt::MatchExactly);

@@ -56,7 +56,7 @@ TEST_F(FtpWindowTest, DownloadsVerifiesAndReportsEveryFile)
     EXPECT_EQ(Cell(window, 0, 2), "    262.147");
     EXPECT_EQ(Cell(window, 1, 2), "     70.001");
     EXPECT_TRUE(ui.Boxes().empty());
-    EXPECT_FALSE(window.IdFTP.Connected());
+    EXPECT_FALSE(window.IdFTP().Connected());
 
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 4u);
@@ -246,7 +246,7 @@ TEST_P(FtpServerFaultTest, ShowsTheFailureMarksTheRowAndAsks)
     EXPECT_EQ(Verified(window, 0), "ERROR");
     EXPECT_EQ(Verified(window, 1), "");
     EXPECT_FALSE(window.GetCompleted());
-    EXPECT_FALSE(window.IdFTP.Connected());
+    EXPECT_FALSE(window.IdFTP().Connected());
     // The status follows the connection to its close, as after a normal end.
     EXPECT_EQ(window.StatusText(), "Desconectado");
     EXPECT_FALSE(FileExists(Local(file.name)));
@@ -319,7 +319,7 @@ TEST_F(FtpWindowTest, UserNameOfTheProgramKeepsThePasswordOfTheTable)
     window.SetDirectory(Folder());
     Run(window);
     EXPECT_EQ(Verified(window, 0), "CORRECTO");
-    EXPECT_EQ(window.IdFTP.Username, "norvex01");
+    EXPECT_EQ(window.IdFTP().Username, "norvex01");
 
     // Without it the table's user name is refused with that password.
     std::filesystem::remove(Local("conta_datos.zip"));
@@ -330,7 +330,7 @@ TEST_F(FtpWindowTest, UserNameOfTheProgramKeepsThePasswordOfTheTable)
     TFDownload other(ctx, Inputs(), files);
     other.SetDirectory(Folder());
     Run(other);
-    EXPECT_EQ(other.IdFTP.Username, "nadie");
+    EXPECT_EQ(other.IdFTP().Username, "nadie");
     EXPECT_EQ(Verified(other, 0), "ERROR");
 }
 
@@ -402,7 +402,7 @@ TEST_F(FtpWindowTest, CancelDuringATransferClosesWithoutQuestion)
     RunAndCancel(window, "cancel while the file travels",
                  [](TDownloadFrame& w) { return w.StatusText().find(" bytes de ") != std::string::npos; });
     ExpectCancelledInFirstFile(window);
-    EXPECT_FALSE(window.IdFTP.Connected());
+    EXPECT_FALSE(window.IdFTP().Connected());
 }
 
 // The count of "N bytes de M bytes." in the status panel; -1 for other texts.

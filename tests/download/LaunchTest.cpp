@@ -3,10 +3,12 @@
 #include "client/ui/UDownload.h"
 #include "client/ui/UWebDownload.h"
 #include "platform/crypto/Md5.h"
+#include "platform/files/IniFile.h"
 #include "platform/system/NetworkMounts.h"
 #include "support/DownloadFolderCases.h"
 #include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
+#include "support/MakerSite.h"
 #include "support/Sandbox.h"
 #include "support_qt/MainWindowTest.h"
 #include "support_qt/ModalDriver.h"
@@ -52,19 +54,25 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const launchDesktop = ::testing::AddGlobalTestEnvironment(new LaunchDesktop);
 
-// A main window with a catalogue of its own, the program's folder inside the
-// sandbox, a mount table of the test's choosing and the recorder as the
-// desktop's handler (whose defaults are in the desktop's config folder).
+// A main window connected to the sample maker site, whose lists serve the
+// programs of the test, the program's folder inside the sandbox, a mount
+// table of the test's choosing and the recorder as the desktop's handler
+// (whose defaults are in the desktop's config folder).
 class LaunchTest : public MainWindowTest {
 protected:
     LaunchTest() : MainWindowTest((desktop->Root() / "config").string()) {}
 
+    static void SetUpTestSuite() { SuiteSite::Start(); }
+    static void TearDownTestSuite() { SuiteSite::Stop(); }
+
     void SetUp() override
     {
+        SuiteSite::Reset();
         fs::create_directories(sandbox.Path() / "prog");
         programFile = sandbox.File("prog/gestor-descargas");
         sandbox.Write("mountinfo", "");
         SetMountInfoFile(sandbox.File("mountinfo"));
+        WriteServerSettings(SuiteSite::Get().BaseUrl());
         Create();
         controls->cbhttp->setChecked(false);
     }
@@ -77,35 +85,63 @@ protected:
 
     std::string Canonical(const std::string& name) const { return fs::canonical(sandbox.Path() / name).string(); }
 
-    // Adds a program with files ("location|size|md5" entries) under a caption
-    // and shows the list; gives the program.
+    // Adds a program with files ("location|size|md5" entries) to the lists
+    // the site serves (the demonstration list, and the customer's through
+    // the CONTA product's group list) and connects anew; gives the program.
     TItemIni* AddProgram(const std::string& title, const std::vector<std::string>& fileLines,
                          const std::string& extra = "")
     {
-        if (!Session().Handlers())
-            Catalogue() = std::make_unique<THandlerList>(context);
         // The first line of a key counts, so the extra line goes first.
-        TStringList values;
+        list += "[programa" + std::to_string(++programs) + "]\r\n";
         if (!extra.empty())
-            values.Add(extra);
-        values.Add("titulo=" + title);
-        values.Add("version=1.0");
-        values.Add("ftpbase=127.0.0.1");
-        values.Add("codigo=1");
+            list += extra + "\r\n";
+        list += "titulo=" + title + "\r\nversion=1.0\r\nftpbase=127.0.0.1\r\ncodigo=1\r\n";
         for (const std::string& line : fileLines)
-            values.Add(line);
-        Catalogue()->Items.Add("Grupo de " + title);
-        Catalogue()->AddItem(std::make_unique<TItemIni>(context, values));
-        form->FillProgramList();
-        return Session().Handlers()->Program(Session().Handlers()->Items.Count() - 1);
+            list += line + "\r\n";
+        SuiteSite::Get().WriteCnf("demos.ini", list);
+        SuiteSite::Get().WriteCnf("conta_grupos.ini", "[main]\r\ndescripcion=Programas\r\nfichero=demos.ini\r\n");
+        Reconnect(customer);
+        return ProgramTitled(title);
     }
+    // Leaves the connection there is and connects as the customer or for the
+    // demonstrations.
+    void Reconnect(bool asCustomer)
+    {
+        if (Session().Connected()) {
+            if (Session().DemoMode())
+                form->btnDemosClick();
+            else
+                form->btnConectClick();
+        }
+        customer = asCustomer;
+        if (customer)
+            ConnectAsCustomer();
+        else
+            ConnectDemo();
+    }
+    // The row that shows the program titled title; -1 when none.
+    int RowOf(const std::string& title) const
+    {
+        const auto rows = controls->lbProg->findItems(QString::fromStdString("       " + title), Qt::MatchExactly);
+        return rows.size() == 1 ? controls->lbProg->row(rows.front()) : -1;
+    }
+    TItemIni* ProgramTitled(const std::string& title) const { return Session().ProgramAt(RowOf(title)); }
     void Select(const TItemIni* program)
     {
-        for (int i = 0; i < Session().Handlers()->Items.Count(); ++i)
-            if (Session().Handlers()->Program(i) == program)
-                controls->lbProg->setCurrentRow(i);
+        controls->lbProg->setCurrentRow(RowOf(program->Titulo));
         form->lbProgClick();
     }
+    // The window remembers folder, as when its settings file names it at its start.
+    void Remember(const std::string& folder)
+    {
+        TIniFile settings(SettingsPath());
+        settings.WriteString("CONFIGURACION", "DIRDOWNLOAD", folder);
+        settings.UpdateFile();
+        form->LoadSettings();
+    }
+    // The folder the window remembers, as it stores it.
+    std::string Remembered() const { return Stored("CONFIGURACION", "DIRDOWNLOAD"); }
+
     // A program whose one file is already in folder and verifies there.
     TItemIni* PresentProgram(const std::string& folder, const std::string& name, const std::string& extra = "")
     {
@@ -160,6 +196,10 @@ protected:
     fs::path cwd = fs::current_path();
     std::string record = sandbox.File("record");
     EnvGuard recordTo{"GD_RECORD", record};
+    // The programs the site's lists serve, and how the window is connected.
+    std::string list;
+    int programs = 0;
+    bool customer = false;
 };
 
 TEST_F(LaunchTest, CaptionRowOrNoSelectionDoesNothing)
@@ -178,10 +218,10 @@ class LaunchFolderTest : public LaunchTest, public ::testing::WithParamInterface
 TEST_P(LaunchFolderTest, HandsOnTheFolderOfTheRules)
 {
     const FolderScene scene(sandbox, GetParam());
-    DownloadDir() = scene.Remembered();
+    Remember(scene.Remembered());
     Select(AddProgram("Conta", {"fichero=/a/b/x.zip"}));
     scene.ExpectChosen(FolderHandedOn());
-    EXPECT_EQ(DownloadDir(), scene.Remembered());
+    EXPECT_EQ(Remembered(), scene.Remembered());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, LaunchFolderTest, ::testing::ValuesIn(FolderCases()), FolderCaseName);
@@ -226,14 +266,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheEditsSerial)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
-    ASSERT_TRUE(Session().CheckUserData({"AB12-1-2-3", "cliente@example.com", "clave"}));
+    customer = true;
+    AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
     // The edit's text as it stands counts, not the serial the session kept.
     const std::string serial = "ZZ99-9-9-" + std::string(300, '9');
-    controls->edNumSerie->setText(QString::fromStdString(serial));
-    TItemIni* program = AddProgram("Conta", {"fichero=/a/b/x.zip"}, "codigon=usuario7");
-    Select(program);
     for (const bool demo : {false, true}) {
-        SetDemoMode(demo);
+        if (demo)
+            Reconnect(false);
+        controls->edNumSerie->setText(QString::fromStdString(serial));
+        TItemIni* program = ProgramTitled("Conta");
+        ASSERT_NE(program, nullptr);
+        Select(program);
         ModalDriver driver;
         driver.When<TDownloadFrame>("look", [&](TDownloadFrame& w) {
             const TDownloadInputs inputs = w.DownloadRun().Inputs();
@@ -251,12 +294,12 @@ TEST_F(LaunchTest, WindowGetsTheProgramTheReportClientAndTheEditsSerial)
 TEST_F(LaunchTest, SuccessfulRunOffersToOpenTheLastFile)
 {
     const std::string folder = sandbox.Path().string() + "/remembered";
-    DownloadDir() = folder + "/";
+    Remember(folder + "/");
     Select(PresentProgram(folder, "notas.txt"));
     ExpectOpenQuestion("notas.txt", ModalResult::Yes);
     RunDownload();
     EXPECT_EQ(Opened(), (std::vector<std::string>{Canonical("remembered") + "/notas.txt"}));
-    EXPECT_EQ(DownloadDir(), Canonical("remembered") + "/");
+    EXPECT_EQ(Remembered(), Canonical("remembered") + "/");
 }
 
 TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
@@ -265,7 +308,7 @@ TEST_F(LaunchTest, AnsweringNoKeepsTheRememberedFolder)
     Select(PresentProgram(sandbox.File("temporal"), "notas.txt"));
     ExpectOpenQuestion("notas.txt", ModalResult::No);
     RunDownload();
-    EXPECT_EQ(DownloadDir(), "");
+    EXPECT_EQ(Remembered(), "");
     EXPECT_FALSE(fs::exists(record));
 }
 
@@ -332,7 +375,7 @@ TEST_P(LaunchParameterTest, InstallersGetTheParentOfDir)
     if (c.dir)
         SetArguments({"DIR=" + root + "/base/dir"});
     else
-        DownloadDir() = root + "/base/dir/";
+        Remember(root + "/base/dir/");
     Select(PresentProgram(root + "/base/dir", c.file));
     ExpectOpenQuestion(c.file, ModalResult::Yes);
     RunDownload();
@@ -361,7 +404,7 @@ TEST_F(LaunchTest, NoQuestionUnlessTheLastFileVerifiedInThisRun)
     sandbox.Write("x.zip", "una copia");
     RunDownload();
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(DownloadDir(), "");
+    EXPECT_EQ(Remembered(), "");
 }
 
 TEST_F(LaunchTest, NoQuestionAfterEscOrWhenTheFileIsNotInTheFolderReadBack)
@@ -386,11 +429,17 @@ TEST_F(LaunchTest, NoQuestionAfterEscOrWhenTheFileIsNotInTheFolderReadBack)
     onPump = nullptr;
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(DownloadDir(), "");
+    EXPECT_EQ(Remembered(), "");
 }
 
 class AutoDownloadTest : public LaunchTest {
 protected:
+    // The window reads its arguments again, as at its start, with FICHERO=file among them.
+    void WantFile(const std::string& file)
+    {
+        SetArguments({"FICHERO=" + file});
+        form->LoadSettings();
+    }
     // Which program's download was started, if any.
     const TItemIni* Started()
     {
@@ -412,11 +461,11 @@ TEST_F(AutoDownloadTest, StartsTheFirstProgramHoldingTheFile)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
     AddProgram("Uno", {"fichero=/conta/2023/setup.exe"});
-    TItemIni* two = AddProgram("Dos", {"fichero=/conta/2024/datos.zip", "fichero1=/conta/2024/setup.exe"});
+    AddProgram("Dos", {"fichero=/conta/2024/datos.zip", "fichero1=/conta/2024/setup.exe"});
     AddProgram("Tres", {"fichero=/conta/2024/setup.exe"});
-    AutoFile() = "/conta/2024/setup.exe";
-    EXPECT_EQ(Started(), two);
-    EXPECT_EQ(controls->lbProg->currentRow(), 3);
+    WantFile("/conta/2024/setup.exe");
+    EXPECT_EQ(Started(), ProgramTitled("Dos"));
+    EXPECT_EQ(controls->lbProg->currentRow(), RowOf("Dos"));
     // The details follow the selection.
     EXPECT_EQ(controls->ednombrefile->text().toStdString(), "setup.exe");
 }
@@ -425,7 +474,7 @@ TEST_F(AutoDownloadTest, FileWithoutFolderMatchesASlashAndItsName)
 {
     setenv("TEMP", sandbox.Path().c_str(), 1);
     TItemIni* demo = AddProgram("Demo", {"fichero=demos/demo.exe"});
-    AutoFile() = "/demo.exe";
+    WantFile("/demo.exe");
     EXPECT_EQ(Started(), demo);
 }
 
@@ -433,7 +482,7 @@ TEST_F(AutoDownloadTest, NoMatchDoesNothing)
 {
     AddProgram("Uno", {"fichero=/conta/2024/setup.exe"});
     for (const std::string wanted : {"/conta/2024/SETUP.exe", "conta/2024/setup.exe", "/conta/2024/", ""}) {
-        AutoFile() = wanted;
+        WantFile(wanted);
         EXPECT_EQ(Started(), nullptr) << wanted;
     }
     EXPECT_EQ(controls->lbProg->currentRow(), 0);

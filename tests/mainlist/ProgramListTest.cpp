@@ -75,10 +75,10 @@ TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
 TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
 {
     for (const bool useHttp : {true, false}) {
-        UseHttp() = useHttp;
-        controls->cbhttp->setChecked(false);
-        controls->cbhttp->hide();
-        Session().Disconnect();
+        Destroy();
+        sandbox.Write("nxinicio.ini", useHttp ? "[DATOSDEF]\nHTTPPROTOCOL=S\n" : "");
+        Create();
+        ASSERT_FALSE(controls->cbhttp->isChecked());
         addGroup("Relación de descargas", "[prog1]\r\ntitulo=Uno\r\ndescripcion=D\r\nfichero=/a/b/c.exe");
         fill();
         EXPECT_EQ(controls->lbProg->currentRow(), 0);
@@ -86,7 +86,7 @@ TEST_F(ProgramList, FirstRowIsSelectedAndTheWebBoxShown)
         EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false})) << useHttp;
         EXPECT_FALSE(controls->cbhttp->isHidden()) << useHttp;
         EXPECT_EQ(controls->cbhttp->isChecked(), useHttp);
-        EXPECT_EQ(UseHttp(), useHttp);
+        EXPECT_EQ(Stored("DATOSDEF", "HTTPPROTOCOL"), useHttp ? "S" : "");
     }
 }
 

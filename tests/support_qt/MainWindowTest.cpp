@@ -1,5 +1,6 @@
 #include "support_qt/MainWindowTest.h"
 
+#include "platform/files/IniFile.h"
 #include "platform/system/CommandLine.h"
 
 #include <QCheckBox>
@@ -57,6 +58,29 @@ TMainForm& MainWindowTest::Create(std::vector<std::string> arguments, const std:
     form = std::make_unique<TMainForm>(context, settingsFile.empty() ? SettingsPath() : settingsFile);
     controls.emplace(*form);
     return *form;
+}
+
+std::string MainWindowTest::Stored(const std::string& section, const std::string& key) const
+{
+    form->SaveSettings();
+    return TIniFile(form->SettingsFile()).ReadString(section, key, "<none>");
+}
+
+void MainWindowTest::ConnectAsCustomer(const std::string& serial) const
+{
+    controls->edNumSerie->setText(QString::fromStdString(serial));
+    controls->edUsername->setText(QString::fromStdString(MakerServer::kEmail));
+    controls->edPassword->setText(QString::fromStdString(MakerServer::kPassword));
+    form->btnConectClick();
+    EXPECT_TRUE(Session().Connected());
+    EXPECT_FALSE(Session().DemoMode());
+}
+
+void MainWindowTest::ConnectDemo() const
+{
+    form->btnDemosClick();
+    EXPECT_TRUE(Session().Connected());
+    EXPECT_TRUE(Session().DemoMode());
 }
 
 namespace {

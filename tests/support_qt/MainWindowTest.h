@@ -104,18 +104,16 @@ protected:
         form.reset();
     }
 
-    // The window's state, as its handlers keep it.
-    TMainSession& Session() const { return form->Session; }
-    bool& UseHttp() const { return form->FUseHttp; }
-    std::string& AutoFile() const { return form->FAutoFile; }
-    std::string& DownloadDir() const { return form->FDownloadDir; }
-    const TIniFile* Settings() const { return form->FSettings.get(); }
-    // The connect button's glyphs: 0 for "&Desconectar", 1 for "&Conectar".
-    const QList<QIcon>& Glyphs() const { return form->imglist; }
-    // The session's state as a connection would leave it.
-    void SetConnected(bool connected) const { Session().FConnected = connected; }
-    void SetDemoMode(bool demo) const { Session().FDemoMode = demo; }
-    std::unique_ptr<THandlerList>& Catalogue() const { return Session().FHandlers; }
+    // The window's connection, through the window's own accessor.
+    TMainSession& Session() const { return form->GetSession(); }
+    // What the window keeps, as it stores it: its settings are saved now and
+    // the key read back from the file; "<none>" when the file or key is not there.
+    std::string Stored(const std::string& section, const std::string& key) const;
+    // The window's connect button for the sample customer (the serial of the
+    // sample's CONTA product), on the servers of the settings file.
+    void ConnectAsCustomer(const std::string& serial = "CONTA-0001-0002-0003") const;
+    // The window's demonstration button, on the servers of the settings file.
+    void ConnectDemo() const;
 
     // Where the program's file is; a test may set it before Create.
     std::string programFile = kProgramFile;

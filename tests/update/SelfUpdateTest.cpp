@@ -1,4 +1,5 @@
 #include "UpdateFixture.h"
+#include "UpdateWindow.h"
 
 #include "base/cadenas.h"
 #include "client/ui/fudptools.h"
@@ -342,11 +343,13 @@ TEST_F(SelfUpdateTest, WindowShowsPathSizesAndProgress)
     ASSERT_TRUE(window.DownloadUpdate(Site().BaseUrl() + "/descargas/grande.bin", sandbox.Path().string()));
     const std::string path = sandbox.File("grande.bin");
     EXPECT_EQ(window.TargetPath(), path);
-    EXPECT_EQ(window.lbFile->text().toStdString(), path);
-    EXPECT_EQ(window.lbzeplot->text().toStdString(), "  1.234.567 bytes");
-    EXPECT_EQ(window.lbzeplod->text().toStdString(), "  1.234.567 bytes");
-    EXPECT_EQ(window.pbzeplo->maximum(), 1234567);
-    EXPECT_EQ(window.pbzeplo->value(), 1234567);
+    const UpdateControls shown(window);
+    ASSERT_NE(shown.pbzeplo, nullptr);
+    EXPECT_EQ(shown.lbFile->text().toStdString(), path);
+    EXPECT_EQ(shown.lbzeplot->text().toStdString(), "  1.234.567 bytes");
+    EXPECT_EQ(shown.lbzeplod->text().toStdString(), "  1.234.567 bytes");
+    EXPECT_EQ(shown.pbzeplo->maximum(), 1234567);
+    EXPECT_EQ(shown.pbzeplo->value(), 1234567);
     EXPECT_GE(works, 2);
     EXPECT_FALSE(closedWhileRunning);
     EXPECT_EQ(std::filesystem::file_size(path), 1234567u);

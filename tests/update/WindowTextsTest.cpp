@@ -1,3 +1,5 @@
+#include "UpdateWindow.h"
+
 #include "client/ClientContext.h"
 #include "client/ui/fudptools.h"
 #include "support/ScriptedUi.h"
@@ -25,13 +27,16 @@ TEST(UpdateWindowTexts, EveryTextFitsAndALongPathKeepsItsEnds)
     ScriptedUi ui;
     ClientContext context{ui};
     TfudptoolsIo window(context);
+    const UpdateControls controls(window);
+    ASSERT_NE(controls.lbFile, nullptr);
+    ASSERT_NE(controls.lbzeplod, nullptr);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.windowTitle(), "Actualizando programa");
     window.HTTPWorkBegin(TWorkMode::wmRead, 999999999);
     window.HTTPWork(TWorkMode::wmRead, 999999999);
-    EXPECT_EQ(window.lbzeplot->text(), "999.999.999 bytes");
-    EXPECT_EQ(window.lbzeplod->text(), "999.999.999 bytes");
+    EXPECT_EQ(controls.lbzeplot->text(), "999.999.999 bytes");
+    EXPECT_EQ(controls.lbzeplod->text(), "999.999.999 bytes");
 
     const PathRow rows[] = {
         {"/tmp/gestor-descargas-0/kpxconta_setup.bin", true},
@@ -48,14 +53,14 @@ TEST(UpdateWindowTexts, EveryTextFitsAndALongPathKeepsItsEnds)
         for (const std::string& misfit : TextMisfits(window))
             ADD_FAILURE() << misfit;
         if (row.whole) {
-            EXPECT_EQ(window.lbFile->text(), path);
+            EXPECT_EQ(controls.lbFile->text(), path);
             continue;
         }
-        const QString shown = window.lbFile->text();
+        const QString shown = controls.lbFile->text();
         ASSERT_TRUE(shown.contains(ellipsis)) << shown.toStdString();
         EXPECT_TRUE(path.startsWith(shown.section(ellipsis, 0, 0)));
         EXPECT_TRUE(shown.endsWith("gestor_descargas_2.3.0.0_instalacion.bin")) << shown.toStdString();
-        EXPECT_EQ(window.lbFile->toolTip(), path);
+        EXPECT_EQ(controls.lbFile->toolTip(), path);
     }
 }
 
