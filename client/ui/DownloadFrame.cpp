@@ -44,64 +44,64 @@ TDownloadFrame::~TDownloadFrame() = default;
 
 void TDownloadFrame::FormCreate(const TDownloadControls& controls, TDownloadRun& run)
 {
-    ui = controls;
+    Controls = controls;
     FRun = &run;
     // Panel 0 of the status bar holds the progress bar; panel 1 the status text.
-    auto* panel = new QWidget(ui.StatusBar1);
-    panel->setFixedSize(StatusPanelWidth, ui.ProgressBar1->height() + 2);
-    ui.ProgressBar1->setParent(panel);
-    ui.ProgressBar1->move(1, 2);
-    ui.ProgressBar1->setRange(0, 100);
-    ui.ProgressBar1->setValue(0);
-    ui.StatusBar1->addPermanentWidget(panel);
-    FStatusPanel = new QLabel(ui.StatusBar1);
+    auto* panel = new QWidget(Controls.StatusBar1);
+    panel->setFixedSize(StatusPanelWidth, Controls.ProgressBar1->height() + 2);
+    Controls.ProgressBar1->setParent(panel);
+    Controls.ProgressBar1->move(1, 2);
+    Controls.ProgressBar1->setRange(0, 100);
+    Controls.ProgressBar1->setValue(0);
+    Controls.StatusBar1->addPermanentWidget(panel);
+    FStatusPanel = new QLabel(Controls.StatusBar1);
     FStatusPanel->setObjectName("StatusPanel1");
     FStatusPanel->setTextFormat(Qt::PlainText);
-    FStatusPanel->setFixedSize(width() - StatusPanelWidth - 6, ui.ProgressBar1->height());
-    ui.StatusBar1->addPermanentWidget(FStatusPanel);
+    FStatusPanel->setFixedSize(width() - StatusPanelWidth - 6, Controls.ProgressBar1->height());
+    Controls.StatusBar1->addPermanentWidget(FStatusPanel);
 
     imglist[0] = style()->standardIcon(QStyle::SP_MediaStop);
     imglist[1] = style()->standardIcon(QStyle::SP_MediaPlay);
-    ui.sbdir->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    Controls.sbdir->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     SetStartButton(true);
 
     // The grid only displays; its text stays as readable as when enabled.
-    QPalette palette = ui.sgFiles->palette();
+    QPalette palette = Controls.sgFiles->palette();
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
         const auto r = static_cast<QPalette::ColorRole>(role);
         palette.setColor(QPalette::Disabled, r, palette.color(QPalette::Active, r));
     }
-    ui.sgFiles->setPalette(palette);
-    ui.sgFiles->verticalHeader()->setMinimumSectionSize(16);
-    ui.sgFiles->verticalHeader()->setDefaultSectionSize(16);
+    Controls.sgFiles->setPalette(palette);
+    Controls.sgFiles->verticalHeader()->setMinimumSectionSize(16);
+    Controls.sgFiles->verticalHeader()->setDefaultSectionSize(16);
     // A title longer than its column keeps both ends readable: the file's
     // name is at its end. The whole title is the cell's tooltip.
-    ui.sgFiles->setTextElideMode(Qt::ElideMiddle);
+    Controls.sgFiles->setTextElideMode(Qt::ElideMiddle);
     auto* headerStyle = new NarrowHeaderStyle;
-    headerStyle->setParent(ui.sgFiles->horizontalHeader());
-    ui.sgFiles->horizontalHeader()->setStyle(headerStyle);
+    headerStyle->setParent(Controls.sgFiles->horizontalHeader());
+    Controls.sgFiles->horizontalHeader()->setStyle(headerStyle);
 
-    connect(ui.btnIniStop, &QToolButton::clicked, this, [this] { BitBtnCancelarClick(); });
-    connect(ui.sbdir, &QToolButton::clicked, this, [this] { edDirectoryDblClick(); });
-    ui.edDirectory->installEventFilter(this);
-    ui.edDirectory->setFocus();
+    connect(Controls.btnIniStop, &QToolButton::clicked, this, [this] { BitBtnCancelarClick(); });
+    connect(Controls.sbdir, &QToolButton::clicked, this, [this] { edDirectoryDblClick(); });
+    Controls.edDirectory->installEventFilter(this);
+    Controls.edDirectory->setFocus();
     FillGrid();
 }
 
 void TDownloadFrame::SetDirectory(const std::string& folder)
 {
-    ui.edDirectory->setText(ToQString(folder));
+    Controls.edDirectory->setText(ToQString(folder));
 }
 
 std::string TDownloadFrame::GetDirectory() const
 {
-    return ToStdString(ui.edDirectory->text());
+    return ToStdString(Controls.edDirectory->text());
 }
 
 void TDownloadFrame::FillGrid()
 {
     const int count = static_cast<int>(FRun->Files().size());
-    QTableWidget* grid = ui.sgFiles;
+    QTableWidget* grid = Controls.sgFiles;
     grid->setColumnCount(4);
     grid->setHorizontalHeaderLabels({"Fichero", "Tamaño (bytes)", "Descargado", "Verificado"});
     const int widths[] = {175, 80, 80, 70};
@@ -118,7 +118,7 @@ void TDownloadFrame::FillGrid()
 
 void TDownloadFrame::SetCell(int row, int column, const std::string& text)
 {
-    QTableWidgetItem* cell = ui.sgFiles->item(row, column);
+    QTableWidgetItem* cell = Controls.sgFiles->item(row, column);
     if (!cell)
         return;
     cell->setText(ToQString(text));
@@ -129,15 +129,15 @@ void TDownloadFrame::SetCell(int row, int column, const std::string& text)
 
 void TDownloadFrame::SelectRow(int row)
 {
-    ui.sgFiles->selectRow(row);
-    if (QTableWidgetItem* cell = ui.sgFiles->item(row, 0))
-        ui.sgFiles->scrollToItem(cell);
+    Controls.sgFiles->selectRow(row);
+    if (QTableWidgetItem* cell = Controls.sgFiles->item(row, 0))
+        Controls.sgFiles->scrollToItem(cell);
 }
 
 void TDownloadFrame::SetStartButton(bool idle)
 {
-    ui.btnIniStop->setText(idle ? "&Iniciar" : "&Cancelar");
-    ui.btnIniStop->setIcon(imglist[idle ? 1 : 0]);
+    Controls.btnIniStop->setText(idle ? "&Iniciar" : "&Cancelar");
+    Controls.btnIniStop->setIcon(imglist[idle ? 1 : 0]);
 }
 
 std::string TDownloadFrame::StatusText() const
@@ -152,12 +152,12 @@ void TDownloadFrame::SetStatusText(const std::string& text)
 
 void TDownloadFrame::SetProgressMax(int maximum)
 {
-    ui.ProgressBar1->setMaximum(maximum);
+    Controls.ProgressBar1->setMaximum(maximum);
 }
 
 void TDownloadFrame::SetProgress(int position)
 {
-    ui.ProgressBar1->setValue(position);
+    Controls.ProgressBar1->setValue(position);
 }
 
 void TDownloadFrame::BitBtnCancelarClick()
@@ -221,7 +221,7 @@ bool TDownloadFrame::FormKeyPress(int key)
 
 bool TDownloadFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui.edDirectory) {
+    if (watched == Controls.edDirectory) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             edDirectoryDblClick();
             return true;

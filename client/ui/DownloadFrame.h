@@ -87,7 +87,8 @@ protected:
 
     // The main window's services: boxes, servers, time-outs, clock.
     ClientContext& Context;
-    TDownloadControls ui;
+    // The form's shared controls (not the context's Ui service).
+    TDownloadControls Controls;
 
     // The view of the run.
     void SetCell(int row, int column, const std::string& text) override;
