@@ -20,6 +20,7 @@ namespace {
 struct Presses {
     int total = 0;
     int whileConnected = 0; // the list shown, "&Desconectar" on the buttons
+    bool pressing = false;
 };
 
 // At every message point of a running sequence, presses what would start,
@@ -28,13 +29,19 @@ struct Presses {
 void PressEverythingWhileBusy(ScriptedUi& ui, TMainForm& form, const TMainSession& session, Presses& presses)
 {
     ui.SetProcessMessagesHook([&] {
-        if (session.Busy()) {
+        // A press that started a sequence of its own comes back here: fail,
+        // rather than press again and nest sequences without end.
+        if (presses.pressing) {
+            ADD_FAILURE() << "a press started a sequence while another was at work";
+        } else if (session.Busy()) {
+            presses.pressing = true;
             ++presses.total;
             if (session.Connected())
                 ++presses.whileConnected;
             form.btnConectClick();
             form.btnDemosClick();
             form.btnSalirClick();
+            presses.pressing = false;
         }
         QCoreApplication::processEvents();
     });

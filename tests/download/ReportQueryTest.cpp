@@ -21,6 +21,11 @@ struct VersionCase {
     std::string reported;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os)
+{
+    *os << "version " << ::testing::PrintToString(c.version);
+}
+
 class ReportVersionTest : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(ReportVersionTest, PadsEveryDottedPartToThreeDigits)

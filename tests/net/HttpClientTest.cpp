@@ -326,13 +326,24 @@ TEST_F(HttpClientTest, ABodyOfUnannouncedLengthBeginsWithMinusOne)
 
 TEST_F(HttpClientTest, WorkEventsKeepComingWhileTheServerStalls)
 {
-    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 1200}])");
+    // The server holds the rest back far longer than the read time-out; the
+    // transfer's clock steps at each reading, so the events raised before
+    // the time-out do not depend on the machine's speed.
+    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 60000}])");
     HttpClient http;
+    TestClock clock = TestClock::Stepped(std::chrono::milliseconds(50));
+    http.SetClock(clock.Now());
     EventLog log;
     log.Attach(http);
-    EXPECT_EQ(http.Get(Url(kVisor)), VisorBytes());
+    HttpRequest request;
+    request.ReadTimeout = 2000;
+    std::string received;
+    EXPECT_THROW(http.Get(
+                     Url(kVisor), [&](const char* data, std::size_t size) { received.append(data, size); }, request),
+                 ENetTimeout);
+    EXPECT_EQ(received.size(), 5000u);
     const auto stalled = std::count(log.counts.begin(), log.counts.end(), 5000);
-    EXPECT_GE(stalled, 3) << "a stall of 1.2 s must still raise work events";
+    EXPECT_GE(stalled, 3) << "two seconds of silence must still raise work events";
 }
 
 TEST_F(HttpClientTest, DisconnectFromAWorkEventEndsTheTransferAtOnce)

@@ -373,10 +373,19 @@ TEST_F(MainButtonsTest, RefusedUpdateLeavesTheWindowAsItWas)
 TEST_F(MainButtonsTest, PressesWhileASequenceIsAtWorkAreIgnored)
 {
     int presses = 0;
+    bool pressing = false;
     view.onFill = [&] {
+        // A press that started a sequence of its own comes back here: fail,
+        // rather than press again and nest sequences without end.
+        if (pressing) {
+            ADD_FAILURE() << "a press started a sequence while another was at work";
+            return;
+        }
+        pressing = true;
         ++presses;
         PressBoth();
         EXPECT_FALSE(session.ConfirmExit());
+        pressing = false;
     };
     view.onAutoDownload = view.onFill;
     session.ConnectOrDisconnect(Customer(), view);

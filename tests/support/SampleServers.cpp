@@ -13,9 +13,9 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,13 +68,19 @@ ServerProcess::ServerProcess(const std::string& script, std::vector<std::string>
     args.insert(args.begin(), {GD_PYTHON, std::string(GD_SOURCE_DIR) + "/tools/" + script});
     std::vector<char*> argv = ArgvOf(args);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int failed = posix_spawn(&pid_, GD_PYTHON, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The server must not outlive a test program that crashes or is killed,
+    // so it asks for a signal at its parent's death before it starts; the
+    // parent may already be gone by then.
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || dup2(out[1], 1) < 0)
+            _exit(127);
+        execve(GD_PYTHON, argv.data(), environ);
+        _exit(127);
+    }
     close(out[1]);
-    if (failed) {
+    if (pid_ < 0) {
         close(out[0]);
         throw std::runtime_error("cannot start " + script);
     }

@@ -13,7 +13,9 @@
 std::string SampleDataDir();
 
 // A server process of tools/ run with the system Python on a free 127.0.0.1
-// port; stopped (and waited for) on destruction.
+// port; stopped (and waited for) on destruction, killed when the thread that
+// started it ends (the test program's main thread: with the program, however
+// it ends).
 class ServerProcess {
 public:
     ServerProcess(const std::string& script, std::vector<std::string> args);
@@ -22,6 +24,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
