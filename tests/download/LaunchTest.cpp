@@ -1,3 +1,4 @@
+#include "base/UIniFileRes.h"
 #include "client/HandlerIni.h"
 #include "client/ui/Main.h"
 #include "client/ui/UDownload.h"
@@ -81,8 +82,10 @@ protected:
     {
         if (!Session().Handlers())
             Catalogue() = std::make_unique<THandlerList>(context);
-        // The first line of a key counts, so the extra line goes first.
+        // One group file of one program section. The first line of a key
+        // counts, so the extra line goes first.
         TStringList values;
+        values.Add("[programa]");
         if (!extra.empty())
             values.Add(extra);
         values.Add("titulo=" + title);
@@ -91,14 +94,13 @@ protected:
         values.Add("codigo=1");
         for (const std::string& line : fileLines)
             values.Add(line);
-        Catalogue()->Items.Add("Grupo de " + title);
-        Catalogue()->AddItem(std::make_unique<TItemIni>(context, values));
+        Catalogue()->AddGroup("Grupo de " + title, TIniFileRes(values));
         form->FillProgramList();
-        return Session().Handlers()->Program(Session().Handlers()->Items.Count() - 1);
+        return Session().Handlers()->Program(Session().Handlers()->Count() - 1);
     }
     void Select(const TItemIni* program)
     {
-        for (int i = 0; i < Session().Handlers()->Items.Count(); ++i)
+        for (int i = 0; i < Session().Handlers()->Count(); ++i)
             if (Session().Handlers()->Program(i) == program)
                 controls->lbProg->setCurrentRow(i);
         form->lbProgClick();
