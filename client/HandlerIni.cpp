@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -55,7 +56,7 @@ TDateTime dateValue(const TStringList& lines, std::string_view key)
 
 // Appends the file of the keys fichero<suffix>, size<suffix>, firmaMD5<suffix>
 // and titfichero<suffix>; false when the location is empty or missing.
-bool addFile(TStringList& files, const TStringList& lines, const std::string& suffix)
+bool addFile(TOwnedList<TFileItem>& files, const TStringList& lines, const std::string& suffix)
 {
     std::string location = textValue(lines, "fichero" + suffix);
     if (location.empty())
@@ -63,8 +64,7 @@ bool addFile(TStringList& files, const TStringList& lines, const std::string& su
     auto item =
         std::make_unique<TFileItem>(textValue(lines, "titfichero" + suffix), location,
                                     textValue(lines, "firmaMD5" + suffix), numberValue(lines, "size" + suffix, 0));
-    files.AddObject(std::move(location), item.get());
-    (void)item.release(); // the list owns it now
+    files.Add(std::move(location), std::move(item));
     return true;
 }
 
@@ -129,11 +129,6 @@ std::string TItemIni::GetFechaText() const
     return DateToStr(Fecha, FormatSettings());
 }
 
-TFileItem* TItemIni::File(int index) const
-{
-    return static_cast<TFileItem*>(Files.Objects(index));
-}
-
 TFileList TItemIni::FileList() const
 {
     TFileList files;
@@ -186,7 +181,7 @@ void TItemIni::CompleteFiles(ClientContext& Context)
 
 void THandlerList::AddItem(std::unique_ptr<TItemIni> item)
 {
-    Items.AddObject(std::string(), item.release());
+    Items.Add(std::string(), std::move(item));
 }
 
 void THandlerList::AddGroup(const std::string& caption, const TIniFileRes& ini)
@@ -231,5 +226,16 @@ TItemIni* THandlerList::Program(int index) const
 {
     if (index < 0 || index >= Items.Count())
         return nullptr;
-    return dynamic_cast<TItemIni*>(Items.Objects(index));
+    return Items.Object(index);
+}
+
+void THandlerList::DropUnlistedEntries()
+{
+    for (int i = Items.Count() - 1; i >= 0; --i) {
+        if (!Items[i].empty())
+            continue;
+        const TItemIni* item = Items.Object(i);
+        if (!item || item->Titulo.empty())
+            Items.Delete(i);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/OwnedList.h"
 #include "platform/data/StringList.h"
 #include "platform/text/DateTime.h"
 
@@ -45,8 +46,8 @@ public:
 
     // Fecha in the user's short date format (day 0, 30/12/1899, when there is none).
     std::string GetFechaText() const;
-    // The file item of entry index of Files.
-    TFileItem* File(int index) const;
+    // The file item of entry index of Files, borrowed.
+    TFileItem* File(int index) const { return Files.Object(index); }
     // Every file item, in order; the program keeps owning them.
     TFileList FileList() const;
 
@@ -60,8 +61,8 @@ public:
     // Days since 1899-12-30; 0 when missing or not a date.
     TDateTime Fecha = 0;
     std::int32_t Codigo = 0;
-    // Each entry: the location as given, with its TFileItem (owned).
-    TStringList Files{true};
+    // Each entry: the location as given, with its TFileItem.
+    TOwnedList<TFileItem> Files;
     std::int32_t FtpPort = 21;
     std::string CodigoN;
     std::string UrlMain;
@@ -71,9 +72,15 @@ private:
     void CompleteFiles(ClientContext& Context);
 };
 
+// The catalogue's entries: a caption (its text, no program) or a program
+// (empty text, its TItemIni).
+using TCatalogueEntries = TOwnedList<TItemIni>;
+
 // The catalogue: group captions and programs in display order. An entry is a
 // caption (its text, no object) or a program (empty text, its TItemIni,
-// owned). The main window owns the catalogue for one connection.
+// owned). The main window's session owns the catalogue for one connection;
+// after it is built, only the entries the program list does not show are
+// ever removed.
 class THandlerList : public TObject {
 public:
     // The programs it makes complete their files through Context.
@@ -88,11 +95,17 @@ public:
     // matching the three-character mask ("*" matches anything).
     void LoadSections(const std::string& prefix, const std::string& mask, const TIniFileRes& ini);
 
-    // The program of entry index; nullptr for a caption or an index out of range.
+    // Removes the entries the program list does not show: programs without
+    // a title and captions without text.
+    void DropUnlistedEntries();
+
+    // The entries in display order, to read.
+    const TCatalogueEntries& Entries() const { return Items; }
+    int Count() const { return Items.Count(); }
+    // The program of entry index, borrowed; nullptr for a caption or an index out of range.
     TItemIni* Program(int index) const;
 
-    TStringList Items{true};
-
 private:
+    TCatalogueEntries Items;
     ClientContext& context_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/UIniFileRes.h"
+#include "platform/data/OwnedList.h"
 #include "platform/data/StringList.h"
 
 #include <memory>
@@ -19,3 +20,7 @@ public:
     std::string GroupCaption;
     std::unique_ptr<TIniFileRes> GroupIni;
 };
+
+// The download groups of a connection, in load order: each entry's text is
+// the name the group was asked under, its object the group (owned).
+using TGroupList = TOwnedList<TMainFile>;

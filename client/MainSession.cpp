@@ -76,6 +76,7 @@ void TMainSession::ShowDisconnect(TMainView& View)
 void TMainSession::ShowProgramList(TMainView& View)
 {
     BuildHandlerList();
+    DropUnlistedEntries();
     Context.ui.SetScreenCursor(ScreenCursorShape::Default);
     View.FillProgramList();
 }
@@ -204,7 +205,7 @@ bool TMainSession::LoadDownloadConfig(bool Demo)
         ShowNoDownloads("0");
         return false;
     }
-    FGroupFiles = std::make_unique<TStringList>(true);
+    FGroupFiles = std::make_unique<TGroupList>();
     if (Demo) {
         FSerial.reset();
         return LoadGroups({"DEMOS", false, false, "Versiones de demostración", ""});
@@ -271,8 +272,8 @@ bool TMainSession::LoadProgramFiles(const TIniFileRes& Ini)
 void TMainSession::AddGroup(const std::string& Name, const std::string& Caption, std::unique_ptr<TIniFileRes> Ini)
 {
     if (!FGroupFiles)
-        FGroupFiles = std::make_unique<TStringList>(true);
-    FGroupFiles->AddObject(Name, new TMainFile(Name, Caption, std::move(Ini)));
+        FGroupFiles = std::make_unique<TGroupList>();
+    FGroupFiles->Add(Name, std::make_unique<TMainFile>(Name, Caption, std::move(Ini)));
 }
 
 bool TMainSession::Login(const std::string& Email, const std::string& Password)
@@ -339,8 +340,8 @@ void TMainSession::BuildHandlerList()
     // for, messages are pumped, and no row may meet a half-built catalogue.
     auto handlers = std::make_unique<THandlerList>(Context);
     if (FGroupFiles) {
-        for (int i = 0; i < FGroupFiles->Count(); ++i) {
-            const auto* group = dynamic_cast<const TMainFile*>(FGroupFiles->Objects(i));
+        for (const TGroupList::Entry& entry : *FGroupFiles) {
+            const TMainFile* group = entry.Object.get();
             if (group && group->GroupIni)
                 handlers->AddGroup(group->GroupCaption, *group->GroupIni);
         }
@@ -352,14 +353,7 @@ void TMainSession::DropUnlistedEntries()
 {
     if (!FHandlers)
         FHandlers = std::make_unique<THandlerList>(Context);
-    TStringList& items = FHandlers->Items;
-    for (int i = items.Count() - 1; i >= 0; --i) {
-        if (!items[i].empty())
-            continue;
-        const TItemIni* item = FHandlers->Program(i);
-        if (!item || item->Titulo.empty())
-            items.Delete(i);
-    }
+    FHandlers->DropUnlistedEntries();
 }
 
 std::vector<std::string> TMainSession::ProgramListRows() const
@@ -369,12 +363,9 @@ std::vector<std::string> TMainSession::ProgramListRows() const
     std::vector<std::string> rows;
     if (!FHandlers)
         return rows;
-    const TStringList& items = FHandlers->Items;
-    rows.reserve(static_cast<std::size_t>(items.Count()));
-    for (int i = 0; i < items.Count(); ++i) {
-        const TItemIni* item = FHandlers->Program(i);
-        rows.push_back(item ? programIndent + item->Titulo : items[i]);
-    }
+    rows.reserve(static_cast<std::size_t>(FHandlers->Count()));
+    for (const TCatalogueEntries::Entry& entry : FHandlers->Entries())
+        rows.push_back(entry.Object ? programIndent + entry.Object->Titulo : entry.Text);
     return rows;
 }
 
@@ -382,8 +373,7 @@ int TMainSession::FindProgramRow(const std::string& PathAndName) const
 {
     if (PathAndName.empty() || !FHandlers)
         return -1;
-    const TStringList& items = FHandlers->Items;
-    for (int i = 0; i < items.Count(); ++i) {
+    for (int i = 0; i < FHandlers->Count(); ++i) {
         const TItemIni* program = FHandlers->Program(i);
         if (!program)
             continue;

@@ -4,6 +4,7 @@
 #include "base/aplicacion.h"
 #include "client/ClientContext.h"
 #include "client/HandlerIni.h"
+#include "client/MainFile.h"
 #include "client/UCGIFileIo.h"
 #include "client/UpdateCheck.h"
 #include "platform/data/StringList.h"
@@ -56,7 +57,8 @@ public:
     // Empties the list and the description, hides the web box and puts the
     // three detail buttons out of use; the detail edits keep their texts.
     virtual void ClearProgramList() = 0;
-    // The list from the session's catalogue, row 0 selected.
+    // The list from the session's rows (ProgramListRows), row 0 selected;
+    // the catalogue then holds only the entries shown.
     virtual void FillProgramList() = 0;
     // The download of the FICHERO file, when the catalogue holds it.
     virtual void AutoDownload() = 0;
@@ -122,7 +124,8 @@ public:
     void BuildHandlerList();
     // Deletes the catalogue entries the list does not show (programs without
     // a title, empty captions), so that row i shows entry i; with no
-    // catalogue an empty one is made.
+    // catalogue an empty one is made. The list steps run it before the
+    // window fills its list.
     void DropUnlistedEntries();
     // The rows of the program list, row i for catalogue entry i: a caption
     // as it stands, a program as its title after seven blanks.
@@ -142,7 +145,7 @@ public:
     // The client handed to the download windows for their reports.
     HttpClient& ReportClient() { return HTTP; }
     const TIniFileRes* ServerConfig() const { return FServerConfig.get(); }
-    const TStringList* GroupFiles() const { return FGroupFiles.get(); }
+    const TGroupList* GroupFiles() const { return FGroupFiles.get(); }
     const THandlerList* Handlers() const { return FHandlers.get(); }
     // The program of catalogue entry Row; nullptr for a caption, no row or no catalogue.
     TItemIni* ProgramAt(int Row) const { return FHandlers ? FHandlers->Program(Row) : nullptr; }
@@ -155,7 +158,8 @@ private:
     void ShowNoDownloads(const std::string& which);
     // Disconnect, and the window's controls of the not-connected state.
     void ShowDisconnect(TMainView& View);
-    // The catalogue, then the list, with the default cursor.
+    // The catalogue with only the entries the list shows, then the list,
+    // with the default cursor.
     void ShowProgramList(TMainView& View);
 
     ClientContext& Context;
@@ -163,7 +167,7 @@ private:
     HttpClient HTTP;
     std::unique_ptr<TCGIFileIo> FCgi;           // the file-server client, for the session's whole life
     std::unique_ptr<TIniFileRes> FServerConfig; // "conf.ini" of the current connection
-    std::unique_ptr<TStringList> FGroupFiles;   // the connection's download groups (owned)
+    std::unique_ptr<TGroupList> FGroupFiles;    // the connection's download groups
     std::unique_ptr<THandlerList> FHandlers;    // the catalogue, entry i = row i of the list
     std::unique_ptr<TSerial> FSerial;
     bool FConnected = false;

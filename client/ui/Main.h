@@ -53,8 +53,8 @@ public:
     // and starts its download.
     void AutoDownload() override;
 
-    // The list step that ends a connect: lbProg from the session's catalogue
-    // with row 0 selected.
+    // The list step that ends a connect: lbProg gets the session's rows, row
+    // 0 selected; the session has already dropped what is not shown.
     void FillProgramList() override;
     // Selects the row and runs lbProgClick once, as a click on it would.
     void SelectRow(int row);

@@ -32,7 +32,6 @@ QString serverText(const std::string& text)
 void TMainForm::FillProgramList()
 {
     CursorGuard cursor(Context.ui);
-    Session.DropUnlistedEntries();
     const std::vector<std::string> rows = Session.ProgramListRows();
 
     // Rows already added answer clicks while the rest is added; the busy rule

@@ -51,11 +51,11 @@ std::vector<std::string> fileNames(const TItemIni& item)
 std::vector<std::string> entries(const THandlerList& list)
 {
     std::vector<std::string> got;
-    for (int i = 0; i < list.Items.Count(); ++i) {
+    for (int i = 0; i < list.Count(); ++i) {
         if (TItemIni* item = list.Program(i))
             got.push_back("P:" + item->Titulo);
         else
-            got.push_back(list.Items[i]);
+            got.push_back(list.Entries()[i]);
     }
     return got;
 }
@@ -334,7 +334,7 @@ TEST(HandlerList, GroupsFollowEachOtherInOrder)
     EXPECT_EQ(list.Program(0), nullptr);
     EXPECT_EQ(list.Program(5), nullptr);
     EXPECT_EQ(list.Program(-1), nullptr);
-    EXPECT_EQ(list.Items[1], "");
+    EXPECT_EQ(list.Entries()[1], "");
 }
 
 } // namespace

@@ -66,8 +66,8 @@ std::vector<std::string> ConnectTest::GroupNames() const
 {
     std::vector<std::string> names;
     if (Session().GroupFiles())
-        for (const TStringList::Entry& entry : *Session().GroupFiles())
-            names.push_back(entry.Text + "=" + dynamic_cast<TMainFile&>(*entry.Object).SourceName);
+        for (const TGroupList::Entry& entry : *Session().GroupFiles())
+            names.push_back(entry.Text + "=" + entry.Object->SourceName);
     return names;
 }
 
@@ -75,8 +75,8 @@ std::vector<std::string> ConnectTest::GroupCaptions() const
 {
     std::vector<std::string> captions;
     if (Session().GroupFiles())
-        for (const TStringList::Entry& entry : *Session().GroupFiles())
-            captions.push_back(dynamic_cast<TMainFile&>(*entry.Object).GroupCaption);
+        for (const TGroupList::Entry& entry : *Session().GroupFiles())
+            captions.push_back(entry.Object->GroupCaption);
     return captions;
 }
 

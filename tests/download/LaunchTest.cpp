@@ -1,3 +1,4 @@
+#include "base/UIniFileRes.h"
 #include "client/HandlerIni.h"
 #include "client/ui/Main.h"
 #include "client/ui/UDownload.h"

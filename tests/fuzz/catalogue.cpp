@@ -35,7 +35,7 @@ GD_FUZZ_ENTRY
     THandlerList list(context);
     list.AddGroup("Grupo", ini);
     list.LoadSections(prefix, mask, ini);
-    for (int i = -1; i <= list.Items.Count(); ++i) {
+    for (int i = -1; i <= list.Count(); ++i) {
         TItemIni* program = list.Program(i);
         if (!program)
             continue;

@@ -182,7 +182,7 @@ TEST_F(ConnectedList, ClicksWhileCompletingAndFillingFreeNothing)
     EXPECT_EQ(shownWhileFilling, "conta_datos.zip");
     EXPECT_TRUE(Session().Connected());
     EXPECT_EQ(Rows(*form).size(), 5u);
-    EXPECT_EQ(Session().Handlers()->Items.Count(), 5);
+    EXPECT_EQ(Session().Handlers()->Count(), 5);
     controls->lbProg->setCurrentRow(4);
     EXPECT_EQ(ShownDetails(*form).name, "visor_manual.pdf");
 }

@@ -40,7 +40,7 @@ protected:
 
     void addGroup(const std::string& caption, const std::string& content)
     {
-        const TStringList* groups = Session().GroupFiles();
+        const TGroupList* groups = Session().GroupFiles();
         const std::string name = "grupo" + std::to_string(groups ? groups->Count() : 0) + ".ini";
         Session().AddGroup(name, caption, iniFrom(content));
     }
@@ -48,6 +48,7 @@ protected:
     void fill()
     {
         Session().BuildHandlerList();
+        Session().DropUnlistedEntries();
         form->FillProgramList();
     }
 };
@@ -66,7 +67,7 @@ TEST_F(ProgramList, RowsShowCaptionsAndIndentedTitlesOfTitledProgramsOnly)
               (std::vector<std::string>{"Relación de descargas", "       Uno", "       Contabilidad año 2024",
                                         "Otras descargas", "       Cuatro", "Grupo vacío"}));
     // Row i shows entry i of the catalogue.
-    ASSERT_EQ(Session().Handlers()->Items.Count(), 6);
+    ASSERT_EQ(Session().Handlers()->Count(), 6);
     EXPECT_EQ(Session().Handlers()->Program(1)->Titulo, "Uno");
     EXPECT_EQ(Session().Handlers()->Program(4)->Titulo, "Cuatro");
     EXPECT_EQ(Session().Handlers()->Program(5), nullptr);
@@ -168,7 +169,7 @@ TEST_F(ProgramList, EmptyCatalogueLeavesNoRowAndNothingToPress)
     controls->mmConex->setPlainText("old");
     fill();
     EXPECT_EQ(controls->lbProg->count(), 0);
-    EXPECT_EQ(Session().Handlers()->Items.Count(), 0);
+    EXPECT_EQ(Session().Handlers()->Count(), 0);
     EXPECT_EQ(ShownDetails(*form), (Details{"", "", "", "", "", false, false, false}));
     EXPECT_EQ(form->SelectedProgram(), nullptr);
 }

@@ -46,11 +46,8 @@ protected:
     Rows Entries() const
     {
         Rows entries;
-        const TStringList& items = session.Handlers()->Items;
-        for (int i = 0; i < items.Count(); ++i) {
-            const TItemIni* program = session.Handlers()->Program(i);
-            entries.push_back(program ? program->Titulo : "#" + items[i]);
-        }
+        for (const TCatalogueEntries::Entry& entry : session.Handlers()->Entries())
+            entries.push_back(entry.Object ? entry.Object->Titulo : "#" + entry.Text);
         return entries;
     }
 
@@ -111,7 +108,7 @@ TEST_F(ProgramRowsTest, WithoutACatalogueAnEmptyOneIsMade)
     EXPECT_EQ(session.ProgramListRows(), Rows{});
     session.DropUnlistedEntries();
     ASSERT_NE(session.Handlers(), nullptr);
-    EXPECT_EQ(session.Handlers()->Items.Count(), 0);
+    EXPECT_EQ(session.Handlers()->Count(), 0);
 }
 
 // The details of a row, from a catalogue loaded by hand.

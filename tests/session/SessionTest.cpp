@@ -50,8 +50,8 @@ protected:
     {
         Trail captions;
         if (session.GroupFiles())
-            for (const TStringList::Entry& entry : *session.GroupFiles())
-                captions.push_back(dynamic_cast<TMainFile&>(*entry.Object).GroupCaption);
+            for (const TGroupList::Entry& entry : *session.GroupFiles())
+                captions.push_back(entry.Object->GroupCaption);
         return captions;
     }
     void ExpectNotConnected() const
@@ -114,7 +114,7 @@ TEST_F(SessionTest, CustomerConnectLoadsTheGroupsLogsInAndBuildsTheCatalogue)
 
     session.BuildHandlerList();
     ASSERT_NE(session.Handlers(), nullptr);
-    EXPECT_EQ(session.Handlers()->Items[0], "Contabilidad NORVEX");
+    EXPECT_EQ(session.Handlers()->Entries()[0], "Contabilidad NORVEX");
     ASSERT_NE(session.Handlers()->Program(1), nullptr);
     EXPECT_EQ(session.Handlers()->Program(1)->Titulo, "Contabilidad 2024");
     // The catalogue row of a program's file, as the automatic download asks.
@@ -299,6 +299,36 @@ TEST_F(MainButtonsTest, ConnectRunsTheSequenceInOrderAndTheSecondPressDisconnect
     // The serial stays until the next field check.
     EXPECT_EQ(session.SerialNumber(), "CONTA-1234-5678-9ABC");
     EXPECT_EQ(Site().Server().Requests().size(), requests);
+}
+
+// The connect sequence itself leaves only the entries the list shows, so the
+// window is handed a catalogue whose entry i is row i: here the group file's
+// "comun" section, a program without a title, is gone before the fill.
+TEST_F(MainButtonsTest, ConnectLeavesOnlyTheListedEntriesBeforeTheListIsFilled)
+{
+    const auto entries = [this] {
+        Trail got;
+        for (const TCatalogueEntries::Entry& entry : session.Handlers()->Entries())
+            got.push_back(entry.Object ? "P:" + entry.Object->Titulo : entry.Text);
+        return got;
+    };
+    Trail atFill;
+    Trail rowsAtFill;
+    view.onFill = [&] {
+        atFill = entries();
+        rowsAtFill = session.ProgramListRows();
+    };
+    session.ConnectOrDisconnect(SessionTest::Customer("NOMIN-1234-5678-9ABC"), view);
+    EXPECT_EQ(atFill, (Trail{"Relación de descargas", "P:Nóminas", "Otras descargas", "P:Plantillas de nóminas"}));
+    EXPECT_EQ(rowsAtFill,
+              (Trail{"Relación de descargas", "       Nóminas", "Otras descargas", "       Plantillas de nóminas"}));
+    EXPECT_EQ(session.ProgramAt(1)->Titulo, "Nóminas");
+    EXPECT_EQ(session.FindProgramRow("/nominas/extra/nominas_plantillas.zip"), 3);
+
+    // Built alone, the same groups hold the untitled program too.
+    session.BuildHandlerList();
+    EXPECT_EQ(entries(),
+              (Trail{"Relación de descargas", "P:", "P:Nóminas", "Otras descargas", "P:Plantillas de nóminas"}));
 }
 
 TEST_F(MainButtonsTest, ConnectFailuresShowNoListAndGiveTheEditsBack)
