@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TempDir.h"
 #include "platform/Ui.h"
+#include "platform/UniqueFd.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Shell.h"
@@ -252,11 +253,8 @@ std::string MakeTempFileName(const std::string& Prefix)
         if (c == '/')
             c = '_';
     std::string name = IncludeBackslash(folder) + prefix + "XXXXXX.tmp";
-    int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    return name;
+    const UniqueFd file(::mkostemps(name.data(), 4, O_CLOEXEC));
+    return file.Valid() ? name : std::string();
 }
 
 void AppendTextFile(const std::string& Source, const std::string& Target)

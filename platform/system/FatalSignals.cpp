@@ -1,5 +1,6 @@
 #include "platform/system/FatalSignals.h"
 
+#include "platform/UniqueFd.h"
 #include "platform/system/CrashReporter.h"
 #include "platform/system/FileVersion.h"
 
@@ -128,11 +129,9 @@ void OnFatalSignal(int signal, siginfo_t*, void*)
     if (!reporting) {
         reporting = 1;
         if (reportPath[0] != '\0') {
-            int fd = ::open(reportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                WriteReport(fd, signal);
-                ::close(fd);
-            }
+            const UniqueFd report(::open(reportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+            if (report.Valid())
+                WriteReport(report.Get(), signal);
         }
         Put(STDERR_FILENO, "\n");
         WriteReport(STDERR_FILENO, signal);
