@@ -114,7 +114,8 @@ public:
             case 'n':
             case 's':
             case 'z':
-                out += field(lower, run, lastToken);
+                // "m" right after an hour is the minute.
+                out += field(lower == 'm' && lastToken == 'h' ? 'n' : lower, run);
                 break;
             case '/':
                 out.append(run, settings_.DateSeparator);
@@ -155,17 +156,14 @@ private:
         return out;
     }
 
-    // One numeric field written `run` letters long; "m" right after an hour
-    // is the minute.
-    std::string field(char lower, std::size_t run, char lastToken) const
+    // One numeric field written `run` letters long.
+    std::string field(char letter, std::size_t run) const
     {
-        switch (lower) {
+        switch (letter) {
         case 'd':
             return run == 1 ? std::to_string(day_) : twoDigits(day_);
-        case 'm': {
-            const int value = lastToken == 'h' ? minute_ : month_;
-            return run == 1 ? std::to_string(value) : twoDigits(value);
-        }
+        case 'm':
+            return run == 1 ? std::to_string(month_) : twoDigits(month_);
         case 'y':
             return run <= 2 ? twoDigits(year_ % 100) : padded(year_, 4);
         case 'h':
@@ -276,6 +274,7 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day)
     day = static_cast<int>(d) + 1;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the system's signature, hour to millisecond
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& millisecond)
 {
     long long days, msecs;

@@ -96,7 +96,7 @@ TEST_F(Ed25519Test, RefusesEveryWrongOrMalformedInput)
 
 TEST_F(Ed25519Test, FileCheckReadsTheWholeFile)
 {
-    std::string big(3 * 1024 * 1024, 'a');
+    std::string big(std::size_t{3} * 1024 * 1024, 'a');
     big.back() = 'z';
     sandbox.Write("setup.sh", big);
     const std::string signature = key.Sign(big);
