@@ -64,6 +64,7 @@ const TStringList* TIniFileRes::findSection(const std::string& name) const
     return nullptr;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): section, key, default as every ini read
 std::string TIniFileRes::GetValue(const std::string& section, const std::string& key,
                                   const std::string& defaultValue) const
 {

@@ -56,6 +56,7 @@ HttpRequest TCGIFileIo::PrepareRequest() const
     return request;
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): transfers through the shared connection
 std::string TCGIFileIo::GetText(const std::string& URL, std::size_t MaxBody)
 {
     HttpRequest request = PrepareRequest();
@@ -63,6 +64,7 @@ std::string TCGIFileIo::GetText(const std::string& URL, std::size_t MaxBody)
     return Connection->Get(escapeUrl(URL), request);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): transfers through the shared connection
 std::string TCGIFileIo::GetFileCnf(const std::string& Name)
 {
     if (Name.empty())
@@ -94,6 +96,7 @@ std::unique_ptr<TIniFileRes> TCGIFileIo::GetConfig(const std::string& Name)
     }
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): transfers through the shared connection
 std::string TCGIFileIo::Download(const std::string& url, TDownloadSink& file)
 {
     const HttpRequest request = PrepareRequest();
@@ -166,6 +169,7 @@ std::string TCGIFileIo::DownloadProgram(const std::string& Name, TDownloadSink& 
     return Download(BaseURL + ProgramScript + UrlQuery{{"FILE", Name}, {"SID", MakeSID(Name)}}.Text(), File);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): transfers through the shared connection
 std::string TCGIFileIo::QueryEx(const std::string& Host, const std::string& Script, const UrlQuery& Query,
                                 const std::string& SID, const std::string& User, const std::string& Password)
 {

@@ -109,6 +109,7 @@ void ShowUpdateError(Ui& ui, const std::string& message)
     ShowInformation(ui, "Error en la actualización del programa: " + message);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the system's signature
 bool CheckProgramVersion(ClientContext& Context, const TUpdateRunner& RunUpdate, const std::string& VersionURL,
                          const std::string& CurrentVersion, const std::string& Section, bool AutoInstall,
                          bool UseTempDir)

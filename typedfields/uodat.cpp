@@ -43,6 +43,7 @@ std::unique_ptr<TODAT> TODAT::CreateFromReader(TReader& reader)
     return field;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the system's signature
 void TODAT::InitCreate(const std::string& name, std::int32_t size, std::uint32_t options, std::int32_t varTipo)
 {
     Size = size;

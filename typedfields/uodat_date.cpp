@@ -90,6 +90,7 @@ std::unique_ptr<TFecha> TFecha::CreateFromReader(TReader& reader)
     return FieldMaker<TFecha>::FromReader(reader);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the system's signature
 void TFecha::InitCreate(const std::string& idName, TDateTime minimo_, TDateTime maximo_, std::uint32_t Options)
 {
     TODAT::InitCreate(idName, dateTimeSize, Options, 7);

@@ -52,6 +52,7 @@ std::unique_ptr<TINTEGER> TINTEGER::CreateFromReader(TReader& reader)
     return FieldMaker<TINTEGER>::FromReader(reader);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the system's signature
 void TINTEGER::InitCreate(const std::string& idName, const std::string& Mascara, double minimo_, double maximo_,
                           std::uint32_t Options)
 {

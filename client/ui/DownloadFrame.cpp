@@ -88,6 +88,7 @@ void TDownloadFrame::FormCreate(const TDownloadControls& controls, TDownloadRun&
     FillGrid();
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): changes what the frame shows
 void TDownloadFrame::SetDirectory(const std::string& folder)
 {
     Controls.edDirectory->setText(ToQString(folder));

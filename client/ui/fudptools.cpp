@@ -98,6 +98,7 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
     }
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): changes what the window shows
 void TfudptoolsIo::ShowFile(const std::string& path)
 {
     // A long path keeps its start and the file's name.

@@ -42,7 +42,7 @@ private:
 
 // Read size for hashing a file: a buffer that stays in the CPU cache beats a
 // larger one (measured with bench/run).
-constexpr std::size_t Md5FileBufferSize = 64 * 1024;
+constexpr std::size_t Md5FileBufferSize = std::size_t{64} * 1024;
 // Longest time between two calls of an Md5File progress handler.
 constexpr std::chrono::milliseconds Md5ProgressInterval{50};
 

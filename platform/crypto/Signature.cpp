@@ -24,6 +24,7 @@ struct MdCtxFree {
 
 } // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): key, signature, message as in the signing tools
 bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureBase64, std::string_view message)
 {
     std::string key;

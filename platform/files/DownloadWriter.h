@@ -35,8 +35,8 @@ public:
     // Big enough that the kernel sees few writes, small enough that the ring
     // of blocks stays in the CPU cache; 256 KiB blocks made the copies into
     // the page cache slower, and whole runs on disk up to 50% longer.
-    static constexpr std::size_t DefaultBlockSize = 64 * 1024;
-    static constexpr std::size_t MinBlockSize = 64 * 1024;
+    static constexpr std::size_t DefaultBlockSize = std::size_t{64} * 1024;
+    static constexpr std::size_t MinBlockSize = std::size_t{64} * 1024;
 
     struct Options {
         // Raised to MinBlockSize when smaller.

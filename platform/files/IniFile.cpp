@@ -186,6 +186,7 @@ int TIniFile::findKey(int header, const std::string& ident) const
     return -1;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): section, key, default as every ini read
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const
 {

@@ -378,25 +378,29 @@ NetFailure DescribeMultiFailure(CURLMcode code, const std::string& host)
             0};
 }
 
-NetFailure DescribeNetFailure(bool http, CURLcode code, long responseCode, const std::string& host)
+namespace {
+
+// An HTTP answer that is not a success, as its failure.
+NetFailure describeHttpStatus(long responseCode, const std::string& host)
 {
     using K = NetErrorKind;
-    // An error answer's body is refused by the write callback, so a write
-    // error with an error status is the status's failure.
-    if (http && (code == CURLE_OK || code == CURLE_WRITE_ERROR) && (responseCode < 200 || responseCode >= 300)) {
-        const std::string status = std::to_string(responseCode);
-        if (responseCode >= 300 && responseCode < 400)
-            return {K::Http,
-                    "El servidor " + host + " ha redirigido la petición a otra dirección (HTTP " + status + ")",
-                    responseCode};
-        if (responseCode == 401 || responseCode == 403)
-            return {K::Http, "El servidor " + host + " ha denegado el acceso (HTTP " + status + ")", responseCode};
-        if (responseCode == 404)
-            return {K::Http, "No se encuentra el recurso en el servidor " + host + " (HTTP 404)", responseCode};
-        if (responseCode == 0)
-            return {K::Http, "El servidor " + host + " no ha respondido a la petición", responseCode};
-        return {K::Http, "Error HTTP " + status + " en el servidor " + host, responseCode};
-    }
+    const std::string status = std::to_string(responseCode);
+    if (responseCode >= 300 && responseCode < 400)
+        return {K::Http, "El servidor " + host + " ha redirigido la petición a otra dirección (HTTP " + status + ")",
+                responseCode};
+    if (responseCode == 401 || responseCode == 403)
+        return {K::Http, "El servidor " + host + " ha denegado el acceso (HTTP " + status + ")", responseCode};
+    if (responseCode == 404)
+        return {K::Http, "No se encuentra el recurso en el servidor " + host + " (HTTP 404)", responseCode};
+    if (responseCode == 0)
+        return {K::Http, "El servidor " + host + " no ha respondido a la petición", responseCode};
+    return {K::Http, "Error HTTP " + status + " en el servidor " + host, responseCode};
+}
+
+// A libcurl code as its failure; CURLE_OK is none.
+NetFailure describeCurlCode(CURLcode code, const std::string& host)
+{
+    using K = NetErrorKind;
     switch (code) {
     case CURLE_OK:
         return {};
@@ -446,6 +450,17 @@ NetFailure DescribeNetFailure(bool http, CURLcode code, long responseCode, const
     default:
         return {K::General, "Error de red " + std::to_string(static_cast<int>(code)) + " con el servidor " + host};
     }
+}
+
+} // namespace
+
+NetFailure DescribeNetFailure(bool http, CURLcode code, long responseCode, const std::string& host)
+{
+    // An error answer's body is refused by the write callback, so a write
+    // error with an error status is the status's failure.
+    if (http && (code == CURLE_OK || code == CURLE_WRITE_ERROR) && (responseCode < 200 || responseCode >= 300))
+        return describeHttpStatus(responseCode, host);
+    return describeCurlCode(code, host);
 }
 
 void CheckNetOption(CURLcode code, const char* option)

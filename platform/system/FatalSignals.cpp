@@ -33,6 +33,7 @@ void Put(int fd, const char* text)
 }
 
 // Decimal digits of value, at least width of them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): descriptor first, as write()
 void PutNumber(int fd, long long value, int width = 1)
 {
     char digits[24];

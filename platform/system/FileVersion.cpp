@@ -27,6 +27,18 @@ public:
     std::optional<std::array<std::uint32_t, 4>> Version();
 
 private:
+    // Every section header, and the names they point into.
+    struct SectionTable {
+        std::vector<unsigned char> entries;
+        std::uint64_t count = 0;
+        std::uint64_t entrySize = 0;
+        std::vector<char> names;
+    };
+
+    bool readIdent();
+    std::optional<SectionTable> readSections();
+    bool isVersionSection(const SectionTable& table, std::uint64_t nameOffset) const;
+
     bool read(std::uint64_t offset, void* out, std::uint64_t length) const
     {
         if (length > size_ || offset > size_ - length)
@@ -83,18 +95,23 @@ private:
     bool bigEndian_ = false;
 };
 
-std::optional<std::array<std::uint32_t, 4>> ElfReader::Version()
+// The ELF signature, and the word size and byte order the rest is read in.
+bool ElfReader::readIdent()
 {
     unsigned char ident[EI_NIDENT];
     if (!fd_.Valid() || !read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
-        return std::nullopt;
+        return false;
     if (ident[EI_CLASS] != ELFCLASS32 && ident[EI_CLASS] != ELFCLASS64)
-        return std::nullopt;
+        return false;
     if (ident[EI_DATA] != ELFDATA2LSB && ident[EI_DATA] != ELFDATA2MSB)
-        return std::nullopt;
+        return false;
     is64_ = ident[EI_CLASS] == ELFCLASS64;
     bigEndian_ = ident[EI_DATA] == ELFDATA2MSB;
+    return true;
+}
 
+std::optional<ElfReader::SectionTable> ElfReader::readSections()
+{
     unsigned char header[sizeof(Elf64_Ehdr)];
     const std::uint64_t headerSize = is64_ ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
     if (!read(0, header, headerSize))
@@ -120,29 +137,49 @@ std::optional<std::array<std::uint32_t, 4>> ElfReader::Version()
     if (shnum == 0 || shstrndx >= shnum || shnum > size_ / shentsize)
         return std::nullopt;
 
-    std::vector<unsigned char> table(shnum * shentsize);
-    if (!read(shoff, table.data(), table.size()))
+    SectionTable table;
+    table.count = shnum;
+    table.entrySize = shentsize;
+    table.entries.resize(shnum * shentsize);
+    if (!read(shoff, table.entries.data(), table.entries.size()))
         return std::nullopt;
-    SectionHeader names = section(table.data() + shstrndx * shentsize);
+    SectionHeader names = section(table.entries.data() + shstrndx * shentsize);
     if (names.type == SHT_NOBITS || names.size > size_)
         return std::nullopt;
-    std::vector<char> strings(names.size);
-    if (!read(names.offset, strings.data(), strings.size()))
+    table.names.resize(names.size);
+    if (!read(names.offset, table.names.data(), table.names.size()))
+        return std::nullopt;
+    return table;
+}
+
+// Whether the name at nameOffset, ended inside the names, is the version
+// section's.
+bool ElfReader::isVersionSection(const SectionTable& table, std::uint64_t nameOffset) const
+{
+    if (nameOffset >= table.names.size())
+        return false;
+    const char* name = table.names.data() + nameOffset;
+    std::size_t room = table.names.size() - nameOffset;
+    return ::strnlen(name, room) != room && std::strcmp(name, kSectionName) == 0;
+}
+
+std::optional<std::array<std::uint32_t, 4>> ElfReader::Version()
+{
+    if (!readIdent())
+        return std::nullopt;
+    const std::optional<SectionTable> table = readSections();
+    if (!table)
         return std::nullopt;
 
-    for (std::uint64_t i = 0; i < shnum; ++i) {
-        SectionHeader h = section(table.data() + i * shentsize);
-        if (h.name >= strings.size())
-            continue;
-        const char* name = strings.data() + h.name;
-        std::size_t room = strings.size() - h.name;
-        if (::strnlen(name, room) == room || std::strcmp(name, kSectionName) != 0)
+    for (std::uint64_t i = 0; i < table->count; ++i) {
+        SectionHeader h = section(table->entries.data() + i * table->entrySize);
+        if (!isVersionSection(*table, h.name))
             continue;
         unsigned char raw[16];
         if (h.type == SHT_NOBITS || h.size < sizeof raw || !read(h.offset, raw, sizeof raw))
             return std::nullopt;
         std::array<std::uint32_t, 4> version{};
-        for (int k = 0; k < 4; ++k)
+        for (std::size_t k = 0; k < version.size(); ++k)
             version[k] = static_cast<std::uint32_t>(number(raw + 4 * k, 4));
         return version;
     }

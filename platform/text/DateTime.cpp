@@ -86,7 +86,7 @@ public:
         DecodeTime(value, hour_, minute_, second_, msec_);
     }
 
-    std::string Format(std::string_view mask, int depth = 0)
+    std::string Format(std::string_view mask, int depth = 0) const
     {
         std::string out;
         char lastToken = 0;
@@ -103,37 +103,19 @@ public:
                     i += 1;
                     continue;
                 }
-                out += Format(settings_.ShortDateFormat, depth + 1);
-                if (hour_ || minute_ || second_ || msec_) {
-                    out += ' ';
-                    out += Format(settings_.LongTimeFormat, depth + 1);
-                }
+                out += dateAndTime(depth);
                 i += 1;
                 lastToken = 0;
                 continue;
             case 'd':
-                out += run == 1 ? std::to_string(day_) : twoDigits(day_);
-                break;
             case 'm':
-                if (lastToken == 'h')
-                    out += run == 1 ? std::to_string(minute_) : twoDigits(minute_);
-                else
-                    out += run == 1 ? std::to_string(month_) : twoDigits(month_);
-                break;
             case 'y':
-                out += run <= 2 ? twoDigits(year_ % 100) : padded(year_, 4);
-                break;
             case 'h':
-                out += run == 1 ? std::to_string(hour_) : twoDigits(hour_);
-                break;
             case 'n':
-                out += run == 1 ? std::to_string(minute_) : twoDigits(minute_);
-                break;
             case 's':
-                out += run == 1 ? std::to_string(second_) : twoDigits(second_);
-                break;
             case 'z':
-                out += run < 3 ? std::to_string(msec_) : padded(msec_, 3);
+                // "m" right after an hour is the minute.
+                out += field(lower == 'm' && lastToken == 'h' ? 'n' : lower, run);
                 break;
             case '/':
                 out.append(run, settings_.DateSeparator);
@@ -163,6 +145,40 @@ public:
     }
 
 private:
+    // "c": the short date, then the long time unless the value is midnight.
+    std::string dateAndTime(int depth) const
+    {
+        std::string out = Format(settings_.ShortDateFormat, depth + 1);
+        if (hour_ || minute_ || second_ || msec_) {
+            out += ' ';
+            out += Format(settings_.LongTimeFormat, depth + 1);
+        }
+        return out;
+    }
+
+    // One numeric field written `run` letters long.
+    std::string field(char letter, std::size_t run) const
+    {
+        switch (letter) {
+        case 'd':
+            return run == 1 ? std::to_string(day_) : twoDigits(day_);
+        case 'm':
+            return run == 1 ? std::to_string(month_) : twoDigits(month_);
+        case 'y':
+            return run <= 2 ? twoDigits(year_ % 100) : padded(year_, 4);
+        case 'h':
+            return run == 1 ? std::to_string(hour_) : twoDigits(hour_);
+        case 'n':
+            return run == 1 ? std::to_string(minute_) : twoDigits(minute_);
+        case 's':
+            return run == 1 ? std::to_string(second_) : twoDigits(second_);
+        case 'z':
+            return run < 3 ? std::to_string(msec_) : padded(msec_, 3);
+        default:
+            return {};
+        }
+    }
+
     const TFormatSettings& settings_;
     int year_, month_, day_;
     int hour_, minute_, second_, msec_;
@@ -258,6 +274,7 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day)
     day = static_cast<int>(d) + 1;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the system's signature, hour to millisecond
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& millisecond)
 {
     long long days, msecs;

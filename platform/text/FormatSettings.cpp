@@ -46,10 +46,8 @@ bool isFieldLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// A strftime format written in picture letters ("%d/%m/%Y" -> "dd/mm/yyyy").
-// Only numeric fields of the wanted kind map; anything else (names, 12-hour
-// clock, non-ASCII text) leaves the result empty.
-std::string toPicture(std::string_view format, bool dateFields)
+// The composite fields spelt out: %D, %T and %R in their numeric parts.
+std::string expandCompositeFields(std::string_view format)
 {
     std::string expanded;
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -73,7 +71,49 @@ std::string toPicture(std::string_view format, bool dateFields)
         }
         expanded += format[i];
     }
+    return expanded;
+}
 
+// The picture letters of one numeric strftime field, or null where the field
+// is not one of the wanted kind.
+const char* pictureLetters(char field, bool dateFields)
+{
+    if (dateFields) {
+        switch (field) {
+        case 'd':
+            return "dd";
+        case 'e':
+            return "d";
+        case 'm':
+            return "mm";
+        case 'y':
+            return "yy";
+        case 'Y':
+            return "yyyy";
+        default:
+            return nullptr;
+        }
+    }
+    switch (field) {
+    case 'H':
+        return "hh";
+    case 'k':
+        return "h";
+    case 'M':
+        return "nn";
+    case 'S':
+        return "ss";
+    default:
+        return nullptr;
+    }
+}
+
+// A strftime format written in picture letters ("%d/%m/%Y" -> "dd/mm/yyyy").
+// Only numeric fields of the wanted kind map; anything else (names, 12-hour
+// clock, non-ASCII text) leaves the result empty.
+std::string toPicture(std::string_view format, bool dateFields)
+{
+    const std::string expanded = expandCompositeFields(format);
     std::string picture;
     for (std::size_t i = 0; i < expanded.size(); ++i) {
         char c = expanded[i];
@@ -89,46 +129,7 @@ std::string toPicture(std::string_view format, bool dateFields)
         if (++i >= expanded.size())
             return {};
         // glibc's flags and widths ("%-d", "%0e", "%Ey") are not mapped.
-        char field = expanded[i];
-        const char* letters = nullptr;
-        if (dateFields) {
-            switch (field) {
-            case 'd':
-                letters = "dd";
-                break;
-            case 'e':
-                letters = "d";
-                break;
-            case 'm':
-                letters = "mm";
-                break;
-            case 'y':
-                letters = "yy";
-                break;
-            case 'Y':
-                letters = "yyyy";
-                break;
-            default:
-                break;
-            }
-        } else {
-            switch (field) {
-            case 'H':
-                letters = "hh";
-                break;
-            case 'k':
-                letters = "h";
-                break;
-            case 'M':
-                letters = "nn";
-                break;
-            case 'S':
-                letters = "ss";
-                break;
-            default:
-                break;
-            }
-        }
+        const char* letters = pictureLetters(expanded[i], dateFields);
         if (!letters)
             return {};
         picture += letters;

@@ -172,29 +172,60 @@ std::string FloatToStrGeneral(long double value, const TFormatSettings& settings
     return text;
 }
 
+namespace {
+
+// A value rounded for a mask, and how many of its digits the mask shows.
+struct MaskedValue {
+    MaskShape shape;
+    Decimal d;
+    int integerDigits = 0;
+    int fractionDigits = 0;
+};
+
+MaskedValue fitToMask(std::string_view mask, long double magnitude)
+{
+    MaskedValue v;
+    v.shape = analyse(mask);
+    v.d = toDecimal(magnitude);
+    roundTo(v.d, v.shape.fractionPlaces);
+
+    v.integerDigits = v.d.digits.empty() ? 0 : std::max(v.d.exponent, 0);
+    v.integerDigits = std::max(v.integerDigits, v.shape.minIntegerDigits);
+    v.fractionDigits = v.d.digits.empty() ? 0 : std::max(static_cast<int>(v.d.digits.size()) - v.d.exponent, 0);
+    v.fractionDigits = std::max(std::min(v.fractionDigits, v.shape.fractionPlaces), v.shape.minFractionDigits);
+    return v;
+}
+
+// The digits of the mask's integer placeholder number `seen` (from the left).
+// Placeholder i stands for the digit at position places-1-i; the first one
+// also takes every digit that has no place of its own.
+void writeIntegerPlace(const MaskedValue& v, int seen, const TFormatSettings& settings, std::string& text)
+{
+    auto emitInteger = [&](int position) {
+        text += digitAt(v.d, position);
+        if (v.shape.thousands && position > 0 && position % 3 == 0)
+            text += settings.ThousandSeparator;
+    };
+    int position = v.shape.integerPlaces - 1 - seen;
+    if (seen == 0) {
+        for (int p = v.integerDigits - 1; p > position; --p)
+            emitInteger(p);
+    }
+    if (position < v.integerDigits)
+        emitInteger(position);
+}
+
+} // namespace
+
 std::string FormatFloat(std::string_view mask, long double value, const TFormatSettings& settings)
 {
     if (mask.empty() || !std::isfinite(value) || std::fabs(value) >= 1e18L)
         return FloatToStrGeneral(value, settings);
 
-    const MaskShape shape = analyse(mask);
-    Decimal d = toDecimal(std::fabs(value));
-    roundTo(d, shape.fractionPlaces);
-
-    int integerDigits = d.digits.empty() ? 0 : std::max(d.exponent, 0);
-    integerDigits = std::max(integerDigits, shape.minIntegerDigits);
-    int fractionDigits = d.digits.empty() ? 0 : std::max(static_cast<int>(d.digits.size()) - d.exponent, 0);
-    fractionDigits = std::max(std::min(fractionDigits, shape.fractionPlaces), shape.minFractionDigits);
-
+    const MaskedValue v = fitToMask(mask, std::fabs(value));
     std::string text;
-    if (value < 0 && !d.digits.empty())
+    if (value < 0 && !v.d.digits.empty())
         text += '-';
-
-    auto emitInteger = [&](int position) {
-        text += digitAt(d, position);
-        if (shape.thousands && position > 0 && position % 3 == 0)
-            text += settings.ThousandSeparator;
-    };
 
     int integerSeen = 0;
     int fractionSeen = 0;
@@ -212,25 +243,17 @@ std::string FormatFloat(std::string_view mask, long double value, const TFormatS
             quote = c;
         } else if (c == '.') {
             // Only the first point places the decimal separator; others are ignored.
-            if (!afterPoint && fractionDigits > 0)
+            if (!afterPoint && v.fractionDigits > 0)
                 text += settings.DecimalSeparator;
             afterPoint = true;
         } else if (c == ',') {
             // grouping is placed with the digits
         } else if (isPlaceholder(c) && !afterPoint) {
-            // Placeholder i stands for the digit at position places-1-i; the
-            // first one also takes every digit that has no place of its own.
-            int position = shape.integerPlaces - 1 - integerSeen;
-            if (integerSeen == 0) {
-                for (int p = integerDigits - 1; p > position; --p)
-                    emitInteger(p);
-            }
-            if (position < integerDigits)
-                emitInteger(position);
+            writeIntegerPlace(v, integerSeen, settings, text);
             ++integerSeen;
         } else if (isPlaceholder(c)) {
-            if (fractionSeen < fractionDigits)
-                text += digitAt(d, -1 - fractionSeen);
+            if (fractionSeen < v.fractionDigits)
+                text += digitAt(v.d, -1 - fractionSeen);
             ++fractionSeen;
         } else {
             text += c;

@@ -14,6 +14,7 @@ VncInput::~VncInput()
         ::close(fd_);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): reads the connection
 bool VncInput::ReadAll(void* data, std::size_t size)
 {
     auto* p = static_cast<char*>(data);
@@ -57,6 +58,7 @@ bool VncInput::Connect(int port)
     return ReadAll(name.data(), name.size());
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): types on the remote screen
 void VncInput::Key(std::uint32_t keysym, bool down)
 {
     unsigned char message[8] = {4, static_cast<unsigned char>(down ? 1 : 0), 0, 0};

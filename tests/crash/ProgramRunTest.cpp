@@ -56,7 +56,7 @@ protected:
     }
 
     // The window is up once the program catches SIGTERM.
-    bool WaitUntilUp()
+    bool WaitUntilUp() const
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {

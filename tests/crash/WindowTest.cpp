@@ -37,6 +37,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
+    // NOLINTNEXTLINE(readability-make-member-function-const): clicks the window
     void ClickFailingButton() { QTest::mouseClick(window.button, Qt::LeftButton); }
 
     FailingWindow window;

@@ -61,7 +61,7 @@ TEST_F(FtpWindowTest, DownloadsVerifiesAndReportsEveryFile)
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 4u);
     const char* names[] = {"conta_setup.exe", "conta_datos.zip"};
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < 2; ++i) {
         const LoggedRequest& start = reports[2 * i];
         const LoggedRequest& end = reports[2 * i + 1];
         EXPECT_EQ(start.Param("ACTION"), "3");

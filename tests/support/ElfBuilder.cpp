@@ -17,7 +17,7 @@ void put(std::string& out, std::size_t at, std::uint64_t value, int bytes, bool 
 std::string ElfBuilder::Version(const std::array<std::uint32_t, 4>& numbers) const
 {
     std::string data;
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         put(data, 4 * i, numbers[i], 4, bigEndian);
     return data;
 }

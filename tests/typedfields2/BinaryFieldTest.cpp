@@ -26,6 +26,7 @@ protected:
         record.Bind();
     }
 
+    // NOLINTNEXTLINE(readability-make-member-function-const): fills the record
     void fillRecord()
     {
         std::string bytes;

@@ -212,7 +212,7 @@ TEST_P(DateTest, BlankClearsADateButNotATime)
     TFecha* kept = record.Add(TFecha::Create("fija", 0, 0, opNoBlank));
     TTime* time = record.Add(newTime());
     record.Bind();
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i)
         StoreLittleEndian(record.bytes->Data() + 8 * i, 2.5);
     date->Blank();
     kept->Blank();

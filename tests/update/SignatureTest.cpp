@@ -105,7 +105,7 @@ TEST_F(Ed25519Test, FileCheckReadsTheWholeFile)
         const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         return VerifyEd25519File(key.PublicKeyBase64(), signature, file.Get());
     };
-    std::string big(3 * 1024 * 1024, 'a');
+    std::string big(std::size_t{3} * 1024 * 1024, 'a');
     big.back() = 'z';
     sandbox.Write("setup.sh", big);
     const std::string signature = key.Sign(big);
