@@ -127,6 +127,7 @@ TEST_F(RunPhaseTest, FollowsTheRunFromItsStartToItsEnd)
         ui.SetProcessMessagesHook({});
         seen.push_back(RunPhaseOf(run));
         std::vector<std::string> names;
+        names.reserve(seen.size());
         for (const TRunPhase phase : seen)
             names.emplace_back(name(phase));
         EXPECT_EQ(names, cancel ? (std::vector<std::string>{"Running", "Cancelling", "Ended"})

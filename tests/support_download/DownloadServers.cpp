@@ -188,7 +188,7 @@ TItemIni& DownloadServerTest::WebProgram(const std::vector<std::string>& fileLin
 ServedFile DownloadServerTest::SmallFileFirst(TransferKind kind)
 {
     const bool direct = kind == TransferKind::WebDirect;
-    const ServedFile small = direct ? WwwFile("descargas/docs/breve.txt") : PrgFile("docs/breve.txt");
+    ServedFile small = direct ? WwwFile("descargas/docs/breve.txt") : PrgFile("docs/breve.txt");
     const ServedFile second = PrgFile("conta/2024/conta_datos.zip");
     if (kind == TransferKind::Ftp)
         FtpProgram({small, second});
