@@ -8,20 +8,25 @@
 #include "base/UIniFileRes.h"
 #include "client/UpdateCheck.h"
 #include "platform/SysUtils.h"
+#include "platform/UniqueFd.h"
 #include "platform/crypto/Signature.h"
+
+#include <fcntl.h>
 
 namespace {
 
 const char* const kSection = "ZEPLO";
 const char* const kSite = "https://www.norvex.example";
-std::string installer;
+// The installer is checked through a descriptor, as the program does.
+UniqueFd installer;
 
 } // namespace
 
 GD_FUZZ_INIT
 {
-    installer = fuzz::ScratchDir() + "/instalador.exe";
-    fuzz::WriteFile(installer, "MZ instalador");
+    const std::string path = fuzz::ScratchDir() + "/instalador.exe";
+    fuzz::WriteFile(path, "MZ instalador");
+    installer.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return 0;
 }
 
@@ -59,10 +64,10 @@ GD_FUZZ_ENTRY
     trust.VersionFileUrl = url;
     trust.InstallerUrl = url;
     trust.InstallerFinalUrl = Trim(ini.ReadString(kSection, "FINAL", url));
-    (void)CheckInstaller(trust, installer);
+    (void)CheckInstaller(trust, installer.Get());
     // With a key (here one the file itself brings) only the signature counts.
     trust.PublicKey = Trim(ini.ReadString(kSection, "CLAVEPUBLICA", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="));
     trust.Signature = signature;
-    (void)CheckInstaller(trust, installer);
+    (void)CheckInstaller(trust, installer.Get());
     return 0;
 }
