@@ -40,10 +40,13 @@ private:
     std::array<bool, 256> plain_{};
 };
 
+// Built once, at compile time, rather than at every call.
+inline constexpr PlainBytes kUnreservedBytes = PlainBytes::Unreserved();
+
 // Writes every byte of text that is not in plain as "%" and two upper-case
 // hexadecimal digits: a query value or a path segment with the default set,
 // a mail address with "@" added to it.
-std::string percentEncode(std::string_view text, const PlainBytes& plain = PlainBytes::Unreserved());
+std::string percentEncode(std::string_view text, const PlainBytes& plain = kUnreservedBytes);
 
 // The scheme, host and port of a URL, in lower case with the scheme's default
 // port filled in ("http://host:80"); empty when the URL cannot be parsed

@@ -279,7 +279,7 @@ std::string ReportMailUri(const IMEException& exc)
                 body += c;
         }
     }
-    return "mailto:" + percentEncode(CrashSettings().MailAddress, PlainBytes::Unreserved().With("@+")) +
+    return "mailto:" + percentEncode(CrashSettings().MailAddress, kUnreservedBytes.With("@+")) +
            "?subject=" + percentEncode(exc.MailSubject()) + "&body=" + percentEncode(body);
 }
 
