@@ -163,7 +163,12 @@ std::string BrowserCommandLine(const std::string& Browser, const std::string& Ur
         }
         switch (states[i]) {
         case QuoteState::Quoted:
-            line += QuoteFollows(browser, i + 2) ? DoubleTrailingBackslashes(url) : url;
+            // Before a quote, every backslash that ends the text is doubled:
+            // those of the address, and those of an address placed just
+            // before it, or of the command, which were plain text.
+            line += url;
+            if (QuoteFollows(browser, i + 2))
+                line = DoubleTrailingBackslashes(line);
             break;
         case QuoteState::Plain:
             // Backslashes just before our opening quote must stay plain.

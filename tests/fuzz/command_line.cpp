@@ -31,10 +31,7 @@ void Browser(FuzzedDataProvider& input)
     if (browser.find_first_not_of(" \t") == std::string::npos || url.empty())
         return;
     const std::vector<std::string> plain = SplitCommandLine(BrowserCommandLine(browser, "x"));
-    const std::string line = BrowserCommandLine(browser, url);
-    const std::vector<std::string> filled = SplitCommandLine(line);
-    if (filled.size() != plain.size())
-        std::fprintf(stderr, "browser [%s] url [%s] line [%s]\n", browser.c_str(), url.c_str(), line.c_str());
+    const std::vector<std::string> filled = SplitCommandLine(BrowserCommandLine(browser, url));
     // The address adds no argument and takes none away...
     FUZZ_CHECK(filled.size() == plain.size());
     // ...and arrives whole, its quotes written as "%22".

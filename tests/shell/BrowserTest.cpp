@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
             "EveryPlaceholderTakesTheAddress", "br %1 \"%1\"", "http://x/ y", {"br", "http://x/ y", "http://x/ y"}},
         CommandCase{
             "TrailingBackslashInQuotedPlaceholder", "br \"%1\" next", "http://x/a\\", {"br", "http://x/a\\", "next"}},
+        // An address of backslashes only joins the ones before it.
+        CommandCase{"BackslashesOfTwoPlaceholdersBeforeAQuote", "br \"%1%1\" next", "\\", {"br", "\\\\", "next"}},
+        CommandCase{"BackslashBeforeQuotedPlaceholder", "br \"x\\%1\" next", "\\", {"br", "x\\\\", "next"}},
         CommandCase{"TrailingBackslashInBarePlaceholder", "br %1 next", "http://x/a\\", {"br", "http://x/a\\", "next"}},
         CommandCase{"TrailingBackslashAppended", "br", "http://x/a b\\", {"br", "http://x/a b\\"}},
         CommandCase{"BackslashBeforeQuoteInAddress", "br %1", "http://x/a\\\"b c", {"br", "http://x/a\\%22b c"}},
@@ -99,14 +102,17 @@ TEST(BrowserCommandLineRandomTest, AddressIsAlwaysOneArgument)
                                             "\"/opt/b r/x\" -url \"%1\" end",
                                             "br x\\%1",
                                             "br \"x\\%1\\\"\"",
+                                            "br \"%1%1\" y",
+                                            "a \"\"\"\"\"%1%1\" \"",
                                             "br \"open",
                                             "br %1\\\" y",
                                             "\"/opt/b r/x",
                                             "\"/opt/b r/x -a %1",
                                             "\"/opt/b r/x\" \"%1"};
     for (int round = 0; round < 3000; ++round) {
-        std::string url = "http://x/";
-        int length = static_cast<int>(random() % 8);
+        // Every other address is bare text, so that it can be backslashes only.
+        std::string url = round % 2 == 0 ? "http://x/" : "";
+        int length = 1 + static_cast<int>(random() % 8);
         for (int j = 0; j < length; ++j)
             url += letters[random() % sizeof letters];
         std::string expected;
