@@ -314,9 +314,6 @@ def check_links(rules, targets):
                 continue
             if "::" in link:
                 continue  # a library from outside the project
-            if link not in targets and link not in rules and link not in SUPPORT_LIBRARIES:
-                faults.append(f"{edge}, a target the layer table does not name")
-                continue
             other, other_support = target_layer(link)
             if other not in rules:
                 faults.append(f"{edge}, a target the layer table does not name")
@@ -335,21 +332,24 @@ def check_links(rules, targets):
 
 # --- Sources -------------------------------------------------------------
 
-def project_sources(root):
-    """Every source and header under the root, build trees and hidden folders aside."""
-    found, todo = [], [root]
+def project_files(root):
+    """Every source and header, and every CMakeLists.txt, under the root;
+    build trees and hidden folders aside."""
+    sources, lists, todo = [], [], [root]
     while todo:
         folder = todo.pop()
         if (folder / "CMakeCache.txt").exists():
             continue
-        for entry in sorted(folder.iterdir()):
+        for entry in folder.iterdir():
             if entry.name.startswith("."):
                 continue
             if entry.is_dir():
                 todo.append(entry)
+            elif entry.name == "CMakeLists.txt":
+                lists.append(entry)
             elif entry.suffix in SOURCE_SUFFIXES and entry.is_file():
-                found.append(entry)
-    return sorted(found)
+                sources.append(entry)
+    return sorted(sources), sorted(lists)
 
 
 def folder_owner(path):
@@ -381,7 +381,7 @@ def resolve(root, source, header, quote):
 def check(root):
     root = Path(root).resolve()
     rules, concerns = read_rules(root / "docs" / "ARCHITECTURE.md")
-    lists_files = sorted(p for p in project_sources_lists(root))
+    sources, lists_files = project_files(root)
     targets = read_targets(root, lists_files)
     faults, programs = check_links(rules, targets)
 
@@ -392,30 +392,26 @@ def check(root):
         for source in target.sources:
             owners.setdefault(source, []).append(programs[target.name])
     suite_folders = {t.folder: programs[t.name] for t in targets.values() if t.folder is not None and t.name in programs}
-    sources = project_sources(root)
-    for source in sources:
-        name = source.relative_to(root).as_posix()
-        own = folder_owner(name)
-        if own:
-            owners[name] = [library_owner(rules, own[0], own[1])]
-        elif name not in owners and name.rsplit("/", 1)[0] in suite_folders:
-            owners[name] = [suite_folders[name.rsplit("/", 1)[0]]]
-
-    def platform_concern(path):
-        own = folder_owner(path)
-        return concern(path) if own == ("platform", False) else None
-
-    checked = 0
+    named = []
     for source in sources:
         name = source.relative_to(root).as_posix()
         folder = name.rsplit("/", 1)[0] if "/" in name else "."
+        own = folder_owner(name)
+        if own:
+            owners[name] = [library_owner(rules, own[0], own[1])]
+        elif name not in owners and folder in suite_folders:
+            owners[name] = [suite_folders[folder]]
+        named.append((source, name, folder, own))
+
+    checked = 0
+    for source, name, folder, own in named:
         if name not in owners:
             faults.append(f"{name}: folder `{folder}/` is in no row of the layer table of docs/ARCHITECTURE.md "
                           f"and no CMake program names the file")
             continue
-        own_concern = platform_concern(name)
-        if own_concern is not None and own_concern not in concerns:
-            faults.append(f"{name}: folder `platform/{own_concern}/` is in no row of platform's concerns "
+        mine = platform_concern(name, own)
+        if mine is not None and mine not in concerns:
+            faults.append(f"{name}: folder `platform/{mine}/` is in no row of platform's concerns "
                           f"in docs/ARCHITECTURE.md")
             continue
         for number, line in enumerate(source.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
@@ -426,31 +422,20 @@ def check(root):
             quote, header = match.groups()
             where = f"{name}:{number}: #include {quote}{header}{'>' if quote == '<' else quote}"
             for owner in owners[name]:
-                fault = include_fault(root, rules, concerns, owners, source, owner, quote, header, platform_concern)
+                fault = include_fault(root, concerns, owners, source, mine, owner, quote, header)
                 if fault:
                     faults.append(f"{where}: {fault}")
                     break
     return faults, checked, len(sources)
 
 
-def project_sources_lists(root):
-    todo, found = [root], []
-    while todo:
-        folder = todo.pop()
-        if (folder / "CMakeCache.txt").exists():
-            continue
-        for entry in folder.iterdir():
-            if entry.name.startswith("."):
-                continue
-            if entry.is_dir():
-                todo.append(entry)
-            elif entry.name == "CMakeLists.txt":
-                found.append(entry)
-    return found
+def platform_concern(path, own):
+    """Platform's concern of a path that folder_owner gave own, or None outside platform."""
+    return concern(path) if own == ("platform", False) else None
 
 
-def include_fault(root, rules, concerns, owners, source, owner, quote, header, platform_concern):
-    """Why owner's include of header points up, or None."""
+def include_fault(root, concerns, owners, source, mine, owner, quote, header):
+    """Why owner's include of header points up, or None; mine is the including file's concern."""
     rule = f"(rule: {owner.rule_text})"
     form = FORM_HEADER.match(header)
     if form and (root / "forms" / f"{form.group(1)}.ui").is_file():
@@ -465,7 +450,7 @@ def include_fault(root, rules, concerns, owners, source, owner, quote, header, p
             return f"target `{owner.name}` includes test support ({path})"
         if not other.allowed <= owner.allowed:
             return f"target `{owner.name}` includes `{other.name}` ({path}), which is not below it {rule}"
-    mine, theirs = platform_concern(source.relative_to(root).as_posix()), platform_concern(path)
+    theirs = platform_concern(path, folder_owner(path))
     if mine is not None and theirs is not None and theirs in concerns and concerns.index(theirs) > concerns.index(mine):
         return (f"`platform/{mine}/` includes `platform/{theirs}/` ({path}), which is not above it "
                 f"in platform's concerns (rule: {' < '.join(('platform/' + c + '/').replace('//', '/') for c in concerns)})")

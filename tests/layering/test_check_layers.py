@@ -26,6 +26,8 @@ CASES = [
     ("platform/files/IniFile.cpp", '#include "base/cadenas.h"', UP),
     ("platform/files/IniFile.cpp", "#include <base/cadenas.h>", UP),
     ("platform/files/IniFile.cpp", '#include "../../base/cadenas.h"', UP),
+    # Only a quoted include is looked for beside its file.
+    ("platform/files/IniFile.cpp", "#include <../../base/cadenas.h>", None),
     ("platform/files/IniFile.cpp", "#include <client/ServerSettings.h>", UP),
     ("platform/net/HttpClient.cpp", '#include "platform/ui/QtUi.h"', UP),
     ("platform/net/HttpClient.cpp", "#include <platform/ui/QtUi.h>", UP),
@@ -51,6 +53,7 @@ CASES = [
     ("app/main.cpp", '#include "typedfields/uodat.h"', None),
     # Platform's concerns: files sits above net and text, below system.
     ("platform/files/DownloadWriter.h", '#include "platform/net/NetEvents.h"', None),
+    ("platform/net/HttpClient.cpp", '#include "NetEvents.h"', None),
     ("platform/files/IniFile.cpp", '#include "platform/text/DateTime.h"', None),
     ("platform/net/NetTransfer.cpp", '#include "platform/files/DownloadWriter.h"', ORDER),
     ("platform/net/NetTransfer.cpp", "#include <platform/files/DownloadWriter.h>", ORDER),
@@ -90,6 +93,7 @@ CASES = [
     ("tests/session/SessionTest.cpp", '#include "../net/NetHelper.h"', None),
     ("tests/platform_qt/QtUiTest.cpp", "#include <QWidget>", None),
     ("tests/platform_qt/QtUiTest.cpp", '#include "base/cadenas.h"', UP),
+    ("tests/crash/CrashTest.cpp", "#include <QWidget>", None),
     ("tests/fuzz/url.cpp", '#include "platform/net/UrlQuery.h"', None),
     ("tests/fuzz/url.cpp", '#include "client/ServerSettings.h"', UP),
     ("tests/shell/probe/ShellProbe.cpp", '#include "base/LibUtils.h"', None),
@@ -113,6 +117,8 @@ LISTS = {
     "tests/net/CMakeLists.txt": "gd_suite(test_net LIBS platform)\n",
     "tests/session/CMakeLists.txt": "gd_suite(test_session LIBS client testsupport_client)\n",
     "tests/platform_qt/CMakeLists.txt": "gd_suite(test_platform_qt QT LIBS platform_qt testsupport_qt)\n",
+    # Qt through a library it links, without QT.
+    "tests/crash/CMakeLists.txt": "gd_suite(test_crash LIBS platform_qt)\n",
     "tests/fuzz/CMakeLists.txt": "gd_fuzz_target(url LIBS platform)\n",
     "tests/shell/CMakeLists.txt": ("gd_suite(test_shell LIBS base platform)\n"
                                    "add_executable(shell_probe probe/ShellProbe.cpp)\n"
@@ -149,7 +155,8 @@ LINK_CASES = [
      "add_library(testsupport_client INTERFACE)\ntarget_link_libraries(testsupport_client INTERFACE client_ui)",
      "`testsupport_client` links `client_ui`, " + UP),
     ("tests/support_qt/CMakeLists.txt",
-     "# helpers (a comment with links(client_ui))\nadd_library(testsupport_qt STATIC \"ModalDriver.cpp\")\n"
+     "add_library(testsupport_qt STATIC \"ModalDriver.cpp\")\n"
+     "# target_link_libraries(testsupport_qt PUBLIC client_ui)\n"
      "target_link_libraries(testsupport_qt PUBLIC testsupport Qt6::Widgets)",
      None),
     ("tests/session/CMakeLists.txt", "gd_suite(test_session LIBS client_ui extra)",
