@@ -76,7 +76,6 @@ void TMainSession::ShowDisconnect(TMainView& View)
 void TMainSession::ShowProgramList(TMainView& View)
 {
     BuildHandlerList();
-    DropUnlistedEntries();
     Context.ui.SetScreenCursor(ScreenCursorShape::Default);
     View.FillProgramList();
 }
@@ -346,14 +345,8 @@ void TMainSession::BuildHandlerList()
                 handlers->AddGroup(group->GroupCaption, *group->GroupIni);
         }
     }
+    handlers->DropUnlistedEntries();
     FHandlers = std::move(handlers);
-}
-
-void TMainSession::DropUnlistedEntries()
-{
-    if (!FHandlers)
-        FHandlers = std::make_unique<THandlerList>(Context);
-    FHandlers->DropUnlistedEntries();
 }
 
 std::vector<std::string> TMainSession::ProgramListRows() const

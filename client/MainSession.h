@@ -120,13 +120,10 @@ public:
     void Disconnect();
     // Adds a fetched group file to FGroupFiles, under Name.
     void AddGroup(const std::string& Name, const std::string& Caption, std::unique_ptr<TIniFileRes> Ini);
-    // The catalogue from FGroupFiles, put in place whole.
+    // The catalogue from FGroupFiles, put in place whole and without the
+    // entries the list does not show (programs without a title, empty
+    // captions), so that row i shows entry i.
     void BuildHandlerList();
-    // Deletes the catalogue entries the list does not show (programs without
-    // a title, empty captions), so that row i shows entry i; with no
-    // catalogue an empty one is made. The list steps run it before the
-    // window fills its list.
-    void DropUnlistedEntries();
     // The rows of the program list, row i for catalogue entry i: a caption
     // as it stands, a program as its title after seven blanks.
     std::vector<std::string> ProgramListRows() const;
@@ -140,8 +137,6 @@ public:
     bool Busy() const { return FBusy; }
     // The serial of the last field check; none after a demonstration load.
     const TSerial* Serial() const { return FSerial.get(); }
-    // The serial number of the last field check; empty with none.
-    std::string SerialNumber() const { return FSerial ? FSerial->Serial : std::string(); }
     // The client handed to the download windows for their reports.
     HttpClient& ReportClient() { return HTTP; }
     const TIniFileRes* ServerConfig() const { return FServerConfig.get(); }

@@ -48,7 +48,6 @@ protected:
     void fill()
     {
         Session().BuildHandlerList();
-        Session().DropUnlistedEntries();
         form->FillProgramList();
     }
 };

@@ -85,7 +85,6 @@ TEST_F(ProgramRowsTest, CaptionsAndTitledProgramsInCatalogueOrder)
     };
     for (const auto& c : cases) {
         Load(c.groups);
-        session.DropUnlistedEntries();
         EXPECT_EQ(session.ProgramListRows(), c.rows) << c.name;
         // Row i shows entry i of the catalogue.
         const Rows entries = Entries();
@@ -95,18 +94,18 @@ TEST_F(ProgramRowsTest, CaptionsAndTitledProgramsInCatalogueOrder)
             const bool program = row.rfind("       ", 0) == 0;
             EXPECT_EQ(entries[i], program ? row.substr(7) : "#" + row) << c.name << ", row " << i;
         }
-        // Dropping again changes nothing.
-        session.DropUnlistedEntries();
+        // Building again changes nothing.
+        session.BuildHandlerList();
         EXPECT_EQ(session.ProgramListRows(), c.rows) << c.name;
     }
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
-TEST_F(ProgramRowsTest, WithoutACatalogueAnEmptyOneIsMade)
+TEST_F(ProgramRowsTest, WithoutGroupsTheCatalogueIsEmpty)
 {
     ASSERT_EQ(session.Handlers(), nullptr);
     EXPECT_EQ(session.ProgramListRows(), Rows{});
-    session.DropUnlistedEntries();
+    session.BuildHandlerList();
     ASSERT_NE(session.Handlers(), nullptr);
     EXPECT_EQ(session.Handlers()->Count(), 0);
 }
@@ -134,7 +133,6 @@ TEST_F(ProgramDetailsTest, EachRowGivesItsTextsTotalAndButtons)
                   "[pnoname]\r\ntitulo=Sin nombre\r\nfichero=/p/q/a.bin\r\nsize=10\r\nfichero1=/\r\n");
     session.AddGroup("grupo.ini", "Relación de descargas", std::make_unique<TIniFileRes>(lines));
     session.BuildHandlerList();
-    session.DropUnlistedEntries();
 
     const struct {
         int row;

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The serial number of the session's last field check; empty with none.
+std::string SerialOf(const TMainSession& session)
+{
+    return session.Serial() ? session.Serial()->Serial : std::string();
+}
+
 using Trail = std::vector<std::string>;
 
 const std::string kNotFound = "No se ha encontrado el registro del usuario, consulte a su proveedor.";
@@ -282,7 +288,7 @@ TEST_F(MainButtonsTest, ConnectRunsTheSequenceInOrderAndTheSecondPressDisconnect
     EXPECT_TRUE(session.Connected());
     EXPECT_FALSE(session.DemoMode());
     EXPECT_FALSE(session.Busy());
-    EXPECT_EQ(session.SerialNumber(), "CONTA-1234-5678-9ABC");
+    EXPECT_EQ(SerialOf(session), "CONTA-1234-5678-9ABC");
     // The list is filled with the default cursor, which stays at the end.
     ASSERT_FALSE(ui.CursorChanges().empty());
     EXPECT_EQ(ui.CursorChanges().front(), ScreenCursorShape::HourGlass);
@@ -297,7 +303,7 @@ TEST_F(MainButtonsTest, ConnectRunsTheSequenceInOrderAndTheSecondPressDisconnect
     EXPECT_EQ(session.Handlers(), nullptr);
     EXPECT_EQ(session.ServerConfig(), nullptr);
     // The serial stays until the next field check.
-    EXPECT_EQ(session.SerialNumber(), "CONTA-1234-5678-9ABC");
+    EXPECT_EQ(SerialOf(session), "CONTA-1234-5678-9ABC");
     EXPECT_EQ(Site().Server().Requests().size(), requests);
 }
 
@@ -325,10 +331,12 @@ TEST_F(MainButtonsTest, ConnectLeavesOnlyTheListedEntriesBeforeTheListIsFilled)
     EXPECT_EQ(session.ProgramAt(1)->Titulo, "Nóminas");
     EXPECT_EQ(session.FindProgramRow("/nominas/extra/nominas_plantillas.zip"), 3);
 
-    // Built alone, the same groups hold the untitled program too.
-    session.BuildHandlerList();
-    EXPECT_EQ(entries(),
-              (Trail{"Relación de descargas", "P:", "P:Nóminas", "Otras descargas", "P:Plantillas de nóminas"}));
+    // The groups do hold the untitled program that was dropped.
+    ASSERT_NE(session.GroupFiles(), nullptr);
+    const TMainFile* first = session.GroupFiles()->Object(0);
+    ASSERT_TRUE(first && first->GroupIni);
+    EXPECT_TRUE(first->GroupIni->SectionExists("comun"));
+    EXPECT_EQ(first->GroupIni->ReadString("comun", "titulo", "-"), "-");
 }
 
 TEST_F(MainButtonsTest, ConnectFailuresShowNoListAndGiveTheEditsBack)
@@ -376,7 +384,7 @@ TEST_F(MainButtonsTest, DemonstrationsFillTheListWithoutAutomaticDownloadAndCome
     EXPECT_TRUE(view.filledBusy);
     EXPECT_TRUE(session.Connected());
     EXPECT_TRUE(session.DemoMode());
-    EXPECT_EQ(session.SerialNumber(), "") << "the demonstrations forget the serial";
+    EXPECT_EQ(SerialOf(session), "") << "the demonstrations forget the serial";
     EXPECT_EQ(Site().RequestTrail(), (Trail{"tarvel.ini", "conf.ini", "demos.ini"}));
 
     view.calls.clear();
