@@ -96,8 +96,8 @@ TEST_F(RunCommandTest, StartsTheProgramWithItsArgumentsAndNoShell)
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-// A program opened beforehand is the one that starts, with the line's
-// arguments, even when another file has taken its path since. A script works
+// A program opened beforehand is the one that starts, with the arguments
+// given, even when another file has taken its path since. A script works
 // too: its interpreter reads it through the descriptor the child keeps.
 TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
 {
@@ -106,11 +106,11 @@ TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
     const struct {
         const char* what;
         std::string source;
-        std::string arguments; // after the program
+        std::vector<std::string> arguments; // after the program
         std::vector<std::string> recorded;
     } cases[] = {
-        {"script", SuiteDesktop().Recorder(), "one \"two words\"", {"one", "two words"}},
-        {"binary", "/usr/bin/touch", "\"" + marker + "\"", {}},
+        {"script", SuiteDesktop().Recorder(), {"one", "two words"}, {"one", "two words"}},
+        {"binary", "/usr/bin/touch", {marker}, {}},
     };
     for (const auto& c : cases) {
         const std::string program = sandbox.File("mi programa");
@@ -122,7 +122,9 @@ TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
         std::filesystem::permissions(sandbox.File("other"), std::filesystem::perms::owner_all);
         std::filesystem::rename(sandbox.File("other"), program);
 
-        RunCommand(ui, "\"" + program + "\" " + c.arguments, opened);
+        std::vector<std::string> arguments{program};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunCommand(ui, JoinCommandLine(arguments), opened, arguments);
         if (c.recorded.empty()) {
             EXPECT_TRUE(WaitForFile(marker)) << c.what;
         } else {
@@ -153,7 +155,7 @@ TEST_F(RunCommandTest, OpenedProgramThatCannotStartShowsTheSystemError)
     };
     for (const auto& c : cases) {
         ui.ExpectMessage(c.message);
-        RunCommand(ui, "\"" + c.path + "\"", OpenProgramFile(c.path));
+        RunCommand(ui, "\"" + c.path + "\"", OpenProgramFile(c.path), {c.path});
         EXPECT_EQ(ui.PendingBoxes(), 0u) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(sandbox.File("ran")));
