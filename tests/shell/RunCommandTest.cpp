@@ -117,7 +117,9 @@ TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
         std::filesystem::copy_file(c.source, program, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         const TProgramFile opened = OpenProgramFile(program);
-        ASSERT_EQ(opened.Error, 0) << c.what;
+        EXPECT_EQ(opened.Error, 0) << c.what;
+        if (opened.Error != 0)
+            continue;
         sandbox.Write("other", "#!/bin/sh\ntouch '" + swapped + "'\n");
         std::filesystem::permissions(sandbox.File("other"), std::filesystem::perms::owner_all);
         std::filesystem::rename(sandbox.File("other"), program);
@@ -128,8 +130,11 @@ TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
         if (c.recorded.empty()) {
             EXPECT_TRUE(WaitForFile(marker)) << c.what;
         } else {
-            ASSERT_TRUE(WaitForFile(record)) << c.what;
-            EXPECT_EQ(ReadRecordedArguments(record), c.recorded) << c.what;
+            // Without a record the swapped file's check below still tells.
+            const bool recorded = WaitForFile(record);
+            EXPECT_TRUE(recorded) << c.what;
+            if (recorded)
+                EXPECT_EQ(ReadRecordedArguments(record), c.recorded) << c.what;
         }
         EXPECT_FALSE(std::filesystem::exists(swapped)) << c.what;
     }
