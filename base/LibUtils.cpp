@@ -121,10 +121,11 @@ void RunCommand(Ui& ui, const std::string& CommandLine)
     TellStartFailure(ui, StartProcess(SplitCommandLine(CommandLine)));
 }
 
-void RunCommand(Ui& ui, const std::string& CommandLine, const TProgramFile& Program)
+void RunCommand(Ui& ui, const std::string& Shown, const TProgramFile& Program,
+                const std::vector<std::string>& Arguments)
 {
-    WriteLog(1, "Ejecuta comando: cpsw " + CommandLine);
-    TellStartFailure(ui, StartProcess(Program, SplitCommandLine(CommandLine)));
+    WriteLog(1, "Ejecuta comando: cpsw " + Shown);
+    TellStartFailure(ui, StartProcess(Program, Arguments));
 }
 
 std::string RegReadClassesRoot(const std::string& Key)

@@ -3,6 +3,7 @@
 #include "platform/crypto/Base64.h"
 
 #include <string>
+#include <vector>
 
 class Ui;
 struct TProgramFile;
@@ -18,12 +19,14 @@ struct TProgramFile;
 // "CreateProcess. Error: <code> <system text>".
 void RunCommand(Ui& ui, const std::string& CommandLine);
 
-// The same for a program file opened beforehand (OpenProgramFile): the line
-// is logged and split as above, but the file started is Program, whatever
-// the line's first argument names by now; that argument is only the name
-// the program sees. A program that cannot be opened, marked runnable or
-// started shows the same message.
-void RunCommand(Ui& ui, const std::string& CommandLine, const TProgramFile& Program);
+// The same for a program file opened beforehand (OpenProgramFile), given its
+// arguments as they are: nothing is split back from a line, so a quote in a
+// path cannot break it apart. Shown is the command line the log gives. The
+// file started is Program, whatever Arguments[0] names by now; that argument
+// is only the name the program sees. A program that cannot be opened, marked
+// runnable or started shows the same message.
+void RunCommand(Ui& ui, const std::string& Shown, const TProgramFile& Program,
+                const std::vector<std::string>& Arguments);
 
 // Default value of a key below HKEY_CLASSES_ROOT / HKEY_CURRENT_USER, or the
 // empty text.

@@ -99,8 +99,10 @@ InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDown
         return InstallerOutcome::Refused;
     }
     ShowInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
-    // A run bit that cannot be set fails like the start itself.
-    RunCommand(ui, "\"" + installer.Path + "\"", file);
+    // A run bit that cannot be set fails like the start itself. The path is
+    // the installer's one argument whatever quotes it holds; only the log
+    // shows it as a command line.
+    RunCommand(ui, "\"" + installer.Path + "\"", file, {installer.Path});
     return InstallerOutcome::Started;
 }
 

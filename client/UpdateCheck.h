@@ -68,9 +68,9 @@ enum class InstallerOutcome {
 // Checks the installer against trust (the redirects' end counting as much
 // as the address asked for); for one that passes the user is told the
 // program ends, and it is given its run bit and started with RunCommand
-// (its path in quotes as the line) without waiting for it. The file is
-// opened once: the check, the run bit and the start all use that one
-// descriptor. Boxes go to ui.
+// (its path its one argument, logged in quotes) without waiting for it.
+// The file is opened once: the check, the run bit and the start all use
+// that one descriptor. Boxes go to ui.
 InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer);
 
 // "Error en la actualización del programa: " and message, in an

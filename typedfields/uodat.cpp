@@ -1,5 +1,6 @@
 #include "typedfields/uodat.h"
 
+#include "platform/ScopeGuard.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "typedfields/Access.h"
@@ -184,11 +185,8 @@ bool TODAT::SetVal(const Variant& value)
 Variant TODAT::GetValFrom(std::uint8_t* buffer)
 {
     // Data goes back to the bound bytes on every path.
-    struct Restore {
-        TODAT& field;
-        std::uint8_t* data;
-        ~Restore() { field.Data = data; }
-    } restore{*this, Data};
+    std::uint8_t* const bound = Data;
+    const ScopeGuard restore([this, bound] { Data = bound; });
     Data = buffer != nullptr ? buffer + Offset : nullptr;
     return GetVal();
 }

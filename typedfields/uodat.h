@@ -173,6 +173,9 @@ protected:
     std::string FMascara;
 
 private:
+    // SetValInt's numeric and boolean storage codes.
+    void storeNumber(const Variant& value);
+
     std::int32_t FOpciones = 0;
 };
 

@@ -102,68 +102,60 @@ float toSingle(double value)
     return static_cast<float>(value);
 }
 
-// A bound field's bytes, where a stored value goes.
-struct FieldBytes {
-    std::uint8_t* data;
-    std::size_t size;
-
-    bool holds(std::size_t width) const { return data != nullptr && size >= width; }
-};
+} // namespace
 
 // A value stored under a numeric or boolean storage code; other codes store
 // nothing. The value is converted before a byte is written.
-void storeNumber(FieldBytes field, std::int32_t code, const Variant& value)
+void TODAT::storeNumber(const Variant& value)
 {
-    switch (code) {
+    switch (VarTipo) {
     case 2: {
         const std::int32_t number = value.AsInteger();
-        if (field.holds(2))
-            StoreLittleEndian(field.data, static_cast<std::uint16_t>(number));
+        if (holds(2))
+            StoreLittleEndian(Data, static_cast<std::uint16_t>(number));
         break;
     }
     case 3: {
         const std::int32_t number = value.AsInteger();
-        if (field.holds(4))
-            StoreLittleEndian(field.data, number);
+        if (holds(4))
+            StoreLittleEndian(Data, number);
         break;
     }
     case vtSingle: {
         const float number = toSingle(value.AsDouble());
-        if (field.holds(4))
-            StoreLittleEndian(field.data, number);
+        if (holds(4))
+            StoreLittleEndian(Data, number);
         break;
     }
     case 5:
     case 7: {
         const double number = value.AsDouble();
-        if (field.holds(8))
-            StoreLittleEndian(field.data, number);
+        if (holds(8))
+            StoreLittleEndian(Data, number);
         break;
     }
     case 6: {
         const std::int64_t count = value.AsCurrencyCount();
-        if (field.holds(8))
-            StoreLittleEndian(field.data, count);
+        if (holds(8))
+            StoreLittleEndian(Data, count);
         break;
     }
     case 11: {
         const bool flag = value.AsBoolean();
-        if (field.holds(1))
-            field.data[0] = flag ? 1 : 0;
+        if (holds(1))
+            Data[0] = flag ? 1 : 0;
         break;
     }
     case 17: {
         const std::int32_t number = value.AsInteger();
-        if (field.holds(1))
-            field.data[0] = static_cast<std::uint8_t>(number);
+        if (holds(1))
+            Data[0] = static_cast<std::uint8_t>(number);
         break;
     }
     default:
         break;
     }
 }
-
-} // namespace
 
 Variant TODAT::GetVal()
 {
@@ -244,7 +236,7 @@ bool TODAT::SetValInt(const Variant& value)
         break;
     }
     default:
-        storeNumber({Data, byteCount()}, VarTipo, value);
+        storeNumber(value);
         break;
     }
     Modified = true;

@@ -49,6 +49,7 @@ bool VerifyEd25519(std::string_view publicKeyBase64, std::string_view signatureB
 bool VerifyEd25519File(std::string_view publicKeyBase64, std::string_view signatureBase64, int fd)
 {
     std::string bytes;
+    // Any descriptor may come here: a device such as /dev/zero never ends.
     struct stat st {};
     bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {

@@ -1,6 +1,7 @@
 #include "platform/system/CrashReporter.h"
 
 #include "platform/Exception.h"
+#include "platform/ScopeGuard.h"
 #include "platform/net/UrlQuery.h"
 #include "platform/system/FileVersion.h"
 #include "platform/system/Process.h"
@@ -214,10 +215,8 @@ namespace {
 
 TExceptAction Handle(const std::exception_ptr& exception, const std::string& origin, bool window)
 {
-    struct DepthGuard {
-        DepthGuard() { ++handlingDepth; }
-        ~DepthGuard() { --handlingDepth; }
-    } depth;
+    ++handlingDepth;
+    const ScopeGuard depth([] { --handlingDepth; });
 
     std::string exceptClass;
     std::string message;

@@ -207,6 +207,8 @@ int StartProcess(const TProgramFile& program, const std::vector<std::string>& ar
     if (arguments.empty())
         return ENOENT;
     const int fd = program.File.Get();
+    // The mode as it is now, not as the open saw it: a box may have waited
+    // in between, and fchmod writes the whole mode back.
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return errno;

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -72,6 +74,23 @@ TEST(EscapeUrl, EncodesOnlyWhatCannotStandInAUrl)
     EXPECT_EQ(escapeUrl("http://h:1/a/b.exe?x=1&y=%20"), "http://h:1/a/b.exe?x=1&y=%20");
     EXPECT_EQ(escapeUrl("http://h/mi programa ñ.exe"), "http://h/mi%20programa%20%C3%B1.exe");
     EXPECT_EQ(escapeUrl("http://h/a\r\nb\"<>"), "http://h/a%0D%0Ab%22%3C%3E");
+}
+
+// Every byte value against RFC 3986's own list of what a URL may hold:
+// letters, digits, "-._~", the delimiters and "%" stay; anything else is
+// "%" and two upper-case hexadecimal digits.
+TEST(EscapeUrl, KeepsEveryByteAUrlMayHoldAndEncodesTheRest)
+{
+    const std::string_view delimiters = ":/?#[]@!$&'()*+,;=";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool plain =
+            (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            std::string_view("-._~%").find(c) != std::string_view::npos || delimiters.find(c) != std::string_view::npos;
+        char encoded[4];
+        std::snprintf(encoded, sizeof encoded, "%%%02X", byte);
+        EXPECT_EQ(escapeUrl(std::string(1, c)), plain ? std::string(1, c) : std::string(encoded)) << "byte " << byte;
+    }
 }
 
 class CgiTest : public MakerServerTest {

@@ -96,8 +96,8 @@ TEST_F(RunCommandTest, StartsTheProgramWithItsArgumentsAndNoShell)
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-// A program opened beforehand is the one that starts, with the line's
-// arguments, even when another file has taken its path since. A script works
+// A program opened beforehand is the one that starts, with the arguments
+// given, even when another file has taken its path since. A script works
 // too: its interpreter reads it through the descriptor the child keeps.
 TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
 {
@@ -106,28 +106,35 @@ TEST_F(RunCommandTest, OpenedProgramStartsWhateverItsPathNamesNow)
     const struct {
         const char* what;
         std::string source;
-        std::string arguments; // after the program
+        std::vector<std::string> arguments; // after the program
         std::vector<std::string> recorded;
     } cases[] = {
-        {"script", SuiteDesktop().Recorder(), "one \"two words\"", {"one", "two words"}},
-        {"binary", "/usr/bin/touch", "\"" + marker + "\"", {}},
+        {"script", SuiteDesktop().Recorder(), {"one", "two words"}, {"one", "two words"}},
+        {"binary", "/usr/bin/touch", {marker}, {}},
     };
     for (const auto& c : cases) {
         const std::string program = sandbox.File("mi programa");
         std::filesystem::copy_file(c.source, program, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         const TProgramFile opened = OpenProgramFile(program);
-        ASSERT_EQ(opened.Error, 0) << c.what;
+        EXPECT_EQ(opened.Error, 0) << c.what;
+        if (opened.Error != 0)
+            continue;
         sandbox.Write("other", "#!/bin/sh\ntouch '" + swapped + "'\n");
         std::filesystem::permissions(sandbox.File("other"), std::filesystem::perms::owner_all);
         std::filesystem::rename(sandbox.File("other"), program);
 
-        RunCommand(ui, "\"" + program + "\" " + c.arguments, opened);
+        std::vector<std::string> arguments{program};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunCommand(ui, JoinCommandLine(arguments), opened, arguments);
         if (c.recorded.empty()) {
             EXPECT_TRUE(WaitForFile(marker)) << c.what;
         } else {
-            ASSERT_TRUE(WaitForFile(record)) << c.what;
-            EXPECT_EQ(ReadRecordedArguments(record), c.recorded) << c.what;
+            // Without a record the swapped file's check below still tells.
+            const bool recorded = WaitForFile(record);
+            EXPECT_TRUE(recorded) << c.what;
+            if (recorded)
+                EXPECT_EQ(ReadRecordedArguments(record), c.recorded) << c.what;
         }
         EXPECT_FALSE(std::filesystem::exists(swapped)) << c.what;
     }
@@ -153,7 +160,7 @@ TEST_F(RunCommandTest, OpenedProgramThatCannotStartShowsTheSystemError)
     };
     for (const auto& c : cases) {
         ui.ExpectMessage(c.message);
-        RunCommand(ui, "\"" + c.path + "\"", OpenProgramFile(c.path));
+        RunCommand(ui, "\"" + c.path + "\"", OpenProgramFile(c.path), {c.path});
         EXPECT_EQ(ui.PendingBoxes(), 0u) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(sandbox.File("ran")));

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -396,6 +397,33 @@ TEST_F(StartInstallerTest, StartIsLoggedWithTheInstallersPathInQuotes)
     const std::string line = "INFO - Ejecuta comando: cpsw \"" + installer + "\" ";
     EXPECT_NE(text.find("\r\n" + line), std::string::npos) << text;
     EXPECT_EQ(text.find("/proc/self/fd"), std::string::npos) << text;
+}
+
+// The path reaches the installer as its one argument, its own name, whatever
+// quotes and blanks the folder the user picked holds; the log still shows it
+// in quotes.
+TEST_F(StartInstallerTest, PathWithQuotesIsTheInstallersOneArgument)
+{
+    std::filesystem::create_directories(sandbox.File("tmp"));
+    const std::string record = sandbox.File("argv.record");
+    EnvGuard recordTo("GD_RECORD", record);
+    LogOn log(sandbox);
+    for (const char* folder : {"a\"b c", "sin\"cierre", "\"entre\" comillas\\"}) {
+        std::filesystem::create_directories(sandbox.File(folder));
+        const std::string installer = sandbox.File(std::string(folder) + "/setup");
+        std::filesystem::copy_file(GD_ARGV_RECORDER, installer);
+        std::filesystem::remove(record);
+        ExpectEnding();
+        EXPECT_EQ(StartInstaller(ui, FromTheSite(), {installer, "https://www.norvex.example/setup", ""}),
+                  InstallerOutcome::Started)
+            << folder;
+        const bool started = WaitForFile(record);
+        EXPECT_TRUE(started) << folder;
+        if (started)
+            EXPECT_EQ(ReadRecordedArguments(record), std::vector<std::string>{installer}) << folder;
+        const std::string text = sandbox.Read("tmp/" + std::filesystem::path(TempLogName).filename().string());
+        EXPECT_NE(text.find("\r\nINFO - Ejecuta comando: cpsw \"" + installer + "\" "), std::string::npos) << text;
+    }
 }
 
 } // namespace
