@@ -45,11 +45,10 @@ public:
     std::int64_t Size() const;
     const std::string& Path() const { return path_; }
     // Opened, neither dropped nor committed: a file waits to be put in place.
-    bool HasFile() const { return writer_ && !dropped_ && !writer_->Committed(); }
+    bool HasFile() const { return writer_ && !writer_->Closed(); }
 
 private:
     std::string path_;
     std::unique_ptr<DownloadWriter> writer_;
-    bool dropped_ = false;
     bool discarded_ = false;
 };
