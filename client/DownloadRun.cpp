@@ -458,7 +458,6 @@ bool TFtpDownloadRun::Transfer(const TFileItem& item, TDownloadSink& sink)
         sink.Open();
         IdFTP.Get(item.FileName, sink.Writer());
     } catch (const std::exception&) {
-        sink.Abort();
         return false;
     }
     return true;

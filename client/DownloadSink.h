@@ -19,6 +19,7 @@
 class TDownloadSink {
 public:
     explicit TDownloadSink(std::string path);
+    // Drops a file that was not put in place.
     ~TDownloadSink();
     TDownloadSink(const TDownloadSink&) = delete;
     TDownloadSink& operator=(const TDownloadSink&) = delete;

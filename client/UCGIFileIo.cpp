@@ -117,11 +117,10 @@ std::string TCGIFileIo::Download(const std::string& url, TDownloadSink& file)
     }
     std::string reply;
     const std::int64_t size = file.Size();
-    // No file: the earlier one stays.
+    // No file: the earlier one stays. A failed file is dropped by the
+    // sink's owner, which never commits it.
     if (size == 0 || size == 2)
         file.Discard();
-    else if (failure)
-        file.Abort();
     if (size == 2) {
         TStringList lines;
         lines.SetText(head);

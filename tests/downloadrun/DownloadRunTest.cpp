@@ -43,6 +43,14 @@ protected:
         });
     }
     bool Travelling() const { return view.Status().find(" bytes de ") != std::string::npos; }
+    // The name of a transfer's temporary file in the folder; empty when none.
+    std::string TemporaryFile() const
+    {
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            if (entry.path().filename().string().starts_with(".descarga-"))
+                return entry.path().filename().string();
+        return {};
+    }
     // What a run cancelled during its first file's transfer leaves.
     void ExpectCancelledInFirstFile(const TDownloadRun& run)
     {
@@ -279,10 +287,17 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
         view.selectFails = c.spoil == Spoil::WindowFails;
         TFtpDownloadRun run(ctx, view, Inputs(), files);
         Prepare(run);
+        // The first file's transfer ended: its temporary file is gone before
+        // the verification and the end report.
+        bool firstEnded = false;
         ui.SetProcessMessagesHook([&] {
             std::error_code ignored;
             if (c.spoil == Spoil::FolderDuringTheTransfer && Travelling())
                 fs::create_directories(dest, ignored);
+            if (run.Current() == 0 && view.Status() == "Terminado") {
+                firstEnded = true;
+                EXPECT_EQ(TemporaryFile(), "");
+            }
         });
         {
             // Room for the second file, not the first.
@@ -290,6 +305,7 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
             run.DownloadAll();
         }
         ui.SetProcessMessagesHook({});
+        EXPECT_EQ(firstEnded, c.spoil == Spoil::FolderDuringTheTransfer || c.spoil == Spoil::FullDevice);
 
         EXPECT_EQ(view.Verified(0), "ERROR");
         EXPECT_EQ(view.Verified(1), "CORRECTO");
@@ -336,6 +352,8 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
         box.Text = c.box;
         box.Prefix = true;
         box.Answer = ModalResult::OK;
+        // The failure's temporary file is gone before it is shown.
+        box.OnShow = [this] { EXPECT_EQ(TemporaryFile(), ""); };
         ui.Expect(box);
         ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
         view = FakeView();
