@@ -439,7 +439,7 @@ TEST_P(VerifyFileTest, GivesTheVerificationText)
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(view.Status(), "");
     // A transfer that failed never verifies, whatever the file and the catalogue.
-    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, DownloadOutcome{}), TVerification::Incomplete);
+    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, TTransferOutcome::Failed), TVerification::Incomplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, VerifyFileTest,
@@ -478,29 +478,32 @@ TEST_F(RunTest, TransferIsVerifiedByItsStreamDigestAndOnlyWhenCommitted)
 {
     TFileItem item("F", "/a/b/f.bin", UpperCase(Md5String("abc")), 3);
     TFtpDownloadRun run(ctx, view, {}, {});
+    using O = TTransferOutcome;
     struct Case {
         const char* name;
         std::string disk; // the file's bytes
-        DownloadOutcome outcome;
+        O ended;
+        std::string streamMd5;
         TVerification result;
         bool readsTheFile;
     };
     const std::vector<Case> cases = {
-        {"stream digest of the bytes", "abc", {true, Md5String("abc"), 3}, TVerification::Ok, false},
+        {"stream digest of the bytes", "abc", O::Completed, Md5String("abc"), TVerification::Ok, false},
         // The stream's digest wins over the file's: it is what arrived.
-        {"stream digest of other bytes", "abc", {true, Md5String("abd"), 3}, TVerification::Md5Failed, false},
-        {"stream digest, other bytes on disk", "abd", {true, Md5String("abc"), 3}, TVerification::Ok, false},
+        {"stream digest of other bytes", "abc", O::Completed, Md5String("abd"), TVerification::Md5Failed, false},
+        {"stream digest, other bytes on disk", "abd", O::Completed, Md5String("abc"), TVerification::Ok, false},
         // Without a digest taken while writing, only the bytes on disk count.
-        {"not in one pass: read from disk", "abc", {true, "", 3}, TVerification::Ok, true},
-        {"not in one pass: other bytes on disk", "abd", {true, "", 3}, TVerification::Md5Failed, true},
-        {"not committed", "abc", {false, Md5String("abc"), 3}, TVerification::Incomplete, false},
+        {"not in one pass: read from disk", "abc", O::Completed, "", TVerification::Ok, true},
+        {"not in one pass: other bytes on disk", "abd", O::Completed, "", TVerification::Md5Failed, true},
+        {"not committed", "abc", O::Failed, Md5String("abc"), TVerification::Incomplete, false},
+        {"cancelled", "abc", O::Cancelled, Md5String("abc"), TVerification::Incomplete, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sandbox.Write("f.bin", c.disk);
         std::vector<std::string> seen;
         ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
-        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, c.outcome), c.result);
+        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, c.ended, c.streamMd5), c.result);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), "Verificando firma digital del fichero, un momento ..."),
                   c.readsTheFile ? 1 : 0);
     }
