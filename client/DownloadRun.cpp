@@ -84,8 +84,7 @@ bool TDownloadRun::CheckDirectory()
 
 bool TDownloadRun::ConfirmCancel()
 {
-    if (FCancelled ||
-        ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+    if (ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
         return false;
     CancelRun();
     return true;

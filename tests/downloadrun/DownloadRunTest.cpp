@@ -222,8 +222,6 @@ TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
     EXPECT_FALSE(run.Cancelled());
     EXPECT_TRUE(run.ConfirmCancel());
     EXPECT_TRUE(run.Cancelled());
-    // Once cancelled, nothing more is asked.
-    EXPECT_FALSE(run.ConfirmCancel());
     EXPECT_EQ(ui.Boxes().size(), 2u);
 }
 
