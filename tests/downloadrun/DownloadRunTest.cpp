@@ -72,7 +72,7 @@ protected:
     void PutEarlier(const std::string& name) { sandbox.Write(name, kEarlier); }
     void ExpectEarlierKept(const std::string& name)
     {
-        EXPECT_EQ(sandbox.Read(name), kEarlier);
+        EXPECT_TRUE(sandbox.Read(name) == kEarlier) << "the earlier file was replaced";
         for (const auto& entry : fs::directory_iterator(sandbox.Path()))
             EXPECT_EQ(entry.path().filename().string(), name);
     }
@@ -311,7 +311,7 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
         ASSERT_EQ(ui.Boxes().size(), boxes + (c.box.empty() ? 1u : 2u));
         EXPECT_EQ(ui.Boxes()[boxes].Cursor, ScreenCursorShape::Default);
         if (c.spoil == Spoil::FullDevice) {
-            EXPECT_EQ(sandbox.Read("conta_setup.exe"), kEarlier);
+            EXPECT_TRUE(sandbox.Read("conta_setup.exe") == kEarlier) << "the earlier file was replaced";
         }
         const auto reports = Reports();
         ASSERT_EQ(reports.size(), c.endReport ? 4u : 2u);

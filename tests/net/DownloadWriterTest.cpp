@@ -199,7 +199,7 @@ TEST_F(DownloadWriterTest, WithoutCommitTheEarlierFileStaysAndNoTemporaryIsLeft)
             }
         }
         EXPECT_FALSE(fs::exists(temp));
-        EXPECT_EQ(sandbox.Read("léame.txt"), earlier);
+        EXPECT_TRUE(sandbox.Read("léame.txt") == earlier) << "the earlier file was replaced";
         EXPECT_EQ(Names(sandbox.Path()), std::vector<std::string>{"léame.txt"});
     }
 }
@@ -311,7 +311,7 @@ TEST_F(DownloadWriterTest, AFailedWriteIsASpanishErrorAndNeverACommittedFile)
             EXPECT_FALSE(writer.Outcome().Committed);
         }
         EXPECT_FALSE(fs::exists(temp));
-        EXPECT_EQ(sandbox.Read("léame.txt"), earlier);
+        EXPECT_TRUE(sandbox.Read("léame.txt") == earlier) << "the earlier file was replaced";
     }
 }
 
