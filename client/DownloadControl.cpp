@@ -7,7 +7,7 @@ TRunPhase RunPhaseOf(const TDownloadRun& run)
     if (run.RunTag() == 0)
         return TRunPhase::Idle;
     if (!run.Running())
-        return TRunPhase::Ended;
+        return run.Cancelled() ? TRunPhase::Cancelled : TRunPhase::Ended;
     return run.Cancelled() ? TRunPhase::Cancelling : TRunPhase::Running;
 }
 
@@ -24,10 +24,13 @@ TRunAction RunActionFor(TRunPhase phase, TRunInput input)
         return TRunAction::None;
     case TRunPhase::Ended:
         // The run's end closes the window; a close it refused leaves the
-        // question of leaving, which a cancelled run no longer asks.
+        // question of leaving.
         if (input == TRunInput::SessionEnd)
             return TRunAction::Close;
         return input == TRunInput::Enter ? TRunAction::None : TRunAction::AskCancel;
+    case TRunPhase::Cancelled:
+        // The cancel was confirmed already: nothing is asked again.
+        return input == TRunInput::SessionEnd ? TRunAction::Close : TRunAction::None;
     }
     return TRunAction::None;
 }

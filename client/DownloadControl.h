@@ -8,7 +8,8 @@ enum class TRunPhase {
     Idle,       // not started: the window may start it or leave
     Running,    // at work and not cancelled
     Cancelling, // cancelled, still at work: it returns at its next event
-    Ended,      // returned; the window is closing
+    Ended,      // returned without a cancel; the window is closing
+    Cancelled,  // returned after a cancel; the window is closing
 };
 
 // What reaches the download window from the user or the session.
@@ -27,6 +28,7 @@ TRunPhase RunPhaseOf(const TDownloadRun& run);
 
 // The download window's key and button table: Esc leaves an idle window
 // and asks to cancel a run, Enter only starts, the start/stop button starts
-// or asks, and nothing but the session's end acts while a cancel is under
-// way. The window's Esc and Enter are always taken by the table.
+// or asks. Nothing acts while a cancel is under way, and once the cancelled
+// run returned only the session's end does. The window's Esc and Enter are
+// always taken by the table.
 TRunAction RunActionFor(TRunPhase phase, TRunInput input);

@@ -84,8 +84,7 @@ bool TDownloadRun::CheckDirectory()
 
 bool TDownloadRun::ConfirmCancel()
 {
-    if (FCancelled ||
-        ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
+    if (ctx.ui.MessageDlg(rsSalirCerrarConexion, MsgType::Confirmation, mbOK | mbCancel) != ModalResult::OK)
         return false;
     CancelRun();
     return true;
@@ -155,13 +154,14 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
             RegisterDownloadStart(item, code);
             // Everything the transfer receives goes through this one file.
             TDownloadSink sink(dest);
-            if (EndTransfer(Transfer(*item, sink), sink) == TTransferOutcome::Cancelled) {
+            const TTransferOutcome ended = EndTransfer(Transfer(*item, sink), sink);
+            if (ended == TTransferOutcome::Cancelled) {
                 result = true;
             } else {
                 ctx.ui.SetScreenCursor(ScreenCursorShape::HourGlass);
                 ctx.ui.ProcessMessages();
                 const DownloadOutcome outcome = sink.Outcome();
-                const TVerification verification = VerifyTransfer(dest, *item, outcome);
+                const TVerification verification = VerifyTransfer(dest, *item, ended, outcome.StreamMd5);
                 verified = result = verification == TVerification::Ok;
                 RegisterDownloadEnd(item, static_cast<std::int32_t>(outcome.Size), code,
                                     VerificationText(verification));
@@ -226,12 +226,12 @@ void TDownloadRun::VerifyFile(const std::string& path, TFileItem* item, std::str
     resultText = VerificationText(Verify(path, *item, streamMd5));
 }
 
-TVerification TDownloadRun::VerifyTransfer(const std::string& path, const TFileItem& item,
-                                           const DownloadOutcome& outcome)
+TVerification TDownloadRun::VerifyTransfer(const std::string& path, const TFileItem& item, TTransferOutcome ended,
+                                           const std::string& streamMd5)
 {
-    if (!outcome.Committed || !FileExists(path))
+    if (ended != TTransferOutcome::Completed || !FileExists(path))
         return TVerification::Incomplete;
-    return Verify(path, item, outcome.StreamMd5);
+    return Verify(path, item, streamMd5);
 }
 
 bool TDownloadRun::AccountMissing() const
@@ -458,7 +458,6 @@ bool TFtpDownloadRun::Transfer(const TFileItem& item, TDownloadSink& sink)
         sink.Open();
         IdFTP.Get(item.FileName, sink.Writer());
     } catch (const std::exception&) {
-        sink.Abort();
         return false;
     }
     return true;

@@ -2,7 +2,6 @@
 
 #include "client/HandlerIni.h"
 #include "platform/data/StringList.h"
-#include "platform/files/DownloadWriter.h"
 #include "platform/net/FtpClient.h"
 #include "platform/net/NetEvents.h"
 
@@ -126,9 +125,10 @@ public:
     // The same, as the text it is shown and reported with.
     void VerifyFile(const std::string& path, TFileItem* item, std::string& resultText,
                     const std::string& streamMd5 = {});
-    // The verification after a transfer: a transfer that failed or put no
-    // file in place never verifies, whatever the catalogue gives.
-    TVerification VerifyTransfer(const std::string& path, const TFileItem& item, const DownloadOutcome& outcome);
+    // The verification after a transfer, as it ended: only a completed one
+    // (its file put in place) can verify, whatever the catalogue gives.
+    TVerification VerifyTransfer(const std::string& path, const TFileItem& item, TTransferOutcome ended,
+                                 const std::string& streamMd5 = {});
 
     // The file step: true when the file is done (verified, or cancelled),
     // false when it failed and the question follows.

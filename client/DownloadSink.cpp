@@ -11,7 +11,7 @@ TDownloadSink::~TDownloadSink() = default;
 void TDownloadSink::Open()
 {
     writer_.reset();
-    dropped_ = discarded_ = false;
+    discarded_ = false;
     writer_ = std::make_unique<DownloadWriter>(path_);
 }
 
@@ -38,7 +38,6 @@ void TDownloadSink::Abort()
 {
     if (writer_)
         writer_->Abort();
-    dropped_ = true;
 }
 
 void TDownloadSink::Discard()

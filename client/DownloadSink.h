@@ -19,6 +19,7 @@
 class TDownloadSink {
 public:
     explicit TDownloadSink(std::string path);
+    // Drops a file that was not put in place.
     ~TDownloadSink();
     TDownloadSink(const TDownloadSink&) = delete;
     TDownloadSink& operator=(const TDownloadSink&) = delete;
@@ -45,11 +46,10 @@ public:
     std::int64_t Size() const;
     const std::string& Path() const { return path_; }
     // Opened, neither dropped nor committed: a file waits to be put in place.
-    bool HasFile() const { return writer_ && !dropped_ && !writer_->Committed(); }
+    bool HasFile() const { return writer_ && !writer_->Closed(); }
 
 private:
     std::string path_;
     std::unique_ptr<DownloadWriter> writer_;
-    bool dropped_ = false;
     bool discarded_ = false;
 };

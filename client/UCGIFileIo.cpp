@@ -8,7 +8,6 @@
 #include "platform/text/NumberFormat.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -117,11 +116,10 @@ std::string TCGIFileIo::Download(const std::string& url, TDownloadSink& file)
     }
     std::string reply;
     const std::int64_t size = file.Size();
-    // No file: the earlier one stays.
+    // No file: the earlier one stays. A failed file is dropped by the
+    // sink's owner, which never commits it.
     if (size == 0 || size == 2)
         file.Discard();
-    else if (failure)
-        file.Abort();
     if (size == 2) {
         TStringList lines;
         lines.SetText(head);
@@ -137,9 +135,8 @@ namespace {
 
 // A download of its own, with nothing that could cancel it: a file that
 // arrived whole is put in place at once.
-std::string DownloadAndCommit(TDownloadSink& file, const std::function<std::string()>& download)
+std::string CommitIfFile(TDownloadSink& file, std::string reply)
 {
-    std::string reply = download();
     if (file.HasFile())
         file.Commit();
     return reply;
@@ -150,7 +147,7 @@ std::string DownloadAndCommit(TDownloadSink& file, const std::function<std::stri
 std::string TCGIFileIo::DownloadUrl(const std::string& URL, const std::string& FileName)
 {
     TDownloadSink file(FileName);
-    return DownloadAndCommit(file, [&] { return DownloadUrl(URL, file); });
+    return CommitIfFile(file, DownloadUrl(URL, file));
 }
 
 std::string TCGIFileIo::DownloadUrl(const std::string& URL, TDownloadSink& File)
@@ -161,7 +158,7 @@ std::string TCGIFileIo::DownloadUrl(const std::string& URL, TDownloadSink& File)
 std::string TCGIFileIo::DownloadProgram(const std::string& Name, const std::string& FileName)
 {
     TDownloadSink file(FileName);
-    return DownloadAndCommit(file, [&] { return DownloadProgram(Name, file); });
+    return CommitIfFile(file, DownloadProgram(Name, file));
 }
 
 std::string TCGIFileIo::DownloadProgram(const std::string& Name, TDownloadSink& File)

@@ -76,6 +76,9 @@ public:
     // Bytes received so far.
     std::int64_t Size() const { return received_; }
     bool Committed() const { return committed_; }
+    // Nothing more can be written or committed: after Commit, Abort, or a
+    // Commit that failed.
+    bool Closed() const { return closed_; }
     // The file was committed having been written in one sequential pass from
     // its first byte, every byte through this writer: StreamMd5 is its digest.
     bool Sequential() const { return committed_ && sequential_; }

@@ -323,7 +323,7 @@ TEST_F(CgiTest, DownloadProgramFollowsTheSizeRules)
         if (c.fileSize == full) {
             EXPECT_EQ(sandbox.Read("destino.exe"), ProgramBytes());
         } else if (c.fileSize == 18) {
-            EXPECT_EQ(sandbox.Read("destino.exe"), "contenido anterior");
+            EXPECT_TRUE(sandbox.Read("destino.exe") == "contenido anterior") << "the earlier file was replaced";
         }
         // No temporary file is left beside it.
         EXPECT_EQ(
@@ -394,7 +394,7 @@ TEST_F(CgiTest, DisconnectFromAWorkEventEndsTheDownloadAndLeavesTheEarlierFile)
     EXPECT_TRUE(disconnected);
     EXPECT_EQ(eventsAfter, 0);
     EXPECT_FALSE(cgi.Connection->Connected());
-    EXPECT_EQ(sandbox.Read("p.exe"), "anterior");
+    EXPECT_TRUE(sandbox.Read("p.exe") == "anterior") << "the earlier file was replaced";
 }
 
 TEST_F(CgiTest, QueryExUsesItsAccountForOneRequestOnly)

@@ -32,7 +32,7 @@ protected:
     std::string Folder() const { return sandbox.Path().string(); }
     void ExpectEarlierFileKept() const
     {
-        EXPECT_EQ(sandbox.Read(kName), kEarlier);
+        EXPECT_TRUE(sandbox.Read(kName) == kEarlier) << "the earlier file was replaced";
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(sandbox.Path()))
             names.push_back(entry.path().filename().string());
@@ -204,7 +204,7 @@ TEST_P(FinalEventCancelWindowTest, KeepsTheEarlierFile)
     Run(*window);
 
     ExpectCancelledInFirstFile(*window);
-    EXPECT_EQ(sandbox.Read(file.name), kEarlier);
+    EXPECT_TRUE(sandbox.Read(file.name) == kEarlier) << "the earlier file was replaced";
     EXPECT_EQ(std::distance(fs::directory_iterator(sandbox.Path()), fs::directory_iterator()), 1);
 }
 

@@ -403,6 +403,16 @@ TEST_F(FtpWindowTest, CancelDuringATransferClosesWithoutQuestion)
                  [](TDownloadFrame& w) { return w.StatusText().find(" bytes de ") != std::string::npos; });
     ExpectCancelledInFirstFile(window);
     EXPECT_FALSE(window.IdFTP().Connected());
+
+    // Once the cancelled run has returned, the button and the keys neither ask
+    // nor start again.
+    const std::size_t boxes = ui.Boxes().size();
+    ClickButton(window, "&Iniciar");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(ui.Boxes().size(), boxes);
+    EXPECT_EQ(Reports().size(), 1u);
+    EXPECT_FALSE(window.Running());
 }
 
 // The count of "N bytes de M bytes." in the status panel; -1 for other texts.

@@ -24,6 +24,8 @@ const char* name(TRunPhase phase)
         return "Cancelling";
     case TRunPhase::Ended:
         return "Ended";
+    case TRunPhase::Cancelled:
+        return "Cancelled";
     }
     return "?";
 }
@@ -96,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyTableTest,
                              KeyCase{P::Cancelling, I::Enter, A::None}, KeyCase{P::Cancelling, I::SessionEnd, A::None},
                              // Returned: a window still open asks before it goes; the session's end closes it.
                              KeyCase{P::Ended, I::StartStop, A::AskCancel}, KeyCase{P::Ended, I::Escape, A::AskCancel},
-                             KeyCase{P::Ended, I::Enter, A::None}, KeyCase{P::Ended, I::SessionEnd, A::Close}),
+                             KeyCase{P::Ended, I::Enter, A::None}, KeyCase{P::Ended, I::SessionEnd, A::Close},
+                             // Returned after a cancel: nothing more is asked; the session's end closes it.
+                             KeyCase{P::Cancelled, I::StartStop, A::None}, KeyCase{P::Cancelled, I::Escape, A::None},
+                             KeyCase{P::Cancelled, I::Enter, A::None}, KeyCase{P::Cancelled, I::SessionEnd, A::Close}),
                          [](const auto& info) { return std::string(name(info.param.phase)) + name(info.param.input); });
 
 class RunPhaseTest : public DownloadServerTest {
@@ -105,7 +110,7 @@ protected:
 };
 
 // A run goes from idle to running, to cancelling once cancelled in a
-// progress event, and ends; a run that is never cancelled ends too.
+// progress event, and returns cancelled; a run that is never cancelled ends.
 TEST_F(RunPhaseTest, FollowsTheRunFromItsStartToItsEnd)
 {
     for (const bool cancel : {false, true}) {
@@ -130,7 +135,7 @@ TEST_F(RunPhaseTest, FollowsTheRunFromItsStartToItsEnd)
         names.reserve(seen.size());
         for (const TRunPhase phase : seen)
             names.emplace_back(name(phase));
-        EXPECT_EQ(names, cancel ? (std::vector<std::string>{"Running", "Cancelling", "Ended"})
+        EXPECT_EQ(names, cancel ? (std::vector<std::string>{"Running", "Cancelling", "Cancelled"})
                                 : (std::vector<std::string>{"Running", "Ended"}))
             << (cancel ? "cancelled" : "whole");
     }

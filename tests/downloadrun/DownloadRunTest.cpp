@@ -43,6 +43,14 @@ protected:
         });
     }
     bool Travelling() const { return view.Status().find(" bytes de ") != std::string::npos; }
+    // The name of a transfer's temporary file in the folder; empty when none.
+    std::string TemporaryFile() const
+    {
+        for (const auto& entry : fs::directory_iterator(sandbox.Path()))
+            if (entry.path().filename().string().starts_with(".descarga-"))
+                return entry.path().filename().string();
+        return {};
+    }
     // What a run cancelled during its first file's transfer leaves.
     void ExpectCancelledInFirstFile(const TDownloadRun& run)
     {
@@ -64,7 +72,7 @@ protected:
     void PutEarlier(const std::string& name) { sandbox.Write(name, kEarlier); }
     void ExpectEarlierKept(const std::string& name)
     {
-        EXPECT_EQ(sandbox.Read(name), kEarlier);
+        EXPECT_TRUE(sandbox.Read(name) == kEarlier) << "the earlier file was replaced";
         for (const auto& entry : fs::directory_iterator(sandbox.Path()))
             EXPECT_EQ(entry.path().filename().string(), name);
     }
@@ -214,8 +222,6 @@ TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
     EXPECT_FALSE(run.Cancelled());
     EXPECT_TRUE(run.ConfirmCancel());
     EXPECT_TRUE(run.Cancelled());
-    // Once cancelled, nothing more is asked.
-    EXPECT_FALSE(run.ConfirmCancel());
     EXPECT_EQ(ui.Boxes().size(), 2u);
 }
 
@@ -279,10 +285,17 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
         view.selectFails = c.spoil == Spoil::WindowFails;
         TFtpDownloadRun run(ctx, view, Inputs(), files);
         Prepare(run);
+        // The first file's transfer ended: its temporary file is gone before
+        // the verification and the end report.
+        bool firstEnded = false;
         ui.SetProcessMessagesHook([&] {
             std::error_code ignored;
             if (c.spoil == Spoil::FolderDuringTheTransfer && Travelling())
                 fs::create_directories(dest, ignored);
+            if (run.Current() == 0 && view.Status() == "Terminado") {
+                firstEnded = true;
+                EXPECT_EQ(TemporaryFile(), "");
+            }
         });
         {
             // Room for the second file, not the first.
@@ -290,6 +303,7 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
             run.DownloadAll();
         }
         ui.SetProcessMessagesHook({});
+        EXPECT_EQ(firstEnded, c.spoil == Spoil::FolderDuringTheTransfer || c.spoil == Spoil::FullDevice);
 
         EXPECT_EQ(view.Verified(0), "ERROR");
         EXPECT_EQ(view.Verified(1), "CORRECTO");
@@ -297,7 +311,7 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
         ASSERT_EQ(ui.Boxes().size(), boxes + (c.box.empty() ? 1u : 2u));
         EXPECT_EQ(ui.Boxes()[boxes].Cursor, ScreenCursorShape::Default);
         if (c.spoil == Spoil::FullDevice) {
-            EXPECT_EQ(sandbox.Read("conta_setup.exe"), kEarlier);
+            EXPECT_TRUE(sandbox.Read("conta_setup.exe") == kEarlier) << "the earlier file was replaced";
         }
         const auto reports = Reports();
         ASSERT_EQ(reports.size(), c.endReport ? 4u : 2u);
@@ -336,6 +350,8 @@ TEST_F(RunTest, WebFileThatCannotBeWrittenIsShownAndNeverVerifies)
         box.Text = c.box;
         box.Prefix = true;
         box.Answer = ModalResult::OK;
+        // The failure's temporary file is gone before it is shown.
+        box.OnShow = [this] { EXPECT_EQ(TemporaryFile(), ""); };
         ui.Expect(box);
         ExpectQuestion("conta_datos.zip", ModalResult::Ignore);
         view = FakeView();
@@ -421,7 +437,7 @@ TEST_P(VerifyFileTest, GivesTheVerificationText)
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(view.Status(), "");
     // A transfer that failed never verifies, whatever the file and the catalogue.
-    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, DownloadOutcome{}), TVerification::Incomplete);
+    EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, TTransferOutcome::Failed), TVerification::Incomplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, VerifyFileTest,
@@ -460,29 +476,32 @@ TEST_F(RunTest, TransferIsVerifiedByItsStreamDigestAndOnlyWhenCommitted)
 {
     TFileItem item("F", "/a/b/f.bin", UpperCase(Md5String("abc")), 3);
     TFtpDownloadRun run(ctx, view, {}, {});
+    using O = TTransferOutcome;
     struct Case {
         const char* name;
         std::string disk; // the file's bytes
-        DownloadOutcome outcome;
+        O ended;
+        std::string streamMd5;
         TVerification result;
         bool readsTheFile;
     };
     const std::vector<Case> cases = {
-        {"stream digest of the bytes", "abc", {true, Md5String("abc"), 3}, TVerification::Ok, false},
+        {"stream digest of the bytes", "abc", O::Completed, Md5String("abc"), TVerification::Ok, false},
         // The stream's digest wins over the file's: it is what arrived.
-        {"stream digest of other bytes", "abc", {true, Md5String("abd"), 3}, TVerification::Md5Failed, false},
-        {"stream digest, other bytes on disk", "abd", {true, Md5String("abc"), 3}, TVerification::Ok, false},
+        {"stream digest of other bytes", "abc", O::Completed, Md5String("abd"), TVerification::Md5Failed, false},
+        {"stream digest, other bytes on disk", "abd", O::Completed, Md5String("abc"), TVerification::Ok, false},
         // Without a digest taken while writing, only the bytes on disk count.
-        {"not in one pass: read from disk", "abc", {true, "", 3}, TVerification::Ok, true},
-        {"not in one pass: other bytes on disk", "abd", {true, "", 3}, TVerification::Md5Failed, true},
-        {"not committed", "abc", {false, Md5String("abc"), 3}, TVerification::Incomplete, false},
+        {"not in one pass: read from disk", "abc", O::Completed, "", TVerification::Ok, true},
+        {"not in one pass: other bytes on disk", "abd", O::Completed, "", TVerification::Md5Failed, true},
+        {"not committed", "abc", O::Failed, Md5String("abc"), TVerification::Incomplete, false},
+        {"cancelled", "abc", O::Cancelled, Md5String("abc"), TVerification::Incomplete, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sandbox.Write("f.bin", c.disk);
         std::vector<std::string> seen;
         ui.SetProcessMessagesHook([&] { seen.push_back(view.Status()); });
-        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, c.outcome), c.result);
+        EXPECT_EQ(run.VerifyTransfer(sandbox.File("f.bin"), item, c.ended, c.streamMd5), c.result);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), "Verificando firma digital del fichero, un momento ..."),
                   c.readsTheFile ? 1 : 0);
     }

@@ -93,8 +93,10 @@ TEST_F(DownloadWriterTest, StreamDigestIsTheDigestOfTheWrittenFile)
             at += piece;
         }
         EXPECT_EQ(writer.Size(), static_cast<std::int64_t>(c.size));
+        EXPECT_FALSE(writer.Closed());
         writer.Commit();
         EXPECT_TRUE(writer.Committed());
+        EXPECT_TRUE(writer.Closed());
         EXPECT_TRUE(writer.Sequential());
         EXPECT_EQ(writer.StreamMd5(), Md5File(Dest()));
         EXPECT_EQ(writer.StreamMd5(), Md5String(bytes));
@@ -190,13 +192,14 @@ TEST_F(DownloadWriterTest, WithoutCommitTheEarlierFileStaysAndNoTemporaryIsLeft)
             if (abort) {
                 writer.Abort();
                 EXPECT_FALSE(writer.Committed());
+                EXPECT_TRUE(writer.Closed());
                 EXPECT_TRUE(writer.StreamMd5().empty());
                 EXPECT_THROW(writer.Write("x", 1), EInOutError); // data after the end is refused
                 EXPECT_THROW(writer.Commit(), EInOutError);
             }
         }
         EXPECT_FALSE(fs::exists(temp));
-        EXPECT_EQ(sandbox.Read("léame.txt"), earlier);
+        EXPECT_TRUE(sandbox.Read("léame.txt") == earlier) << "the earlier file was replaced";
         EXPECT_EQ(Names(sandbox.Path()), std::vector<std::string>{"léame.txt"});
     }
 }
@@ -302,12 +305,13 @@ TEST_F(DownloadWriterTest, AFailedWriteIsASpanishErrorAndNeverACommittedFile)
             }
             EXPECT_THROW(writer.Commit(), EInOutError);
             EXPECT_FALSE(writer.Committed());
+            EXPECT_TRUE(writer.Closed());
             EXPECT_FALSE(writer.Sequential());
             EXPECT_TRUE(writer.StreamMd5().empty());
             EXPECT_FALSE(writer.Outcome().Committed);
         }
         EXPECT_FALSE(fs::exists(temp));
-        EXPECT_EQ(sandbox.Read("léame.txt"), earlier);
+        EXPECT_TRUE(sandbox.Read("léame.txt") == earlier) << "the earlier file was replaced";
     }
 }
 
@@ -386,6 +390,7 @@ TEST_F(DownloadWriterTest, ADigestThatFailsIsASpanishErrorAndNeverACommittedFile
                 EXPECT_EQ(std::string(error.what()), expected);
             }
             EXPECT_FALSE(writer.Committed());
+            EXPECT_TRUE(writer.Closed());
             EXPECT_TRUE(writer.StreamMd5().empty());
             EXPECT_FALSE(writer.Outcome().Committed);
         } catch (const EMd5Error& error) {
