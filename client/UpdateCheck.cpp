@@ -79,8 +79,17 @@ std::string CheckInstaller(const InstallerTrust& trust, int installer)
     return {};
 }
 
-InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer)
+InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer,
+                                const std::function<bool()>& sessionEnded)
 {
+    const auto ended = [&] {
+        if (!sessionEnded || !sessionEnded())
+            return false;
+        DeleteFile(installer.Path);
+        return true;
+    };
+    if (ended())
+        return InstallerOutcome::Cancelled;
     InstallerTrust checked = trust;
     checked.InstallerUrl = installer.Url;
     // Without a key the origin is the only warrant, so where the redirects
@@ -92,6 +101,8 @@ InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDown
     const std::string refusal = CheckInstaller(checked, file.File.Get());
     if (!refusal.empty()) {
         DeleteFile(installer.Path);
+        if (ended())
+            return InstallerOutcome::Cancelled; // no browser either
         ui.MessageDlg("No se ha instalado la nueva versión del programa. " + refusal +
                           "\r\nSe abrirá la página de la actualización en el navegador.",
                       MsgType::Error, mbOK);
@@ -99,6 +110,8 @@ InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDown
         return InstallerOutcome::Refused;
     }
     ShowInformation(ui, "El programa finalizará ahora y se ejecutará la instalación de la nueva versión");
+    if (ended())
+        return InstallerOutcome::Cancelled;
     // A run bit that cannot be set fails like the start itself. The path is
     // the installer's one argument whatever quotes it holds; only the log
     // shows it as a command line.

@@ -63,6 +63,9 @@ enum class InstallerOutcome {
     // It failed the trust check: deleted, the user told why, the update
     // address opened in the browser instead.
     Refused,
+    // The session ended before the start: deleted, nothing started, nothing
+    // shown.
+    Cancelled,
 };
 
 // Checks the installer against trust (the redirects' end counting as much
@@ -70,8 +73,11 @@ enum class InstallerOutcome {
 // program ends, and it is given its run bit and started with RunCommand
 // (its path its one argument, logged in quotes) without waiting for it.
 // The file is opened once: the check, the run bit and the start all use
-// that one descriptor. Boxes go to ui.
-InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer);
+// that one descriptor. Boxes go to ui. sessionEnded, when given, is asked
+// before anything is shown and right before the start: the session may end
+// while the box is up, and then nothing starts.
+InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer,
+                                const std::function<bool()>& sessionEnded = {});
 
 // "Error en la actualización del programa: " and message, in an
 // information box: a download of the installer that failed.

@@ -8,8 +8,10 @@
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/files/DownloadWriter.h"
+#include "platform/net/SessionStop.h"
 #include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/SessionEnd.h"
 
 #include "ui_fudptoolsIo.h"
 
@@ -42,7 +44,9 @@ void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std:
     if (!window.DownloadUpdate(URL, Dir))
         return;
     window.hide();
-    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.EffectiveUrl()}) !=
+    // The hidden window hears no more of the session's end: ask for it.
+    const auto sessionEnded = [] { return SessionEnd::Ending() || SessionStopRequested(); };
+    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.EffectiveUrl()}, sessionEnded) !=
         InstallerOutcome::Started)
         return;
     // Ends the message loop once the handler that checked the version has
@@ -90,10 +94,11 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         FTargetPath = IncludeBackslash(folder) + name;
         DeleteFile(FTargetPath);
         ShowFile(FTargetPath);
-        SaveInto(URL);
-        return FileExists(FTargetPath);
+        return SaveInto(URL) && FileExists(FTargetPath);
     } catch (const std::exception& e) {
-        ShowUpdateError(context_.ui, e.what());
+        // The session's end cuts the transfer: that is no failure to tell.
+        if (!FEnded)
+            ShowUpdateError(context_.ui, e.what());
         return false;
     }
 }
@@ -105,7 +110,7 @@ void TfudptoolsIo::ShowFile(const std::string& path)
     SetElidedText(*lbFile, ToQString(path), Qt::ElideMiddle);
 }
 
-void TfudptoolsIo::SaveInto(const std::string& URL)
+bool TfudptoolsIo::SaveInto(const std::string& URL)
 {
     // Into a new temporary file beside the target, put in place only when
     // the whole installer arrived: a failed or cancelled download leaves no
@@ -118,11 +123,17 @@ void TfudptoolsIo::SaveInto(const std::string& URL)
     request.ConnectTimeout = context_.Timeouts.Server;
     request.ReadTimeout = context_.Timeouts.Server;
     HTTP.Get(URL, file.Sink(), request);
+    // The session may have ended in the last events, every byte arrived:
+    // then nothing is put in place (the writer drops its file).
+    if (FEnded)
+        return false;
     file.Commit();
+    return true;
 }
 
 void TfudptoolsIo::EndSession()
 {
+    FEnded = true;
     if (IsRunning())
         HTTP.Disconnect();
     else

@@ -46,8 +46,8 @@ public:
     // Shows the installer's path in the file line.
     void ShowFile(const std::string& path);
 
-    // Only the session's end stops the download: it fails as a broken
-    // connection does.
+    // Only the session's end stops the download, at any moment before the
+    // installer is put in place: nothing is then kept, started or told.
     void EndSession() override;
 
     // Where the installer came from, after the server's redirects.
@@ -56,11 +56,14 @@ public:
 private:
     // The folder the installer goes into; empty when the user cancelled.
     std::string ChooseTargetFolder(const std::string& Dir);
-    // Writes the body of URL into FTargetPath, created new.
-    void SaveInto(const std::string& URL);
+    // Writes the body of URL into FTargetPath, created new; false when the
+    // session ended first (nothing is then put in place).
+    bool SaveInto(const std::string& URL);
 
     ClientContext& context_;
     std::string FTargetPath;
+    // The session ended: whatever the transfer did, nothing is put in place.
+    bool FEnded = false;
     std::unique_ptr<Forms::Ui_fudptoolsIo> form_;
     HttpClient HTTP;
     // The form's controls, by the names it gives them.

@@ -1,9 +1,11 @@
+#include "LogOn.h"
 #include "UpdateFixture.h"
 #include "UpdateWindow.h"
 
 #include "base/cadenas.h"
 #include "client/ui/fudptools.h"
 #include "platform/text/FormatSettings.h"
+#include "platform/ui/SessionEnd.h"
 #include "support/FakeDesktop.h"
 #include "support/TlsAuthority.h"
 #include "support_qt/AppQuit.h"
@@ -229,6 +231,41 @@ TEST_F(HttpsSelfUpdateTest, UnsignedInstallerFromAnotherHostIsRefused)
     // It did arrive, over a verified connection: only the host refused it.
     EXPECT_EQ(site->RequestedPaths(), (std::vector<std::string>{"/tarvel/tarvel.ini", "/descargas/setup.sh"}));
     EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/setup.sh"));
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+// The session ends in the installer download's last work event, when every
+// byte has arrived: the download counts as cancelled, so nothing is kept or
+// started, nothing is told, and the program ends as at any session end.
+TEST_F(SelfUpdateTest, SessionEndInTheLastWorkEventStartsNothing)
+{
+    UseKey(key);
+    PublishInstaller("setup.sh", &key);
+    LogOn log(sandbox);
+    ExpectOffer();
+    bool ended = false;
+    ui.SetProcessMessagesHook([&] {
+        QCoreApplication::processEvents();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* update = qobject_cast<TfudptoolsIo*>(window);
+            if (!update || !update->isVisible() || ended)
+                continue;
+            const UpdateControls controls(*update);
+            if (controls.pbzeplo->maximum() > 0 && controls.pbzeplo->value() == controls.pbzeplo->maximum()) {
+                ended = true;
+                SessionEnd::Begin(nullptr);
+            }
+        }
+    });
+
+    EXPECT_TRUE(CheckEnds());
+    SessionEnd::Reset();
+    ASSERT_TRUE(ended) << "the last work event never came";
+    EXPECT_FALSE(result);
+    EXPECT_EQ(LoggedText(sandbox).find("Ejecuta comando"), std::string::npos) << "the installer was started";
+    // Neither the installer nor its temporary file is left; only the log's file.
+    for (const auto& entry : std::filesystem::directory_iterator(WorkFolder()))
+        EXPECT_EQ(entry.path(), std::filesystem::path(TempLogName)) << "left behind";
     EXPECT_FALSE(std::filesystem::exists(Marker()));
 }
 

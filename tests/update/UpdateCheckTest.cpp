@@ -1,3 +1,5 @@
+#include "LogOn.h"
+
 #include "support/EnvGuard.h"
 #include "support/FakeDesktop.h"
 #include "support/MakerSite.h"
@@ -5,10 +7,8 @@
 #include "support/ScriptedUi.h"
 #include "support/SigningKey.h"
 
-#include "base/nxlogger.h"
 #include "client/UpdateCheck.h"
 #include "platform/Exception.h"
-#include "platform/system/CommandLine.h"
 #include "platform/system/Process.h"
 
 #include <gtest/gtest.h>
@@ -185,29 +185,6 @@ TEST_F(CheckInstallerTest, WithoutAKeyEveryHopMustBeHttpsFromTheSite)
     }
 }
 
-// The program log on for one test, its temporary file in the sandbox's
-// "tmp" folder (which must exist), and off again at the end.
-class LogOn {
-public:
-    explicit LogOn(const Sandbox& sandbox) : tmpdir_("TMPDIR", sandbox.File("tmp")), final_(sandbox.File("final.log"))
-    {
-        SetCommandLine({sandbox.File("gestor"), "LOG"});
-        InitLog();
-    }
-    ~LogOn()
-    {
-        FinalLogName = final_;
-        DoneLog();
-        SetCommandLine(std::vector<std::string>{});
-    }
-    LogOn(const LogOn&) = delete;
-    LogOn& operator=(const LogOn&) = delete;
-
-private:
-    EnvGuard tmpdir_;
-    std::string final_;
-};
-
 // What becomes of a downloaded installer, without the update window.
 class StartInstallerTest : public SandboxedTest {
 protected:
@@ -382,6 +359,44 @@ TEST_F(StartInstallerTest, InstallerThatCannotBeStartedShowsTheStartsMessage)
     EXPECT_FALSE(browser.Started());
 }
 
+// The session may end at any moment before the installer starts: before the
+// check, or while the box that announces the end is up. Nothing starts then,
+// the installer is deleted, and neither a box nor the browser follows.
+TEST_F(StartInstallerTest, SessionEndBeforeTheStartStartsNothing)
+{
+    std::filesystem::create_directories(sandbox.File("tmp"));
+    LogOn log(sandbox);
+    bool ended = false;
+    const auto sessionEnded = [&] { return ended; };
+    const struct {
+        const char* what;
+        bool endedFirst;
+        bool trusted;
+    } cases[] = {
+        {"ended before the check", true, true},
+        {"ended while the ending box is up", false, true},
+        {"ended before the check of an untrusted installer", true, false},
+    };
+    for (const auto& c : cases) {
+        sandbox.Write("setup.sh", Script());
+        ended = c.endedFirst;
+        if (!c.endedFirst)
+            ui.Expect({MsgType::Information,
+                       "El programa finalizará ahora y se ejecutará la instalación de la nueva versión",
+                       ModalResult::OK, mbOK, false, false, [&] { ended = true; }});
+        const InstallerTrust trust = c.trusted ? Signed() : FromTheSite();
+        EXPECT_EQ(StartInstaller(ui, trust, {Installer(), "http://127.0.0.1:9/setup.sh", ""}, sessionEnded),
+                  InstallerOutcome::Cancelled)
+            << c.what;
+        EXPECT_EQ(ui.PendingBoxes(), 0u) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Installer())) << c.what;
+    }
+    EXPECT_EQ(ui.Boxes().size(), 1u); // the one box the second case answered
+    EXPECT_EQ(LoggedText(sandbox).find("Ejecuta comando"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+    EXPECT_FALSE(browser.Started());
+}
+
 // The start is logged as a command line: the installer's path in quotes.
 TEST_F(StartInstallerTest, StartIsLoggedWithTheInstallersPathInQuotes)
 {
@@ -393,7 +408,7 @@ TEST_F(StartInstallerTest, StartIsLoggedWithTheInstallersPathInQuotes)
     ExpectEnding();
     EXPECT_EQ(StartInstaller(ui, Signed(), {installer, "http://127.0.0.1:9/setup.sh", ""}), InstallerOutcome::Started);
     ASSERT_TRUE(WaitForFile(Marker()));
-    const std::string text = sandbox.Read("tmp/" + std::filesystem::path(TempLogName).filename().string());
+    const std::string text = LoggedText(sandbox);
     const std::string line = "INFO - Ejecuta comando: cpsw \"" + installer + "\" ";
     EXPECT_NE(text.find("\r\n" + line), std::string::npos) << text;
     EXPECT_EQ(text.find("/proc/self/fd"), std::string::npos) << text;
@@ -419,9 +434,10 @@ TEST_F(StartInstallerTest, PathWithQuotesIsTheInstallersOneArgument)
             << folder;
         const bool started = WaitForFile(record);
         EXPECT_TRUE(started) << folder;
-        if (started)
+        if (started) {
             EXPECT_EQ(ReadRecordedArguments(record), std::vector<std::string>{installer}) << folder;
-        const std::string text = sandbox.Read("tmp/" + std::filesystem::path(TempLogName).filename().string());
+        }
+        const std::string text = LoggedText(sandbox);
         EXPECT_NE(text.find("\r\nINFO - Ejecuta comando: cpsw \"" + installer + "\" "), std::string::npos) << text;
     }
 }
