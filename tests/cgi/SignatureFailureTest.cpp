@@ -51,9 +51,16 @@ std::string Raised(const std::function<void()>& request)
     return "nothing raised";
 }
 
+struct Box {
+    MsgType type;
+    std::string text;
+    ModalResult answer;
+    unsigned buttons;
+};
+
 struct SignedCase {
     std::string what;
-    std::vector<ScriptedUi::Expected> boxes;
+    std::vector<Box> boxes;
     // Makes the request as its caller does; gives what the caller ends with.
     std::function<std::string(ClientContext&, Sandbox&)> make;
     std::string outcome;
@@ -134,8 +141,8 @@ class SignedRequestsWithoutMd5 : public SignedRequestWithoutMd5, public ::testin
 TEST_P(SignedRequestsWithoutMd5, EndAsAFailedRequestAndSendNothing)
 {
     const SignedCase& c = GetParam();
-    for (const ScriptedUi::Expected& box : c.boxes)
-        ui.Expect(box);
+    for (const Box& box : c.boxes)
+        ui.Expect(box.type, box.text, box.answer, box.buttons);
     EXPECT_EQ(c.make(context, sandbox), c.outcome);
     EXPECT_EQ(ui.Boxes().size(), c.boxes.size());
     EXPECT_TRUE(server->Requests().empty());
