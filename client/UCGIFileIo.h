@@ -68,8 +68,9 @@ public:
     // sends nothing and gives the empty text.
     std::string GetFileCnf(const std::string& Name);
     // The file Name parsed, or none for a status reply or an unreadable text.
-    // A failed request (its signature included) shows "Error en la conexión con el servidor de
-    // internet: ..." (ShowErrors) or raises an Exception with that text.
+    // A failed request (its signature included) shows "Error en la conexión
+    // con el servidor de internet: ..." (ShowErrors) or raises an Exception
+    // with that text.
     std::unique_ptr<TIniFileRes> GetConfig(const std::string& Name);
     // GET of URL into the file FileName (created anew). An empty answer leaves
     // no file; a two-byte answer is read as a status and leaves no file: its
