@@ -34,7 +34,11 @@ TCGIFileIo::~TCGIFileIo() = default;
 
 std::string MakeSID(const ServerSettings& Servers, const std::string& Text)
 {
-    return Md5String(Servers.SignatureId + Text);
+    try {
+        return Md5String(Servers.SignatureId + Text);
+    } catch (const EMd5Error& error) {
+        throw ESignatureError(error.Message());
+    }
 }
 
 std::string TCGIFileIo::MakeSID(const std::string& Text) const

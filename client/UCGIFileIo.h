@@ -3,6 +3,7 @@
 #include "base/UIniFileRes.h"
 #include "client/ClientContext.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/NetErrors.h"
 #include "platform/net/UrlQuery.h"
 
 #include <memory>
@@ -18,6 +19,11 @@ constexpr std::size_t TextReplyLimit = 4u << 20;
 
 // The download-check script: login, a file's digest and size, the download reports.
 inline constexpr const char* DownloadCheckScript = "/php/tarvel/checkDownload.php";
+
+// A request's signature that cannot be made (no MD5 in the cryptographic
+// library): the request fails before anything is sent, and every caller
+// treats it as it treats a request that cannot reach its server.
+GD_DECLARE_EXCEPTION(ESignatureError, ENetError)
 
 // What GetConfig does with a request that failed: shows the failure in a box
 // and gives none, or raises it.
@@ -51,7 +57,8 @@ public:
     std::string Password;
     bool ShowErrors = true;
 
-    // MD5 text of the signature word (the FIRMASID setting) followed by Text.
+    // MD5 text of the signature word (the FIRMASID setting) followed by Text;
+    // raises ESignatureError with the digest's text when it cannot be made.
     std::string MakeSID(const std::string& Text) const;
     // Request fields, the account and the context's script time-outs of a request.
     HttpRequest PrepareRequest() const;
@@ -61,8 +68,9 @@ public:
     // sends nothing and gives the empty text.
     std::string GetFileCnf(const std::string& Name);
     // The file Name parsed, or none for a status reply or an unreadable text.
-    // A failed request shows "Error en la conexión con el servidor de
-    // internet: ..." (ShowErrors) or raises an Exception with that text.
+    // A failed request (its signature included) shows "Error en la conexión
+    // con el servidor de internet: ..." (ShowErrors) or raises an Exception
+    // with that text.
     std::unique_ptr<TIniFileRes> GetConfig(const std::string& Name);
     // GET of URL into the file FileName (created anew). An empty answer leaves
     // no file; a two-byte answer is read as a status and leaves no file: its
@@ -94,7 +102,8 @@ private:
     std::unique_ptr<HttpClient> ownConnection_;
 };
 
-// MD5 text of the servers' signature word followed by Text.
+// MD5 text of the servers' signature word followed by Text; raises
+// ESignatureError with the digest's text when it cannot be made.
 std::string MakeSID(const ServerSettings& Servers, const std::string& Text);
 
 // Raises an Exception with the status's message when Reply, trimmed of

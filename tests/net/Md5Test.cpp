@@ -1,5 +1,6 @@
 #include "platform/crypto/Md5.h"
 #include "platform/files/DownloadWriter.h"
+#include "support/OpenSslSetup.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -109,13 +110,6 @@ TEST_F(SandboxedTest, AnExceptionFromTheHandlerStopsTheHashing)
     stopped = true;
     feeder.join();
     std::signal(SIGPIPE, previous);
-}
-
-// The set-up CTest gives the suite's MD5 cases on a second run, if any.
-bool UnderOpenSsl(const std::string& setup)
-{
-    const char* given = std::getenv("GD_OPENSSL_SETUP");
-    return given && setup == given;
 }
 
 // On a system in FIPS mode the plain fetch of MD5 is refused; this run's
