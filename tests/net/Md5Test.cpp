@@ -129,8 +129,9 @@ TEST_F(SandboxedTest, AHandlerThatSaysStopEndsTheReadingAtOnce)
     std::int64_t readWhenStopped = 0;
     const std::int64_t before = BytesReadByProcess();
     const std::string digest = Md5File(sandbox.File("grande"), [&] {
-        readWhenStopped = BytesReadByProcess() - before;
-        return ++calls < 2;
+        if (++calls == 2)
+            readWhenStopped = BytesReadByProcess() - before;
+        return calls < 2;
     });
     const std::int64_t read = BytesReadByProcess() - before;
     EXPECT_EQ(digest, "");
