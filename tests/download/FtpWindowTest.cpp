@@ -4,7 +4,7 @@
 #include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
 #include "platform/SysUtils.h"
-#include "platform/ui/SessionEnd.h"
+#include "platform/ui/WorkDialog.h"
 #include "support/FileSizeLimit.h"
 #include "support_download/DigestReads.h"
 
@@ -490,10 +490,7 @@ void PrintTo(DigestStop stop, std::ostream* os)
     *os << (stop == DigestStop::Button ? "Button" : stop == DigestStop::Escape ? "Escape" : "SessionEnd");
 }
 
-class DigestStopTest : public FtpWindowTest, public ::testing::WithParamInterface<DigestStop> {
-protected:
-    ~DigestStopTest() override { SessionEnd::Reset(); }
-};
+class DigestStopTest : public FtpWindowTest, public ::testing::WithParamInterface<DigestStop> {};
 
 TEST_P(DigestStopTest, StopsTheDigestOfAPresentFile)
 {
@@ -524,7 +521,8 @@ TEST_P(DigestStopTest, StopsTheDigestOfAPresentFile)
                     QTest::keyClick(&w, Qt::Key_Escape);
                     break;
                 case DigestStop::SessionEnd:
-                    SessionEnd::Begin(nullptr);
+                    // What the session's end asks of every work window.
+                    static_cast<WorkDialog&>(w).EndSession();
                     break;
                 }
             });
