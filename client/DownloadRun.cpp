@@ -36,6 +36,8 @@ std::string VerificationText(TVerification verification)
         return "Error, descarga incompleta";
     case TVerification::Md5Failed:
         return "Error, MD5 fallido";
+    case TVerification::Cancelled:
+        break; // never shown nor reported: the row says "ERROR"
     }
     return "Error";
 }
@@ -155,13 +157,17 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
             // Everything the transfer receives goes through this one file.
             TDownloadSink sink(dest);
             const TTransferOutcome ended = EndTransfer(Transfer(*item, sink), sink);
-            if (ended == TTransferOutcome::Cancelled) {
-                result = true;
-            } else {
+            const DownloadOutcome outcome = sink.Outcome();
+            TVerification verification = TVerification::Cancelled;
+            if (ended != TTransferOutcome::Cancelled) {
                 ctx.ui.SetScreenCursor(ScreenCursorShape::HourGlass);
                 ctx.ui.ProcessMessages();
-                const DownloadOutcome outcome = sink.Outcome();
-                const TVerification verification = VerifyTransfer(dest, *item, ended, outcome.StreamMd5);
+                verification = VerifyTransfer(dest, *item, ended, outcome.StreamMd5);
+            }
+            // A cancel, during the transfer or the digest after it, sends no end report.
+            if (verification == TVerification::Cancelled) {
+                result = true;
+            } else {
                 verified = result = verification == TVerification::Ok;
                 RegisterDownloadEnd(item, static_cast<std::int32_t>(outcome.Size), code,
                                     VerificationText(verification));
@@ -209,12 +215,18 @@ TVerification TDownloadRun::Verify(const std::string& path, const TFileItem& ite
         view.SetStatusText("Verificando firma digital del fichero, un momento ...");
         ctx.ui.ProcessMessages();
         try {
-            // A big file takes seconds: the window keeps painting and answering.
-            digest = Md5File(path, [this] { ctx.ui.ProcessMessages(); });
+            // A big file takes seconds: the window keeps painting and
+            // answering, and a confirmed cancel stops the reading.
+            digest = Md5File(path, [this] {
+                ctx.ui.ProcessMessages();
+                return !FCancelled;
+            });
         } catch (const std::exception&) {
             digest.clear(); // an unreadable file cannot match
         }
         view.SetStatusText("");
+        if (FCancelled)
+            return TVerification::Cancelled;
     }
     // Catalogues write digests in either case.
     return !digest.empty() && SameText(digest, item.MD5) ? TVerification::Ok : TVerification::Md5Failed;

@@ -55,8 +55,9 @@ struct TDownloadInputs {
 // asked for at any moment before the file is put in place counts.
 enum class TTransferOutcome { Completed, Cancelled, Failed };
 
-// What the verification of a file found.
-enum class TVerification { Ok, Incomplete, Md5Failed };
+// What the verification of a file found. Cancelled: a cancel came while its
+// digest was read from disk, which stopped it; the file counts as cancelled.
+enum class TVerification { Ok, Incomplete, Md5Failed, Cancelled };
 
 // The text a verification is shown and reported with: "OK", "Error, descarga
 // incompleta", "Error, MD5 fallido".
@@ -120,7 +121,8 @@ public:
     // The file at path against its catalogue entry: the size first, then the
     // digest: streamMd5 when given (the digest taken while the file was
     // written), else the file's, read from disk while the window keeps
-    // processing its messages.
+    // processing its messages; a cancel confirmed meanwhile stops the reading
+    // within Md5ProgressInterval and gives Cancelled. The file is never changed.
     TVerification Verify(const std::string& path, const TFileItem& item, const std::string& streamMd5 = {});
     // The same, as the text it is shown and reported with.
     void VerifyFile(const std::string& path, TFileItem* item, std::string& resultText,

@@ -48,9 +48,10 @@ void TDownloadSink::Discard()
 
 DownloadOutcome TDownloadSink::Outcome() const
 {
-    DownloadOutcome outcome = writer_ ? writer_->Outcome() : DownloadOutcome{};
-    outcome.Size = Size();
-    return outcome;
+    // No file made, or a reply that was no file: nothing reached the disk.
+    if (!writer_ || discarded_)
+        return {};
+    return writer_->Outcome();
 }
 
 std::int64_t TDownloadSink::Size() const

@@ -40,7 +40,8 @@ public:
     // Abort, and none of its bytes count as received.
     void Discard();
 
-    // What the transfer left, for its verification.
+    // What the transfer left, for its verification and end report; all
+    // empty when no file was made or the reply was no file.
     DownloadOutcome Outcome() const;
     // Bytes received since Open; 0 after Discard.
     std::int64_t Size() const;

@@ -157,22 +157,27 @@ bool DeleteFile(const std::string& path)
     return ::unlink(path.c_str()) == 0;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
+bool WriteAll(int fd, const char* data, std::size_t size, std::size_t* written)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
+    std::size_t taken = 0;
+    const auto done = [&](bool ok) {
+        if (written)
+            *written = taken;
+        return ok;
+    };
+    while (taken < size) {
+        const ssize_t got = ::write(fd, data + taken, size - taken);
+        if (got < 0 && errno == EINTR)
             continue;
-        if (written < 0)
-            return false;
-        if (written == 0) {
+        if (got < 0)
+            return done(false);
+        if (got == 0) {
             errno = EIO;
-            return false;
+            return done(false);
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+        taken += static_cast<std::size_t>(got);
     }
-    return true;
+    return done(true);
 }
 
 std::string ErrorText(int code)

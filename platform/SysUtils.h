@@ -40,8 +40,9 @@ bool ForceDirectories(const std::string& path);
 // Removes a file (not a folder); true on success.
 bool DeleteFile(const std::string& path);
 // Writes every byte to the descriptor, going on after short or interrupted
-// writes; false with errno set when the descriptor refuses.
-bool WriteAll(int fd, const char* data, std::size_t size);
+// writes; false with errno set when the descriptor refuses. written, when
+// given, receives the bytes it took, also when it refused part-way.
+bool WriteAll(int fd, const char* data, std::size_t size, std::size_t* written = nullptr);
 // A Spanish text for an errno value of a file operation, for messages that
 // the user reads ("No queda espacio en el dispositivo").
 std::string ErrorText(int code);

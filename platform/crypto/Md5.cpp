@@ -84,7 +84,7 @@ std::string Md5File(const std::string& path)
     return Md5File(path, {});
 }
 
-std::string Md5File(const std::string& path, const std::function<void()>& progress, std::size_t bufferSize)
+std::string Md5File(const std::string& path, const Md5Progress& progress, std::size_t bufferSize)
 {
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.Valid())
@@ -107,7 +107,8 @@ std::string Md5File(const std::string& path, const std::function<void()>& progre
         }
         digest.Update(buffer.get(), static_cast<std::size_t>(got));
         if (progress && Clock::now() - last >= Md5ProgressInterval) {
-            progress();
+            if (!progress())
+                return {};
             last = Clock::now();
         }
     }

@@ -52,9 +52,12 @@ std::string Md5String(std::string_view bytes);
 // MD5 digest of a file's bytes, as 32 lower-case hexadecimal digits; raises
 // EMd5Error when the file cannot be read or the library fails the digest.
 std::string Md5File(const std::string& path);
-// The same, calling progress between reads whenever Md5ProgressInterval has
-// passed since the start or the last call, so a window can process its
-// events while a big file is hashed; an exception from progress stops the
-// hashing and goes to the caller.
-std::string Md5File(const std::string& path, const std::function<void()>& progress,
-                    std::size_t bufferSize = Md5FileBufferSize);
+// Called between reads of Md5File; gives whether the hashing goes on.
+using Md5Progress = std::function<bool()>;
+// The same, read in blocks of bufferSize, calling progress between two
+// blocks whenever Md5ProgressInterval has passed since the start or the last
+// call, so a window can process its events while a big file is hashed and
+// stop the hashing: when progress gives false nothing more is read and the
+// digest is empty. An exception from progress also stops the hashing and
+// goes to the caller.
+std::string Md5File(const std::string& path, const Md5Progress& progress, std::size_t bufferSize = Md5FileBufferSize);

@@ -228,9 +228,12 @@ void DownloadWriter::Flush()
 {
     if (filled_ == 0)
         return;
-    if (!WriteAll(fd_.Get(), block_, filled_))
+    std::size_t taken = 0;
+    const bool whole = WriteAll(fd_.Get(), block_, filled_, &taken);
+    // A device that fills up takes part of a block before it refuses.
+    written_ += static_cast<std::int64_t>(taken);
+    if (!whole)
         Fail("No se puede escribir el fichero", errno);
-    written_ += static_cast<std::int64_t>(filled_);
     block_ = hasher_->Hand(filled_);
     filled_ = 0;
 }

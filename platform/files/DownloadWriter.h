@@ -18,7 +18,9 @@ struct DownloadOutcome {
     // Its digest, taken while writing; empty when the file must be hashed
     // from disk.
     std::string StreamMd5;
-    // The bytes that arrived (and were written).
+    // The size the destination would have had if the transfer had written
+    // there: the bytes written before the disk refused more, else every byte
+    // that arrived.
     std::int64_t Size = 0;
 };
 
@@ -75,6 +77,9 @@ public:
     const std::string& TempPath() const { return tempPath_; }
     // Bytes received so far.
     std::int64_t Size() const { return received_; }
+    // Bytes that reached the file or would have: every byte received, unless
+    // a write failed; then those written before it.
+    std::int64_t OnDisk() const { return failure_.empty() ? received_ : written_; }
     bool Committed() const { return committed_; }
     // Nothing more can be written or committed: after Commit, Abort, or a
     // Commit that failed.
@@ -85,7 +90,7 @@ public:
     // MD5 of the committed file's bytes, 32 lower-case hex digits, taken while
     // writing; empty unless Sequential().
     const std::string& StreamMd5() const { return streamMd5_; }
-    DownloadOutcome Outcome() const { return {committed_, streamMd5_, received_}; }
+    DownloadOutcome Outcome() const { return {committed_, streamMd5_, OnDisk()}; }
 
 private:
     struct Hasher;

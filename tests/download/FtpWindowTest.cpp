@@ -4,7 +4,9 @@
 #include "client/ServerSettings.h"
 #include "client/ui/UDownload.h"
 #include "platform/SysUtils.h"
+#include "platform/ui/WorkDialog.h"
 #include "support/FileSizeLimit.h"
+#include "support_download/DigestReads.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -174,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file larger than the program may write (as on a full disk): the
 // question comes first, with no box before it, the end report says the file
-// is incomplete, and Abort leaves the folder as it was.
+// is incomplete and counts the bytes the disk took, and Abort leaves the
+// folder as it was.
 TEST_F(FtpWindowTest, FileLargerThanTheProgramMayWriteIsAskedForFirst)
 {
     const ServedFile big = PrgFile("docs/léame.txt");
@@ -196,6 +200,7 @@ TEST_F(FtpWindowTest, FileLargerThanTheProgramMayWriteIsAskedForFirst)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].Param("ACTION"), "4");
     EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+    EXPECT_EQ(reports[1].Param("DBYTES"), "2000000");
     EXPECT_TRUE(std::filesystem::is_empty(Folder()));
 }
 
@@ -473,5 +478,73 @@ TEST_F(FtpWindowTest, CloseButtonDuringATransferAsksAndOkStopsTheRun)
     EXPECT_EQ(Verified(window, 0), "ERROR");
     EXPECT_EQ(Verified(window, 1), "");
 }
+
+// While the digest of a present file is read ("Verificando ..."), the window
+// takes a cancel as during a transfer: the button and Esc ask, and a
+// confirmed cancel or the session's end stops the digest at its next block.
+// The file counts as cancelled and stays as it was.
+enum class DigestStop { Button, Escape, SessionEnd };
+
+void PrintTo(DigestStop stop, std::ostream* os)
+{
+    *os << (stop == DigestStop::Button ? "Button" : stop == DigestStop::Escape ? "Escape" : "SessionEnd");
+}
+
+class DigestStopTest : public FtpWindowTest, public ::testing::WithParamInterface<DigestStop> {};
+
+TEST_P(DigestStopTest, StopsTheDigestOfAPresentFile)
+{
+    const ServedFile big{"grande/grande.bin", "grande.bin", "", kBigFileMd5, kBigFileSize};
+    MakeSparseFile(Local(big.name), kBigFileSize);
+    const auto earlierTime = std::filesystem::last_write_time(Local(big.name));
+    // No server listens: only the digest is at work.
+    FtpProgram({big, Datos()}, 1, ClosedPort());
+    if (GetParam() != DigestStop::SessionEnd)
+        ExpectCancelQuestion(ModalResult::OK);
+    TFDownload window(ctx, Inputs(), files);
+    window.SetDirectory(Folder());
+    DigestReads reads;
+    Run(window, [&](ModalDriver& driver) {
+        driver.When(
+            "stop while the digest is read",
+            [&reads](QWidget& w) {
+                auto& frame = static_cast<TDownloadFrame&>(w);
+                return frame.Running() && frame.StatusText() == kVerifyingStatus && reads.UnderWay();
+            },
+            [&reads](QWidget& w) {
+                reads.Cancelled();
+                switch (GetParam()) {
+                case DigestStop::Button:
+                    ClickButton(w, "&Cancelar");
+                    break;
+                case DigestStop::Escape:
+                    QTest::keyClick(&w, Qt::Key_Escape);
+                    break;
+                case DigestStop::SessionEnd:
+                    // What the session's end asks of every work window.
+                    static_cast<WorkDialog&>(w).EndSession();
+                    break;
+                }
+            });
+    });
+
+    reads.ExpectStoppedAtTheCancel(kBigFileSize);
+    EXPECT_TRUE(window.Cancelled());
+    EXPECT_FALSE(window.GetCompleted());
+    EXPECT_EQ(Verified(window, 0), "ERROR");
+    EXPECT_EQ(Verified(window, 1), "");
+    EXPECT_EQ(ui.Boxes().size(), GetParam() == DigestStop::SessionEnd ? 0u : 1u);
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(std::filesystem::file_size(Local(big.name)), static_cast<std::uintmax_t>(kBigFileSize));
+    EXPECT_EQ(std::filesystem::last_write_time(Local(big.name)), earlierTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStop, DigestStopTest,
+                         ::testing::Values(DigestStop::Button, DigestStop::Escape, DigestStop::SessionEnd),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
 #include "support/FileSizeLimit.h"
+#include "support_download/DigestReads.h"
 #include "support_download/DownloadServers.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,9 @@ protected:
                 return entry.path().filename().string();
         return {};
     }
-    // What a run cancelled during its first file's transfer leaves.
-    void ExpectCancelledInFirstFile(const TDownloadRun& run)
+    // What a run cancelled during its first file leaves. started: its
+    // transfer began, so its start report went.
+    void ExpectCancelledInFirstFile(const TDownloadRun& run, bool started = true)
     {
         EXPECT_TRUE(run.Cancelled());
         EXPECT_FALSE(run.Running());
@@ -64,8 +66,9 @@ protected:
         EXPECT_TRUE(ui.Boxes().empty());
         // The start report alone: no end report after a cancel.
         const auto reports = Reports();
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].Param("ACTION"), "3");
+        ASSERT_EQ(reports.size(), started ? 1u : 0u);
+        for (const LoggedRequest& report : reports)
+            EXPECT_EQ(report.Param("ACTION"), "3");
         EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
     }
     // A cancelled transfer leaves the file that was there before, and no temporary.
@@ -260,11 +263,16 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
         Spoil spoil;
         std::string box; // before the question; empty: none
         bool endReport;
+        // DBYTES: what the file would hold had it been written in its place.
+        std::string dbytes;
     } cases[] = {
-        {"a folder in the way", Spoil::FolderBefore, "", true},
-        {"a folder put in the way while the file travels", Spoil::FolderDuringTheTransfer, "", true},
-        {"a full device", Spoil::FullDevice, "", true},
-        {"the window fails", Spoil::WindowFails, "No se ha podido eliminar el fichero " + dest, false},
+        {"a folder in the way", Spoil::FolderBefore, "", true, "0"},
+        // Written whole beside it; only the rename was refused.
+        {"a folder put in the way while the file travels", Spoil::FolderDuringTheTransfer, "", true,
+         std::to_string(free.bytes.size())},
+        // Cut part-way through a block where the device refused more.
+        {"a full device", Spoil::FullDevice, "", true, "100000"},
+        {"the window fails", Spoil::WindowFails, "No se ha podido eliminar el fichero " + dest, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +326,7 @@ TEST_F(RunTest, FtpFileThatCannotBePutInPlaceFailsQuietly)
         if (c.endReport) {
             EXPECT_EQ(reports[1].Param("ACTION"), "4");
             EXPECT_EQ(reports[1].Param("RESULT"), "Error, descarga incompleta");
+            EXPECT_EQ(reports[1].Param("DBYTES"), c.dbytes);
         }
         EXPECT_EQ(reports[reports.size() - 2].Param("FICHERO"), "conta_datos.zip");
         // Nothing half-written is left beside the files.
@@ -507,5 +516,63 @@ TEST_F(RunTest, TransferIsVerifiedByItsStreamDigestAndOnlyWhenCommitted)
     }
     ui.SetProcessMessagesHook({});
 }
+
+// A digest read from disk stops at its next block once a cancel is
+// confirmed: the file counts as cancelled (row "ERROR", no end report, the
+// run ends) and stays as it was. A big sparse file shows it by the bytes the
+// digest read after the cancel, not by the time it took. Both files are
+// hashed from disk: one already present, one fresh that was not written in
+// one pass (grown while it travelled), so it has no stream digest.
+class DigestCancelTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DigestCancelTest, CancelStopsTheDigestAndLeavesTheFile)
+{
+    const bool present = GetParam();
+    ServedFile file = PrgFile("conta/2024/conta_setup.exe");
+    if (present) {
+        file = ServedFile{"grande/grande.bin", "grande.bin", "", kBigFileMd5, kBigFileSize};
+        MakeSparseFile(sandbox.File(file.name), kBigFileSize);
+        // No server listens: only the digest is at work.
+        FtpProgram({file, PrgFile("conta/2024/conta_datos.zip")}, 1, ClosedPort());
+    } else {
+        file.size = 0; // only the digest judges the grown file
+        file.md5 = kBigFileMd5;
+        FtpProgram({file, PrgFile("conta/2024/conta_datos.zip")});
+    }
+    const std::string dest = sandbox.File(file.name);
+    const auto earlierTime = present ? fs::last_write_time(dest) : fs::file_time_type{};
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
+    Prepare(run);
+    DigestReads reads;
+    ui.SetProcessMessagesHook([&] {
+        const std::string temporary = TemporaryFile();
+        if (!present && Travelling() && !temporary.empty() && fs::file_size(sandbox.Path() / temporary) < kBigFileSize)
+            fs::resize_file(sandbox.Path() / temporary, kBigFileSize);
+        if (view.Status() == kVerifyingStatus && !run.Cancelled() && reads.UnderWay()) {
+            reads.Cancelled();
+            run.CancelRun();
+        }
+    });
+    run.DownloadAll();
+    ui.SetProcessMessagesHook({});
+
+    reads.ExpectStoppedAtTheCancel(kBigFileSize);
+    // A present file was not fetched: no start report either.
+    ExpectCancelledInFirstFile(run, !present);
+    // The file is neither removed nor changed.
+    ASSERT_TRUE(FileExists(dest));
+    EXPECT_EQ(fs::file_size(dest), static_cast<std::uintmax_t>(kBigFileSize));
+    if (present) {
+        EXPECT_EQ(fs::last_write_time(dest), earlierTime);
+    } else {
+        std::string head(file.bytes.size(), '\0');
+        std::ifstream(dest, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_TRUE(head == file.bytes) << "the fresh file was changed";
+    }
+    EXPECT_EQ(TemporaryFile(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FromDisk, DigestCancelTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "PresentFile" : "FreshFileWithoutStreamDigest"; });
 
 } // namespace

@@ -309,6 +309,10 @@ TEST_F(DownloadWriterTest, AFailedWriteIsASpanishErrorAndNeverACommittedFile)
             EXPECT_FALSE(writer.Sequential());
             EXPECT_TRUE(writer.StreamMd5().empty());
             EXPECT_FALSE(writer.Outcome().Committed);
+            // What the destination would hold: the bytes the device took,
+            // a part of a block included, not those that arrived.
+            EXPECT_EQ(writer.Outcome().Size, static_cast<std::int64_t>(c.limit));
+            EXPECT_EQ(writer.Size(), static_cast<std::int64_t>(c.bytes));
         }
         EXPECT_FALSE(fs::exists(temp));
         EXPECT_TRUE(sandbox.Read("léame.txt") == earlier) << "the earlier file was replaced";

@@ -1,6 +1,7 @@
 #include "platform/crypto/Md5.h"
 #include "platform/files/DownloadWriter.h"
 #include "support/OpenSslSetup.h"
+#include "support/ProcessIo.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -88,7 +91,10 @@ TEST_F(SandboxedTest, Md5FileCallsItsHandlerWhileAFileIsRead)
         }
         ::close(fd);
     });
-    const std::string digest = Md5File(fifo, [&] { ++calls; });
+    const std::string digest = Md5File(fifo, [&] {
+        ++calls;
+        return true;
+    });
     feeder.join();
     EXPECT_GT(calls, 0);
     EXPECT_EQ(digest, Md5String(sent));
@@ -106,10 +112,34 @@ TEST_F(SandboxedTest, AnExceptionFromTheHandlerStopsTheHashing)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::close(fd);
     });
-    EXPECT_THROW(Md5File(fifo, [] { throw EMd5Error("cancelado"); }), EMd5Error);
+    EXPECT_THROW(Md5File(fifo, []() -> bool { throw EMd5Error("cancelado"); }), EMd5Error);
     stopped = true;
     feeder.join();
     std::signal(SIGPIPE, previous);
+}
+
+// A handler that says stop ends the reading at once: the digest is empty and
+// the rest of a big file is never read (a sparse one, read in no time but
+// hashed for seconds).
+TEST_F(SandboxedTest, AHandlerThatSaysStopEndsTheReadingAtOnce)
+{
+    constexpr std::int64_t size = std::int64_t{1} << 30;
+    sandbox.Write("grande", "");
+    fs::resize_file(sandbox.File("grande"), size);
+    int calls = 0;
+    std::int64_t readWhenStopped = 0;
+    const std::int64_t before = BytesReadByProcess();
+    const std::string digest = Md5File(sandbox.File("grande"), [&] {
+        if (++calls == 2)
+            readWhenStopped = BytesReadByProcess() - before;
+        return calls < 2;
+    });
+    const std::int64_t read = BytesReadByProcess() - before;
+    EXPECT_EQ(digest, "");
+    EXPECT_EQ(calls, 2);
+    EXPECT_LT(readWhenStopped, size / 2);
+    // Not one block more after the stop (a little for reading the count).
+    EXPECT_LT(read - readWhenStopped, static_cast<std::int64_t>(Md5FileBufferSize));
 }
 
 // On a system in FIPS mode the plain fetch of MD5 is refused; this run's
