@@ -25,6 +25,7 @@ SERVER = {
     "customers": [
         {"email": "cliente@ejemplo.es", "password": "clave2024", "number": 1042},
         {"email": "ana.núñez@ejemplo.es", "password": "contraseña & más", "number": 1043},
+        {"email": "cliente+pruebas@ejemplo.es", "password": "p&X=y+1 %ñ#", "number": 1044},
     ],
     "ftpAccounts": FTP_ACCOUNTS,
 }
@@ -96,7 +97,19 @@ fichero=conta_programa.ini
 descripcion=Utilidades
 fichero=conta_utilidades.ini
 """)
-    write(root, "cnf/conta_programa.ini", """[PCONTA24]
+    # The FTP program comes first: it downloads as the window starts, while
+    # the file server's needs "Usar protocolo web" ticked.
+    write(root, "cnf/conta_programa.ini", """[PCONTAFTP]
+titulo=Contabilidad 2024 (FTP)
+version=2.4.8
+descripcion=Instalación completa de la contabilidad y datos de ejemplo, desde el servidor FTP con la cuenta 1.
+ftpbase=${FTPHOST}
+port=${FTPPORT}
+codigo=1
+""" + ftp_file(0, "conta/2024/conta_setup.exe", "Instalación")
+          + ftp_file(1, "conta/2024/conta_datos.zip", "Datos de ejemplo") + """fecha=15/03/2024
+
+[PCONTA24]
 titulo=Contabilidad 2024
 version=2.4.8
 descripcion=Instalación completa de la contabilidad y datos de ejemplo (servidor de ficheros).
@@ -110,16 +123,6 @@ titfichero1=Datos de ejemplo
 urlmain=${FILESERVER}/info/conta.html
 urlcambios=${FILESERVER}/info/conta_cambios.html
 fecha=15/03/2024
-
-[PCONTAFTP]
-titulo=Contabilidad 2024 (FTP)
-version=2.4.8
-descripcion=La misma instalación, desde el servidor FTP con la cuenta 1.
-ftpbase=${FTPHOST}
-port=${FTPPORT}
-codigo=1
-""" + ftp_file(0, "conta/2024/conta_setup.exe", "Instalación")
-          + ftp_file(1, "conta/2024/conta_datos.zip", "Datos de ejemplo") + """fecha=15/03/2024
 """)
     write(root, "cnf/conta_utilidades.ini", f"""[UVISOR]
 titulo=Visor de informes (descarga directa)

@@ -38,7 +38,7 @@ TEST_F(ConnectTest, CustomerConnectLoadsTheProductsGroupList)
     EXPECT_EQ(GroupNames(),
               (Trail{"conta_programa.ini=conta_programa.ini", "conta_utilidades.ini=conta_utilidades.ini"}));
     EXPECT_EQ(GroupCaptions(), (Trail{"Contabilidad NORVEX", "Utilidades"}));
-    EXPECT_EQ(Rows(), (Trail{"Contabilidad NORVEX", "       Contabilidad 2024", "       Contabilidad 2024 (FTP)",
+    EXPECT_EQ(Rows(), (Trail{"Contabilidad NORVEX", "       Contabilidad 2024 (FTP)", "       Contabilidad 2024",
                              "Utilidades", "       Visor de informes (descarga directa)"}));
     ASSERT_NE(Session().Serial(), nullptr);
     EXPECT_EQ(Session().Serial()->Group1, "CONTA");

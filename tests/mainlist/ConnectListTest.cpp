@@ -81,8 +81,8 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
 {
     connectCustomer("CONTA-1234-5678-9ABC");
     ASSERT_TRUE(Session().Connected());
-    ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Contabilidad NORVEX", "       Contabilidad 2024",
-                                                     "       Contabilidad 2024 (FTP)", "Utilidades",
+    ASSERT_EQ(Rows(*form), (std::vector<std::string>{"Contabilidad NORVEX", "       Contabilidad 2024 (FTP)",
+                                                     "       Contabilidad 2024", "Utilidades",
                                                      "       Visor de informes (descarga directa)"}));
     // Right after connecting, row 0 is a caption.
     EXPECT_EQ(controls->lbProg->currentRow(), 0);
@@ -94,14 +94,15 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
         Details shown;
     };
     const std::vector<Case> cases = {
-        // Sizes and digests asked of the file server.
+        // Sizes given by the group file.
         {1,
          {"conta_datos.zip", "    332.148 bytes", "2.4.8", "15/03/2024",
-          "Instalación completa de la contabilidad y datos de ejemplo (servidor de ficheros).", true, true, true}},
-        // Sizes given by the group file.
+          "Instalación completa de la contabilidad y datos de ejemplo, desde el servidor FTP con la cuenta 1.", true,
+          false, false}},
+        // Sizes and digests asked of the file server.
         {2,
          {"conta_datos.zip", "    332.148 bytes", "2.4.8", "15/03/2024",
-          "La misma instalación, desde el servidor FTP con la cuenta 1.", true, false, false}},
+          "Instalación completa de la contabilidad y datos de ejemplo (servidor de ficheros).", true, true, true}},
         {3, {}},
         {4,
          {"visor_manual.pdf", "     76.345 bytes", "1.2", "01/02/2024",
@@ -120,7 +121,7 @@ TEST_F(ConnectedList, CustomerCatalogueShowsEveryKindOfRow)
                                "5 /conta/2024/conta_setup.exe",
                                "6 /conta/2024/conta_setup.exe",
                            }));
-    EXPECT_EQ(Session().Handlers()->Program(1)->File(0)->MD5, kSetupMd5);
+    EXPECT_EQ(Session().Handlers()->Program(2)->File(0)->MD5, kSetupMd5);
     EXPECT_EQ(ui.InfoWindows(), std::vector<std::string>{kCompletingText});
     EXPECT_FALSE(ui.InfoWindowVisible());
     EXPECT_EQ(ui.GetScreenCursor(), ScreenCursorShape::Default);
@@ -191,7 +192,7 @@ TEST_F(ConnectedList, LinkButtonsOpenTheProgramsPagesOnTheSite)
 {
     const BrowserRecorder browser(sandbox.Path());
     connectCustomer("CONTA-1234-5678-9ABC");
-    controls->lbProg->setCurrentRow(1);
+    controls->lbProg->setCurrentRow(2);
     controls->btcambios->click();
     EXPECT_EQ(browser.WaitForUrl(), site_->BaseUrl() + "/info/conta_cambios.html");
 }
@@ -199,7 +200,7 @@ TEST_F(ConnectedList, LinkButtonsOpenTheProgramsPagesOnTheSite)
 TEST_F(ConnectedList, DisconnectEmptiesTheListAndTheDetailButtons)
 {
     connectCustomer("CONTA-1234-5678-9ABC");
-    controls->lbProg->setCurrentRow(1);
+    controls->lbProg->setCurrentRow(2);
     ASSERT_TRUE(controls->btmasinfo->isEnabled());
     controls->btnConect->click();
     EXPECT_FALSE(Session().Connected());

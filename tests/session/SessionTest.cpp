@@ -122,7 +122,7 @@ TEST_F(SessionTest, CustomerConnectLoadsTheGroupsLogsInAndBuildsTheCatalogue)
     ASSERT_NE(session.Handlers(), nullptr);
     EXPECT_EQ(session.Handlers()->Entries()[0], "Contabilidad NORVEX");
     ASSERT_NE(session.Handlers()->Program(1), nullptr);
-    EXPECT_EQ(session.Handlers()->Program(1)->Titulo, "Contabilidad 2024");
+    EXPECT_EQ(session.Handlers()->Program(1)->Titulo, "Contabilidad 2024 (FTP)");
     // The catalogue row of a program's file, as the automatic download asks.
     const TFileItem* file = session.Handlers()->Program(1)->File(0);
     const std::string location = file->Path + "/" + file->FileName;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -214,6 +215,30 @@ std::vector<char*> ArgvOf(std::vector<std::string>& args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     return argv;
+}
+
+void RunToEnd(std::vector<std::string> args)
+{
+    std::vector<char*> argv = ArgvOf(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        throw std::runtime_error("cannot run " + args[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " " + (args.size() > 1 ? args[1] : std::string()) + " failed");
+}
+
+void RunTool(const std::string& script, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {GD_PYTHON, std::string(GD_SOURCE_DIR) + "/tools/" + script});
+    RunToEnd(std::move(args));
 }
 
 std::string ReadFileBytes(const std::string& path)

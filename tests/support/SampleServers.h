@@ -137,6 +137,13 @@ int ClosedPort();
 // must outlive them.
 std::vector<char*> ArgvOf(std::vector<std::string>& args);
 
+// Runs the program args[0] (searched on PATH) with the rest as its
+// arguments to its end, its error output discarded; throws when it cannot
+// start or ends with other than status 0.
+void RunToEnd(std::vector<std::string> args);
+// Runs a script of tools/ with the system Python to its end, as RunToEnd.
+void RunTool(const std::string& script, std::vector<std::string> args);
+
 // The bytes of a file ("" when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
 

@@ -2,15 +2,10 @@
 
 #include "support/SampleServers.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
+#include <utility>
 
 // The network layer's test-only trust (platform/net/NetTransfer.cpp); no header
 // of the program declares it.
@@ -21,20 +16,7 @@ namespace {
 void RunOpenssl(std::vector<std::string> args)
 {
     args.insert(args.begin(), "openssl");
-    std::vector<char*> argv = ArgvOf(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        throw std::runtime_error("cannot run openssl");
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("openssl " + args[1] + " failed");
+    RunToEnd(std::move(args));
 }
 
 const std::vector<std::string> kKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
