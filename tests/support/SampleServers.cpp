@@ -1,5 +1,6 @@
 #include "support/SampleServers.h"
 
+#include "support/TiedChild.h"
 #include "support/TlsAuthority.h"
 
 #include <arpa/inet.h>
@@ -15,12 +16,9 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
 namespace {
 
@@ -66,19 +64,8 @@ ServerProcess::ServerProcess(const std::string& script, std::vector<std::string>
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe");
     args.insert(args.begin(), {GD_PYTHON, std::string(GD_SOURCE_DIR) + "/tools/" + script});
-    std::vector<char*> argv = ArgvOf(args);
-
-    // The server must not outlive a test program that crashes or is killed,
-    // so it asks for a signal at its parent's death before it starts; the
-    // parent may already be gone by then.
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || dup2(out[1], 1) < 0)
-            _exit(127);
-        execve(GD_PYTHON, argv.data(), environ);
-        _exit(127);
-    }
+    // The server must not outlive a test program that crashes or is killed.
+    pid_ = StartTiedChild(args, nullptr, {.Stdout = out[1]});
     close(out[1]);
     if (pid_ < 0) {
         close(out[0]);
@@ -204,16 +191,6 @@ int ClosedPort()
     int port = 0;
     close(BoundSocket(port));
     return port;
-}
-
-std::vector<char*> ArgvOf(std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return argv;
 }
 
 std::string ReadFileBytes(const std::string& path)

@@ -133,10 +133,6 @@ private:
 // A 127.0.0.1 port with nothing listening on it.
 int ClosedPort();
 
-// Pointers to args for an exec-style call, ended by a null pointer; args
-// must outlive them.
-std::vector<char*> ArgvOf(std::vector<std::string>& args);
-
 // The bytes of a file ("" when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
 

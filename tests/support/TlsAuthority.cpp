@@ -1,16 +1,14 @@
 #include "support/TlsAuthority.h"
 
-#include "support/SampleServers.h"
+#include "support/TiedChild.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
-
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
+#include <unistd.h>
 
 // The network layer's test-only trust (platform/net/NetTransfer.cpp); no header
 // of the program declares it.
@@ -21,14 +19,11 @@ namespace {
 void RunOpenssl(std::vector<std::string> args)
 {
     args.insert(args.begin(), "openssl");
-    std::vector<char*> argv = ArgvOf(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = StartTiedChild(args, nullptr, {.Stderr = quiet});
+    if (quiet >= 0)
+        close(quiet);
+    if (pid < 0)
         throw std::runtime_error("cannot run openssl");
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
