@@ -652,7 +652,11 @@ def target_owners(rules, targets):
     """Each built target's owner (what its objects may read), and the faults of
     its link edges."""
     faults, owners = [], {}
+    # The code model lists what a target links through its libraries too; an
+    # edge that one of them already has is told once, at that library.
+    linked = {t.name: {link for link, _ in t.links} for t in targets.values()}
     for target in targets.values():
+        through = set().union(*(linked.get(link, set()) for link in linked[target.name]))
         layer, support = target_layer(target.name)
         folder = folder_owner(target.source_dir + "/")
         if target.kind == "library" and layer not in rules:
@@ -667,6 +671,8 @@ def target_owners(rules, targets):
             for link, where in target.links:
                 other, other_support = target_layer(link)
                 edge = f"{where}: `{target.name}` links `{link}`"
+                if link in through and other in rules:
+                    continue
                 if other not in rules:
                     faults.append(f"{edge}, a target the layer table does not name")
                 elif other_support and not support:
