@@ -1,5 +1,6 @@
 #include "ProgramProcess.h"
 
+#include "support/TiedChild.h"
 #include "support_qt/ModalDriver.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +51,11 @@ void ProgramTest::Start(const QStringList& arguments, int vncPort)
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
+    // The program ends with the test program, however that ends.
+    process.setChildProcessModifier([parent = getpid()] {
+        if (!TieToParent(parent))
+            _exit(127);
+    });
     process.start(QString::fromStdString(program()), arguments);
     ASSERT_TRUE(process.waitForStarted(10000));
 }

@@ -1,12 +1,12 @@
 // The built program, started in a folder of its own: the log and the crash
 // hooks sit in its start-up.
 #include "CrashSupport.h"
+#include "support/TiedChild.h"
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <regex>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -40,19 +40,10 @@ protected:
         env.push_back("TMPDIR=" + sandbox.File("tmp"));
         env.push_back("XDG_CONFIG_HOME=" + sandbox.File("config"));
         env.push_back("XDG_RUNTIME_DIR=" + sandbox.File("runtime"));
-        std::vector<char*> envp;
-        envp.reserve(env.size() + 1);
-        for (auto& text : env)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
         std::vector<std::string> args{Program()};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (auto& text : args)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+        pid_ = StartTiedChild(args, &env);
+        ASSERT_GT(pid_, 0);
     }
 
     // The window is up once the program catches SIGTERM.

@@ -17,7 +17,10 @@ it links may. Every include of a project file counts, however it is written:
 "quoted", <angled>, or relative to the including file. Every link edge of the
 CMakeLists files is checked against the same table.
 """
+import json
+import os
 import re
+import subprocess
 import sys
 from pathlib import Path
 
@@ -64,7 +67,7 @@ SUITE_QT_LINKS = ["platform_qt", "Qt6::Widgets", "Qt6::Test"]
 FUZZ_LINKS = ["fuzz_support"]
 # Where an include is looked for: a quoted one first beside its file.
 INCLUDE_ROOTS = ["", "tests/"]
-SOURCE_SUFFIXES = (".cpp", ".h", ".hpp", ".cc", ".cxx", ".hh")
+SOURCE_SUFFIXES = (".cpp", ".h", ".hpp", ".cc", ".cxx", ".hh", ".inc", ".inl", ".ipp", ".tpp")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^Qt|^Q[A-Z]")
@@ -332,16 +335,28 @@ def check_links(rules, targets):
 
 # --- Sources -------------------------------------------------------------
 
+def is_build_tree(folder):
+    """Whether a folder is a CMake build tree: a cache that names this folder
+    as its own (an empty or copied CMakeCache.txt hides nothing)."""
+    cache = folder / "CMakeCache.txt"
+    if not cache.is_file():
+        return False
+    for line in cache.read_text(encoding="utf-8", errors="replace").splitlines():
+        if line.startswith("CMAKE_CACHEFILE_DIR:"):
+            return Path(line.split("=", 1)[-1]).resolve() == folder.resolve()
+    return False
+
+
 def project_files(root):
-    """Every source and header, and every CMakeLists.txt, under the root;
-    build trees and hidden folders aside."""
+    """Every source and header, and every CMakeLists.txt, under the root,
+    hidden folders included; build trees and Git's own folder aside."""
     sources, lists, todo = [], [], [root]
     while todo:
         folder = todo.pop()
-        if (folder / "CMakeCache.txt").exists():
+        if is_build_tree(folder):
             continue
         for entry in folder.iterdir():
-            if entry.name.startswith("."):
+            if entry.name == ".git":
                 continue
             if entry.is_dir():
                 todo.append(entry)
@@ -457,15 +472,343 @@ def include_fault(root, concerns, owners, source, mine, owner, quote, header):
     return None
 
 
+# --- The build's record --------------------------------------------------
+#
+# What the compiler read comes from Ninja's dependency log (`ninja -t deps`:
+# every file each object read, however its include was spelt); what links
+# what comes from CMake's code model (the file API reply the build's own
+# configure wrote). Each object belongs to the target that compiles it, and
+# each file it read is placed by its path.
+
+CODE_MODEL_QUERY = ".cmake/api/v1/query/codemodel-v2"
+QT_PATH = re.compile(r"/qt[56]/Qt\w+/")
+QT_DEFINE = re.compile(r"^QT_\w+_LIB$")
+QT_LINK = re.compile(r"(^|/)libQt\d\w*\.so")
+LINKING_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
+BUILT_TYPES = LINKING_TYPES | {"EXECUTABLE"}
+
+
+class BuildError(Exception):
+    """The build left no record to read: the check cannot judge it."""
+
+
+class BuildTarget:
+    def __init__(self, name, kind, source_dir, object_dir, where):
+        self.name = name
+        self.kind = kind  # "library" or "program"
+        self.source_dir = source_dir  # of the CMakeLists that makes it, relative to the root
+        self.object_dir = object_dir  # relative to the build tree, with a trailing slash
+        self.where = where  # the CMakeLists line that makes it
+        self.sources = []  # every source it names, as absolute paths
+        self.compiled = []  # those it compiles
+        self.links = []  # (target name, CMakeLists line of the edge)
+        self.qt = None  # the CMakeLists line that gives it Qt, if any
+
+
+def backtrace_text(graph, index, root):
+    """file:line of the command at a backtrace node, and of the call it sits
+    in when that command is inside a helper of another file."""
+    if index is None:
+        return "?"
+    nodes, files = graph["nodes"], graph["files"]
+
+    def at(node):
+        path = Path(files[node["file"]])
+        path = path.relative_to(root) if path.is_absolute() and root in path.parents else path
+        return f"{path.as_posix()}:{node.get('line', '?')}"
+
+    node = nodes[index]
+    text = at(node)
+    parent = node.get("parent")
+    while parent is not None:
+        outer = nodes[parent]
+        if "command" in outer and outer["file"] != node["file"]:
+            return f"{text} (called at {at(outer)})"
+        parent = outer.get("parent")
+    return text
+
+
+def read_code_model(root, build):
+    reply = build / ".cmake" / "api" / "v1" / "reply"
+    indexes = sorted(reply.glob("index-*.json"))
+    if not indexes:
+        raise BuildError(f"{build}: no CMake file API reply; the build tree must hold the query "
+                         f"{CODE_MODEL_QUERY} before it is configured (scripts/build writes it)")
+    index = json.loads(indexes[-1].read_text())
+    model_file = next((o["jsonFile"] for o in index["objects"] if o["kind"] == "codemodel"), None)
+    if model_file is None:
+        raise BuildError(f"{build}: the file API reply holds no code model")
+    model = json.loads((reply / model_file).read_text())
+    if Path(model["paths"]["source"]).resolve() != root:
+        raise BuildError(f"{build} was configured from {model['paths']['source']}, not from {root}")
+    config = model["configurations"][0]
+    raw = {t["id"]: json.loads((reply / t["jsonFile"]).read_text()) for t in config["targets"]}
+    targets = {}
+    for data in raw.values():
+        if data["type"] not in BUILT_TYPES:
+            continue
+        graph = data.get("backtraceGraph", {"nodes": [], "files": [], "commands": []})
+        where = backtrace_text(graph, data.get("backtrace"), root)
+        kind = "program" if data["type"] == "EXECUTABLE" else "library"
+        object_dir = (Path(data["paths"]["build"]) / "CMakeFiles" / f"{data['name']}.dir").as_posix() + "/"
+        target = targets[data["name"]] = BuildTarget(data["name"], kind, data["paths"]["source"], object_dir, where)
+        for source in data.get("sources", []):
+            path = os.path.normpath(os.path.join(root, source["path"]))
+            target.sources.append(path)
+            if "compileGroupIndex" in source:
+                target.compiled.append(path)
+        for dependency in data.get("dependencies", []):
+            other = raw.get(dependency["id"])
+            node = graph["nodes"][dependency["backtrace"]] if "backtrace" in dependency else None
+            if other is None or other["type"] not in LINKING_TYPES:
+                continue
+            if node is not None and graph["commands"][node["command"]] == "add_dependencies":
+                continue  # an order of building, not a link
+            target.links.append((other["name"], backtrace_text(graph, dependency.get("backtrace"), root)))
+        for group in data.get("compileGroups", []):
+            for define in group.get("defines", []):
+                if QT_DEFINE.match(define["define"]) and target.qt is None:
+                    target.qt = backtrace_text(graph, define.get("backtrace"), root)
+        for fragment in data.get("link", {}).get("commandFragments", []):
+            if fragment.get("role") == "libraries" and QT_LINK.search(fragment["fragment"]) and target.qt is None:
+                target.qt = backtrace_text(graph, fragment.get("backtrace"), root)
+    return targets
+
+
+def read_deps(build):
+    """{object: (valid, [files it read])} from Ninja's dependency log."""
+    try:
+        out = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError) as error:
+        raise BuildError(f"{build}: `ninja -t deps` failed: {error}") from None
+    records, current = {}, None
+    for line in out.splitlines():
+        if not line.strip():
+            current = None
+        elif not line[0].isspace():
+            name, _, status = line.partition(": #deps")
+            current = records[name] = (status.rstrip().endswith("(VALID)"), [])
+        elif current is not None:
+            current[1].append(os.path.normpath(os.path.join(build, line.strip())))
+    if not records:
+        raise BuildError(f"{build}: Ninja's dependency log is empty; build the tree before this test")
+    return records
+
+
+class Placer:
+    """Who a file belongs to, by its path: a row of the tables, a program
+    that names it, or the target that generated it in the build tree."""
+
+    def __init__(self, root, build, rules, targets, owners_of_target):
+        self.root, self.build, self.rules = str(root), str(build), rules
+        self.targets, self.owner_of = targets, owners_of_target
+        self.named, self.folders = {}, {}
+        for target in targets.values():
+            if target.kind == "program" and target.name in owners_of_target:
+                for source in target.sources:
+                    self.named.setdefault(source, []).append(owners_of_target[target.name])
+                self.folders.setdefault(target.source_dir, []).append(owners_of_target[target.name])
+        self.cache = {}
+
+    def relative(self, path):
+        """(path relative to the source root, whether it is generated in the build
+        tree), or None for a file outside the project."""
+        for base, generated in ((self.build, True), (self.root, False)):
+            if path.startswith(base + "/"):
+                return path[len(base) + 1:], generated
+        return None
+
+    def place(self, path):
+        """(project path, owners) of an absolute path; owners is [] when no row
+        names it and None for a file outside the project."""
+        if path not in self.cache:
+            self.cache[path] = self._place(path)
+        return self.cache[path]
+
+    def _place(self, path):
+        rel = self.relative(path)
+        if rel is None:
+            return path, None
+        name, generated = rel
+        if generated:
+            parts = name.split("/")
+            for part in parts[:-1]:
+                if part.endswith("_autogen") and part[:-len("_autogen")] in self.owner_of:
+                    return f"{Path(self.build).name}/{name}", [self.owner_of[part[:-len("_autogen")]]]
+            # Any other generated file stands for the source folder its build folder mirrors.
+            shown = f"{Path(self.build).name}/{name}"
+        else:
+            shown = name
+        own = folder_owner(name)
+        if own:
+            return shown, [library_owner(self.rules, own[0], own[1])]
+        if path in self.named:
+            return shown, self.named[path]
+        folder = name.rsplit("/", 1)[0] if "/" in name else ""
+        return shown, self.folders.get(folder, [])
+
+
+def target_owners(rules, targets):
+    """Each built target's owner (what its objects may read), and the faults of
+    its link edges."""
+    faults, owners = [], {}
+    # The code model lists what a target links through its libraries too; an
+    # edge that one of them already has is told once, at that library.
+    linked = {t.name: {link for link, _ in t.links} for t in targets.values()}
+    for target in targets.values():
+        through = set().union(*(linked.get(link, set()) for link in linked[target.name]))
+        layer, support = target_layer(target.name)
+        folder = folder_owner(target.source_dir + "/")
+        if target.kind == "library" and layer not in rules:
+            faults.append(f"{target.where}: library `{target.name}` is in no row of the layer table")
+            continue
+        if target.kind == "library" or (folder and not folder[1]):
+            own = layer if target.kind == "library" else folder[0]
+            rule = rules[own]
+            owners[target.name] = library_owner(rules, own, support)
+            if target.qt and not rule.qt:
+                faults.append(f"{target.qt}: `{target.name}` links Qt: Qt in target `{own}` (rule: {rule.text()})")
+            for link, where in target.links:
+                other, other_support = target_layer(link)
+                edge = f"{where}: `{target.name}` links `{link}`"
+                if link in through and other in rules:
+                    continue
+                if other not in rules:
+                    faults.append(f"{edge}, a target the layer table does not name")
+                elif other_support and not support:
+                    faults.append(f"{edge}: target `{own}` links test support")
+                elif other not in rule.allowed:
+                    faults.append(f"{edge}, which is not below it (rule: {rule.text()})")
+            continue
+        allowed, qt = set(), target.qt is not None
+        for link, where in target.links:
+            other, _ = target_layer(link)
+            if other not in rules:
+                faults.append(f"{where}: `{target.name}` links `{link}`, a target the layer table does not name")
+                continue
+            allowed |= rules[other].allowed
+            qt = qt or rules[other].qt
+        owners[target.name] = Owner(target.name, allowed, qt, True,
+                                    f"`{target.name}` may include what it links: {sorted(allowed) or '-'}")
+    return faults, owners
+
+
+def read_fault(placer, concerns, owner, source_concern, path):
+    """Why an object of owner's target may not read path, or None."""
+    shown, others = placer.place(path)
+    rule = f"(rule: {owner.rule_text})"
+    if others is None:
+        if QT_PATH.search(path) and not owner.qt:
+            return f"Qt in target `{owner.name}` {rule}"
+        return None
+    if not others:
+        return f"{shown} is in no row of the layer table of docs/ARCHITECTURE.md and no CMake program names it"
+    for other in others:
+        if other.test and not owner.test:
+            return f"target `{owner.name}` includes test support ({shown})"
+    # A file several programs name is below a reader when one of them is.
+    if owner not in others and not any(other.allowed <= owner.allowed for other in others):
+        return f"target `{owner.name}` includes `{others[0].name}` ({shown}), which is not below it {rule}"
+    name, generated = placer.relative(path)
+    theirs = None if generated else platform_concern(name, folder_owner(name))
+    if theirs is not None and theirs not in concerns:
+        return f"folder `platform/{theirs}/` ({shown}) is in no row of platform's concerns in docs/ARCHITECTURE.md"
+    if source_concern is not None and theirs is not None and concerns.index(theirs) > concerns.index(source_concern):
+        return (f"`platform/{source_concern}/` includes `platform/{theirs}/` ({shown}), which is not above it "
+                f"in platform's concerns (rule: {' < '.join(('platform/' + c + '/').replace('//', '/') for c in concerns)})")
+    return None
+
+
+def naming_files(placer, paths, path):
+    """The project files among paths whose text names path's file: where its
+    include is most likely written."""
+    stem = Path(path).name
+    found = []
+    for other in paths:
+        rel = placer.relative(other)
+        if rel is None or other == path:
+            continue
+        try:
+            if stem in Path(other).read_text(encoding="utf-8", errors="replace"):
+                found.append(placer.place(other)[0])
+        except OSError:
+            pass
+    return found[:3]
+
+
+def check_build(root, build, rules, concerns):
+    """Faults of what the build read and linked, and the number of objects read."""
+    root, build = Path(root).resolve(), Path(build).resolve()
+    if not (build / "build.ninja").is_file():
+        raise BuildError(f"{build}: no build.ninja; the layers are read from Ninja's dependency log, "
+                         f"so the tree must be built with -G Ninja")
+    targets = read_code_model(root, build)
+    records = read_deps(build)
+    faults, owners = target_owners(rules, targets)
+    placer = Placer(root, build, rules, targets, owners)
+    by_dir = sorted(((t.object_dir, t) for t in targets.values() if t.name in owners), key=lambda p: -len(p[0]))
+    recorded = set()
+    objects = 0
+    for obj, (valid, paths) in records.items():
+        target = next((t for d, t in by_dir if obj.startswith(d)), None)
+        if target is None or not paths:
+            continue  # an object of no target the build makes now
+        source = paths[0]
+        recorded.add((target.name, source))
+        shown = placer.place(source)[0]
+        if not valid:
+            faults.append(f"{shown}: the dependency record of {obj} is older than the object; build the tree again")
+            continue
+        objects += 1
+        owner = owners[target.name]
+        name = placer.relative(source)
+        source_concern = None
+        if name is not None and not name[1] and folder_owner(name[0]) == ("platform", False) and owner.name == "platform":
+            source_concern = concern(name[0])
+            if source_concern not in concerns:
+                source_concern = None  # its folder's own fault is told below
+        for path in paths:
+            fault = read_fault(placer, concerns, owner, source_concern, path)
+            if fault:
+                hint = naming_files(placer, paths, path) if path != source else []
+                through = f" (named in {', '.join(hint)})" if hint else ""
+                faults.append(f"{shown}: compiled in `{target.name}`, read {placer.place(path)[0]}{through}: {fault}")
+    for target in targets.values():
+        if target.name not in owners:
+            continue
+        for source in target.sources:
+            if source not in target.compiled and not source.endswith((".rule", "/timestamp")):
+                fault = read_fault(placer, concerns, owners[target.name], None, source)
+                if fault:
+                    faults.append(f"{target.where}: `{target.name}` names {placer.place(source)[0]}: {fault}")
+        for source in target.compiled:
+            if (target.name, source) not in recorded:
+                faults.append(f"{placer.place(source)[0]}: compiled in `{target.name}`, but Ninja's dependency log "
+                              f"has no record of it; build the tree with Ninja before this test")
+    return faults, objects
+
+
 def main():
-    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]).resolve()
+    if len(sys.argv) != 3:
+        print("usage: check_layers.py <source root> <build tree>", file=sys.stderr)
+        return 2
+    root, build = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
+    # The text reading first: quick, and it names the line.
     faults, includes, files = check(root)
+    rules, concerns = read_rules(root / "docs" / "ARCHITECTURE.md")
+    try:
+        built, objects = check_build(root, build, rules, concerns)
+    except BuildError as error:
+        print(f"layering: {error}")
+        return 1
+    faults += built
     for fault in faults:
         print(fault)
     if faults:
         print(f"layering: {len(faults)} include(s) or link edge(s) point up the layers of docs/ARCHITECTURE.md")
         return 1
-    print(f"layering: {includes} includes of {files} sources and every link edge follow docs/ARCHITECTURE.md")
+    print(f"layering: {includes} includes of {files} sources, the files {objects} objects read "
+          f"and every link edge follow docs/ARCHITECTURE.md")
     return 0
 
 

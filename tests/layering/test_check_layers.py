@@ -3,9 +3,11 @@
 case adds a source with one include, or a few files, to a fixture tree, and
 says which file the check must refuse and by which rule."""
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -20,6 +22,7 @@ SUPPORT = "includes test support"
 QT = "Qt in target"
 FORM = "a form in target"
 FOLDER = "is in no row of"
+CONCERN_ROW = "is in no row of platform's concerns"
 
 # (source, include line, None when accepted, else a text of the rule that refuses it)
 CASES = [
@@ -200,10 +203,197 @@ class LayerTable(unittest.TestCase):
 
     def test_build_trees_are_not_sources(self):
         with tempfile.TemporaryDirectory() as scratch:
-            files = {"build/CMakeCache.txt": "", "build/gen/moc_Thing.cpp": '#include "client/ui/Main.h"\n',
+            files = {"build/CMakeCache.txt": f"CMAKE_CACHEFILE_DIR:INTERNAL={Path(scratch).resolve() / 'build'}\n", "build/gen/moc_Thing.cpp": '#include "client/ui/Main.h"\n',
                      ".git/hook.h": '#include "client/ui/Main.h"\n', "client/ui/Main.h": ""}
             faults, _, sources = check_layers.check(fixture(scratch, files))
             self.assertEqual((faults, sources), ([], 1))
+
+
+    def test_a_cache_file_hides_only_its_own_build_tree(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            root = Path(scratch).resolve()
+            files = {"client/ui/Main.h": "", "platform/files/CMakeCache.txt": "",
+                     "platform/files/IniFile.cpp": '#include "client/ui/Main.h"\n',
+                     "out/CMakeCache.txt": f"CMAKE_CACHEFILE_DIR:INTERNAL={root / 'out'}\n",
+                     "out/Gen.cpp": '#include "client/ui/Main.h"\n'}
+            faults, _, _ = check_layers.check(fixture(scratch, files))
+            self.assertEqual(len(faults), 1, faults)
+            self.assertTrue(faults[0].startswith("platform/files/IniFile.cpp:1: "), faults)
+
+
+# --- The build's record: a small CMake and Ninja project ------------------
+
+TREE = {
+    "CMakeLists.txt": ("cmake_minimum_required(VERSION 3.25)\nproject(tiny LANGUAGES CXX)\n"
+                       "foreach(dir platform base typedfields client app tests/net)\n"
+                       "  add_subdirectory(${dir})\nendforeach()\n"),
+    "platform/CMakeLists.txt": ("add_library(platform STATIC files/IniFile.cpp files/IniFile.h text/DateTime.cpp)\n"
+                                "target_include_directories(platform PUBLIC ${PROJECT_SOURCE_DIR})\n"),
+    "platform/files/IniFile.cpp": '#include "platform/files/IniFile.h"\n#include "platform/text/DateTime.h"\n',
+    "platform/files/IniFile.h": "#pragma once\n",
+    "platform/text/DateTime.cpp": '#include "DateTime.h"\n',
+    "platform/text/DateTime.h": "#pragma once\n#include <string>\n",
+    "base/CMakeLists.txt": "add_library(base STATIC cadenas.cpp)\ntarget_link_libraries(base PUBLIC platform)\n",
+    "base/cadenas.cpp": '#include "base/cadenas.h"\n#include "platform/files/IniFile.h"\n',
+    "base/cadenas.h": "#pragma once\n",
+    "typedfields/CMakeLists.txt": "add_library(typedfields STATIC uodat.cpp)\ntarget_link_libraries(typedfields PUBLIC base)\n",
+    "typedfields/uodat.cpp": '#include "base/cadenas.h"\n',
+    "client/CMakeLists.txt": "add_library(client STATIC HandlerIni.cpp)\ntarget_link_libraries(client PUBLIC base platform)\n",
+    "client/HandlerIni.cpp": '#include "client/HandlerIni.h"\n#include "base/cadenas.h"\n',
+    "client/HandlerIni.h": "#pragma once\n",
+    # A file generated at configure time stands for the folder its build folder mirrors.
+    "app/CMakeLists.txt": ("configure_file(version.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/version.cpp)\n"
+                           "add_executable(gestor main.cpp ${CMAKE_CURRENT_BINARY_DIR}/version.cpp)\n"
+                           "target_link_libraries(gestor PRIVATE client typedfields)\n"),
+    "app/version.cpp.in": '#include "client/HandlerIni.h"\n',
+    "app/main.cpp": '#include "typedfields/uodat.h"\nint main() {}\n',
+    "typedfields/uodat.h": "#pragma once\n",
+    "tests/net/CMakeLists.txt": "add_executable(test_net NetTest.cpp)\ntarget_link_libraries(test_net PRIVATE platform)\n",
+    "tests/net/NetTest.cpp": '#include "platform/files/IniFile.h"\nint main() {}\n',
+}
+PLATFORM_LISTS = TREE["platform/CMakeLists.txt"]
+
+# Each way past a text reading, in a file of its own: (files, the fault's start, the rule's text).
+UP_CADENAS = "compiled in `platform`, read base/cadenas.h"
+WALKS = [
+    ({"platform/files/Comment.cpp": '#include /*x*/ "base/cadenas.h"\n'},
+     "platform/files/Comment.cpp: " + UP_CADENAS, UP),
+    ({"platform/files/Macro.cpp": '#define GD_UP "base/cadenas.h"\n#include GD_UP\n'},
+     "platform/files/Macro.cpp: " + UP_CADENAS, UP),
+    ({"platform/files/Digraph.cpp": '%:include "base/cadenas.h"\n'},
+     "platform/files/Digraph.cpp: " + UP_CADENAS, UP),
+    ({"platform/files/Continued.cpp": '#include \\\n"base/cadenas.h"\n'},
+     "platform/files/Continued.cpp: " + UP_CADENAS, UP),
+    ({"platform/files/Suffix.cpp": '#include "Extra.inc"\n', "platform/files/Extra.inc": '#include "base/cadenas.h"\n'},
+     "platform/files/Suffix.cpp: " + UP_CADENAS + " (named in platform/files/Extra.inc)", UP),
+    ({"platform/.extra/Extra.cpp": '#include "client/HandlerIni.h"\n'},
+     "platform/.extra/Extra.cpp: compiled in `platform`, read client/HandlerIni.h", UP),
+    ({}, "platform/.extra/Extra.cpp: compiled in `platform`, read platform/.extra/Extra.cpp", CONCERN_ROW),
+    ({"platform/text/Order.cpp": '#define GD_DOWN <platform/files/IniFile.h>\n#include GD_DOWN\n'},
+     "platform/text/Order.cpp: compiled in `platform`, read platform/files/IniFile.h", ORDER),
+    ({"platform/files/Support.cpp": '#define GD_T "tests/support/Sandbox.h"\n#include GD_T\n',
+      "tests/support/Sandbox.h": "#pragma once\n"},
+     "platform/files/Support.cpp: compiled in `platform`, read tests/support/Sandbox.h", SUPPORT),
+    ({"platform/files/Stray.cpp": '#define GD_L "lib/Thing.h"\n#include GD_L\n', "lib/Thing.h": ""},
+     "platform/files/Stray.cpp: compiled in `platform`, read lib/Thing.h", "lib/Thing.h " + FOLDER),
+    ({"app/CMakeLists.txt": TREE["app/CMakeLists.txt"] + "target_link_libraries(client PRIVATE typedfields)\n"},
+     "app/CMakeLists.txt:4: `client` links `typedfields`", UP),
+]
+WALK_SOURCES = " ".join(path.split("/", 1)[1] for files, _, _ in WALKS for path in files
+                        if path.startswith("platform/") and path.endswith(".cpp") and "/.extra/" not in path)
+WALK_TREE = dict(TREE, **{k: v for files, _, _ in WALKS for k, v in files.items()})
+WALK_TREE["platform/CMakeLists.txt"] = (PLATFORM_LISTS + f"target_sources(platform PRIVATE {WALK_SOURCES})\n"
+                                        "target_sources(platform PRIVATE .extra/Extra.cpp)\n")
+# Edges a text reading skips, and Qt where no row has it.
+EDGES = [
+    ({"client/CMakeLists.txt": TREE["client/CMakeLists.txt"] + "target_link_libraries(client PRIVATE $<LINK_ONLY:typedfields>)\n"},
+     "client/CMakeLists.txt:3: `client` links `typedfields`", UP),
+    # Qt as its package sets it up: a define per module, headers under qt6/.
+    ({"base/CMakeLists.txt": TREE["base/CMakeLists.txt"] + "add_library(Qt6::Core INTERFACE IMPORTED)\n"
+      "set_target_properties(Qt6::Core PROPERTIES INTERFACE_COMPILE_DEFINITIONS QT_CORE_LIB\n"
+      "  INTERFACE_INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/../qt/qt6)\n"
+      "target_link_libraries(base PRIVATE Qt6::Core)\n",
+      "../qt/qt6/QtCore/qglobal.h": "#pragma once\n",
+      "base/Qt.cpp": "#include <QtCore/qglobal.h>\n"},
+     "base/CMakeLists.txt:6: `base` links Qt", QT),
+    ({}, "base/Qt.cpp: compiled in `base`, read /", QT),
+]
+EDGE_TREE = dict(TREE, **{k: v for files, _, _ in EDGES for k, v in files.items()})
+EDGE_TREE["base/CMakeLists.txt"] = EDGE_TREE["base/CMakeLists.txt"] + "target_sources(base PRIVATE Qt.cpp)\n"
+
+
+def write_tree(root, files):
+    (root / "docs").mkdir(parents=True)
+    shutil.copy(ROOT / "docs" / "ARCHITECTURE.md", root / "docs")
+    for path, text in files.items():
+        (root / path).parent.mkdir(parents=True, exist_ok=True)
+        (root / path).write_text(text)
+
+
+def configure(root, build, generator="Ninja", query=True):
+    if query:
+        (build / check_layers.CODE_MODEL_QUERY).parent.mkdir(parents=True)
+        (build / check_layers.CODE_MODEL_QUERY).touch()
+    subprocess.run(["cmake", "-S", str(root), "-B", str(build), "-G", generator], check=True, capture_output=True)
+
+
+def build_tree(scratch, files):
+    """Configures and builds files with Ninja; the faults of the build's record."""
+    root = Path(scratch).resolve() / "src"
+    write_tree(root, files)
+    configure(root, root / "build")
+    subprocess.run(["cmake", "--build", str(root / "build")], check=True, capture_output=True)
+    rules, concerns = check_layers.read_rules(root / "docs" / "ARCHITECTURE.md")
+    return check_layers.check_build(root, root / "build", rules, concerns)[0]
+
+
+def unfinished_tree(scratch):
+    """What the check says of a tree configured without the code model's
+    query, and of one built only in part."""
+    root = Path(scratch).resolve() / "src"
+    write_tree(root, TREE)
+    rules, concerns = check_layers.read_rules(root / "docs" / "ARCHITECTURE.md")
+    configure(root, root / "build", query=False)
+    try:
+        check_layers.check_build(root, root / "build", rules, concerns)
+        no_query = "passed"
+    except check_layers.BuildError as error:
+        no_query = str(error)
+    configure(root, root / "build")
+    subprocess.run(["cmake", "--build", str(root / "build"), "--target", "base"], check=True, capture_output=True)
+    return no_query, check_layers.check_build(root, root / "build", rules, concerns)[0]
+
+
+class BuildRecord(unittest.TestCase):
+    """The faults of trees built at once: one that follows the rules, one
+    with each way round a text reading, one with the edges it skips, and one
+    left unfinished."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = [tempfile.TemporaryDirectory() for _ in range(4)]
+        with ThreadPoolExecutor(4) as pool:
+            trees = [pool.submit(build_tree, cls.scratch[i].name, tree)
+                     for i, tree in enumerate((TREE, WALK_TREE, EDGE_TREE))]
+            unfinished = pool.submit(unfinished_tree, cls.scratch[3].name)
+            cls.clean, cls.walks, cls.edges = (t.result() for t in trees)
+            cls.unfinished = unfinished.result()
+
+    @classmethod
+    def tearDownClass(cls):
+        for scratch in cls.scratch:
+            scratch.cleanup()
+
+    def assertFound(self, faults, start, rule):
+        found = [f for f in faults if f.startswith(start)]
+        self.assertTrue(found, f"no fault starts with {start!r}:\n" + "\n".join(faults))
+        self.assertTrue(any(rule in f for f in found), found)
+
+    def test_the_rules_kept(self):
+        self.assertEqual(self.clean, [])
+
+    def test_every_spelling_of_an_include(self):
+        for _, start, rule in WALKS:
+            with self.subTest(start):
+                self.assertFound(self.walks, start, rule)
+
+    def test_every_link_edge(self):
+        for _, start, rule in EDGES:
+            with self.subTest(start):
+                self.assertFound(self.edges, start, rule)
+
+    def test_a_build_without_its_record_fails(self):
+        no_query, unbuilt = self.unfinished
+        self.assertIn("no CMake file API reply", no_query)
+        self.assertFound(unbuilt, "client/HandlerIni.cpp: compiled in `client`, but Ninja's dependency log has no record",
+                         "build the tree")
+        with tempfile.TemporaryDirectory() as scratch:
+            root = Path(scratch).resolve()
+            write_tree(root, TREE)
+            (root / "make" / "Makefile").parent.mkdir()
+            (root / "make" / "Makefile").touch()
+            with self.assertRaisesRegex(check_layers.BuildError, "no build.ninja"):
+                check_layers.check_build(root, root / "make", *check_layers.read_rules(root / "docs" / "ARCHITECTURE.md"))
 
 
 if __name__ == "__main__":

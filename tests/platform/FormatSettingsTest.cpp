@@ -1,15 +1,13 @@
 #include "platform/text/FormatSettings.h"
 
 #include "support/EnvGuard.h"
+#include "support/TiedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
 namespace {
 
@@ -65,14 +63,8 @@ protected:
                 continue;
             std::filesystem::path temp = final;
             temp += ".tmp-" + std::to_string(::getpid());
-            std::vector<std::string> args = {"localedef", "-i", name, "-f", "UTF-8", temp.string()};
-            std::vector<char*> argv;
-            argv.reserve(args.size() + 1);
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            pid_t pid = 0;
-            if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv.data(), environ) == 0)
+            const pid_t pid = StartTiedChild({"localedef", "-i", name, "-f", "UTF-8", temp.string()});
+            if (pid > 0)
                 children.push_back({pid, temp, final});
         }
         for (const Child& child : children) {

@@ -1,10 +1,12 @@
 #include "ShellSupport.h"
 
+#include "support/TiedChild.h"
+
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,30 +71,13 @@ ProbeResult RunProbe(const std::vector<std::string>& arguments, const std::vecto
     envText.reserve(entries.size());
     for (auto& [name, text] : entries)
         envText.push_back(text);
-    std::vector<char*> envp;
-    envp.reserve(envText.size() + 1);
-    for (auto& text : envText)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argText{GD_SHELL_PROBE};
-    argText.insert(argText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(argText.size() + 1);
-    for (auto& text : argText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> args{GD_SHELL_PROBE};
+    args.insert(args.end(), arguments.begin(), arguments.end());
 
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    pid_t pid = 0;
-    int started = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = StartTiedChild(args, &envText, {.Stdout = pipeFds[1]});
     ::close(pipeFds[1]);
     ProbeResult result;
     char buffer[4096];
@@ -100,7 +85,7 @@ ProbeResult RunProbe(const std::vector<std::string>& arguments, const std::vecto
     while ((count = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
         result.Output.append(buffer, static_cast<std::size_t>(count));
     ::close(pipeFds[0]);
-    if (started != 0)
+    if (pid < 0)
         return result;
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -1,5 +1,6 @@
 #include "support/SampleServers.h"
 
+#include "support/TiedChild.h"
 #include "support/TlsAuthority.h"
 
 #include <arpa/inet.h>
@@ -13,15 +14,11 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX asks the program to declare it
 
 namespace {
 
@@ -67,19 +64,8 @@ ServerProcess::ServerProcess(const std::string& script, std::vector<std::string>
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe");
     args.insert(args.begin(), {GD_PYTHON, std::string(GD_SOURCE_DIR) + "/tools/" + script});
-    std::vector<char*> argv = ArgvOf(args);
-
-    // The server must not outlive a test program that crashes or is killed,
-    // so it asks for a signal at its parent's death before it starts; the
-    // parent may already be gone by then.
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || dup2(out[1], 1) < 0)
-            _exit(127);
-        execve(GD_PYTHON, argv.data(), environ);
-        _exit(127);
-    }
+    // The server must not outlive a test program that crashes or is killed.
+    pid_ = StartTiedChild(args, nullptr, {.Stdout = out[1]});
     close(out[1]);
     if (pid_ < 0) {
         close(out[0]);
@@ -207,26 +193,13 @@ int ClosedPort()
     return port;
 }
 
-std::vector<char*> ArgvOf(std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
 void RunToEnd(std::vector<std::string> args)
 {
-    std::vector<char*> argv = ArgvOf(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = StartTiedChild(args, nullptr, {.Stderr = quiet});
+    if (quiet >= 0)
+        ::close(quiet);
+    if (pid < 0)
         throw std::runtime_error("cannot run " + args[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -133,13 +133,9 @@ private:
 // A 127.0.0.1 port with nothing listening on it.
 int ClosedPort();
 
-// Pointers to args for an exec-style call, ended by a null pointer; args
-// must outlive them.
-std::vector<char*> ArgvOf(std::vector<std::string>& args);
-
 // Runs the program args[0] (searched on PATH) with the rest as its
-// arguments to its end, its error output discarded; throws when it cannot
-// start or ends with other than status 0.
+// arguments to its end, tied to this test program, its error output
+// discarded; throws when it cannot start or ends with other than status 0.
 void RunToEnd(std::vector<std::string> args);
 // Runs a script of tools/ with the system Python to its end, as RunToEnd.
 void RunTool(const std::string& script, std::vector<std::string> args);
