@@ -35,6 +35,13 @@ int progressValue(std::int64_t count)
     return static_cast<int>(std::clamp<std::int64_t>(count, 0, INT_MAX));
 }
 
+// The session's end, asked of its one owner: a SIGTERM is known at once,
+// before its message reaches the windows.
+bool sessionEnded()
+{
+    return SessionEnd::Ending() || SessionStopRequested();
+}
+
 } // namespace
 
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir,
@@ -44,8 +51,6 @@ void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std:
     if (!window.DownloadUpdate(URL, Dir))
         return;
     window.hide();
-    // The hidden window hears no more of the session's end: ask for it.
-    const auto sessionEnded = [] { return SessionEnd::Ending() || SessionStopRequested(); };
     if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.EffectiveUrl()}, sessionEnded) !=
         InstallerOutcome::Started)
         return;
@@ -97,7 +102,7 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         return SaveInto(URL) && FileExists(FTargetPath);
     } catch (const std::exception& e) {
         // The session's end cuts the transfer: that is no failure to tell.
-        if (!FEnded)
+        if (!sessionEnded())
             ShowUpdateError(context_.ui, e.what());
         return false;
     }
@@ -125,7 +130,7 @@ bool TfudptoolsIo::SaveInto(const std::string& URL)
     HTTP.Get(URL, file.Sink(), request);
     // The session may have ended in the last events, every byte arrived:
     // then nothing is put in place (the writer drops its file).
-    if (FEnded)
+    if (sessionEnded())
         return false;
     file.Commit();
     return true;
@@ -133,7 +138,6 @@ bool TfudptoolsIo::SaveInto(const std::string& URL)
 
 void TfudptoolsIo::EndSession()
 {
-    FEnded = true;
     if (IsRunning())
         HTTP.Disconnect();
     else

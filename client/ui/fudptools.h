@@ -62,8 +62,6 @@ private:
 
     ClientContext& context_;
     std::string FTargetPath;
-    // The session ended: whatever the transfer did, nothing is put in place.
-    bool FEnded = false;
     std::unique_ptr<Forms::Ui_fudptoolsIo> form_;
     HttpClient HTTP;
     // The form's controls, by the names it gives them.

@@ -49,8 +49,30 @@ protected:
         ui.Expect(MsgType::Information, "Error en la actualización del programa: " + text, ModalResult::OK, mbOK);
     }
 
+    // Ends the session in the update window's last work event, once every
+    // byte has arrived; the flag tells whether it came. Tests call
+    // SessionEnd::Reset afterwards.
+    const bool& EndSessionInTheLastWorkEvent()
+    {
+        ui.SetProcessMessagesHook([this] {
+            QCoreApplication::processEvents();
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* update = qobject_cast<TfudptoolsIo*>(window);
+                if (!update || !update->isVisible() || sessionEnded)
+                    continue;
+                const UpdateControls controls(*update);
+                if (controls.pbzeplo->maximum() > 0 && controls.pbzeplo->value() == controls.pbzeplo->maximum()) {
+                    sessionEnded = true;
+                    SessionEnd::Begin(nullptr);
+                }
+            }
+        });
+        return sessionEnded;
+    }
+
     SigningKey key;
     bool result = true;
+    bool sessionEnded = false;
 };
 
 TEST_F(SelfUpdateTest, SignedInstallerRunsAndTheProgramEnds)
@@ -243,20 +265,7 @@ TEST_F(SelfUpdateTest, SessionEndInTheLastWorkEventStartsNothing)
     PublishInstaller("setup.sh", &key);
     LogOn log(sandbox);
     ExpectOffer();
-    bool ended = false;
-    ui.SetProcessMessagesHook([&] {
-        QCoreApplication::processEvents();
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* update = qobject_cast<TfudptoolsIo*>(window);
-            if (!update || !update->isVisible() || ended)
-                continue;
-            const UpdateControls controls(*update);
-            if (controls.pbzeplo->maximum() > 0 && controls.pbzeplo->value() == controls.pbzeplo->maximum()) {
-                ended = true;
-                SessionEnd::Begin(nullptr);
-            }
-        }
-    });
+    const bool& ended = EndSessionInTheLastWorkEvent();
 
     EXPECT_TRUE(CheckEnds());
     SessionEnd::Reset();
@@ -267,6 +276,20 @@ TEST_F(SelfUpdateTest, SessionEndInTheLastWorkEventStartsNothing)
     for (const auto& entry : std::filesystem::directory_iterator(WorkFolder()))
         EXPECT_EQ(entry.path(), std::filesystem::path(TempLogName)) << "left behind";
     EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+// The download itself decides: ended in its last work event, it puts
+// nothing in place, so the installer never appears under its name.
+TEST_F(SelfUpdateTest, DownloadEndedInItsLastWorkEventKeepsNothing)
+{
+    PublishInstaller("setup.sh", nullptr);
+    const bool& ended = EndSessionInTheLastWorkEvent();
+    TfudptoolsIo window(context);
+    const bool downloaded = window.DownloadUpdate(Site().BaseUrl() + "/descargas/setup.sh", WorkFolder());
+    SessionEnd::Reset();
+    ASSERT_TRUE(ended) << "the last work event never came";
+    EXPECT_FALSE(downloaded);
+    EXPECT_TRUE(std::filesystem::is_empty(WorkFolder())) << "the installer or its temporary file was left";
 }
 
 TEST_F(SelfUpdateTest, DemonstrationPathAlwaysAsksForTheFolder)
