@@ -1,6 +1,6 @@
 #include "app/TermSignal.h"
 
-#include "platform/net/SessionStop.h"
+#include "platform/SessionStop.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -106,9 +106,14 @@ bool IsWebAddress(const std::string& url)
     return SameText(scheme, "http") || SameText(scheme, "https");
 }
 
-// RunCommand's failure, with the system's text.
-void TellStartFailure(Ui& ui, int code)
+// Logs a start and tells its failure, with the system's text. A start
+// refused at the session's end is neither: nothing was started, and the
+// program is ending without a question.
+void TellStart(Ui& ui, const std::string& shown, int code)
 {
+    if (code == StartRefusedAtSessionEnd)
+        return;
+    WriteLog(1, "Ejecuta comando: cpsw " + shown);
     if (code != 0)
         ui.ShowMessage("CreateProcess. Error: " + IntToStr(code) + " " + SystemErrorText(code));
 }
@@ -117,15 +122,13 @@ void TellStartFailure(Ui& ui, int code)
 
 void RunCommand(Ui& ui, const std::string& CommandLine)
 {
-    WriteLog(1, "Ejecuta comando: cpsw " + CommandLine);
-    TellStartFailure(ui, StartProcess(SplitCommandLine(CommandLine)));
+    TellStart(ui, CommandLine, StartProcess(SplitCommandLine(CommandLine)));
 }
 
 void RunCommand(Ui& ui, const std::string& Shown, const TProgramFile& Program,
                 const std::vector<std::string>& Arguments)
 {
-    WriteLog(1, "Ejecuta comando: cpsw " + Shown);
-    TellStartFailure(ui, StartProcess(Program, Arguments));
+    TellStart(ui, Shown, StartProcess(Program, Arguments));
 }
 
 std::string RegReadClassesRoot(const std::string& Key)
@@ -215,6 +218,8 @@ void OpenWithAssociation(Ui& ui, const std::string& FileName, const std::string&
         return;
     }
     int result = ShellOpen(FileName, Params);
+    if (result == StartRefusedAtSessionEnd)
+        return;
     if (result == NoAssociation)
         ui.MessageDlg("No hay ningún programa asociado para abrir este fichero", MsgType::Error, mbCancel);
     else if (result != ShellOk)

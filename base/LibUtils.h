@@ -16,7 +16,9 @@ struct TProgramFile;
 
 // Logs the command at INFO and starts it (Windows-style command line, never
 // through a shell) without waiting for it. A failure shows
-// "CreateProcess. Error: <code> <system text>".
+// "CreateProcess. Error: <code> <system text>". Once the session's end has
+// begun this, and every routine below that starts a program, starts nothing
+// and shows nothing.
 void RunCommand(Ui& ui, const std::string& CommandLine);
 
 // The same for a program file opened beforehand (OpenProgramFile), given its

@@ -7,6 +7,7 @@
 #include "client/DownloadFolder.h"
 #include "client/UCGIFileIo.h"
 #include "platform/Exception.h"
+#include "platform/SessionStop.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/crypto/Signature.h"
@@ -79,11 +80,11 @@ std::string CheckInstaller(const InstallerTrust& trust, int installer)
     return {};
 }
 
-InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer,
-                                const std::function<bool()>& sessionEnded)
+InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer)
 {
+    // The shell would start nothing then either; this also removes the file.
     const auto ended = [&] {
-        if (!sessionEnded || !sessionEnded())
+        if (!SessionStopRequested())
             return false;
         DeleteFile(installer.Path);
         return true;

@@ -73,11 +73,11 @@ enum class InstallerOutcome {
 // program ends, and it is given its run bit and started with RunCommand
 // (its path its one argument, logged in quotes) without waiting for it.
 // The file is opened once: the check, the run bit and the start all use
-// that one descriptor. Boxes go to ui. sessionEnded, when given, is asked
-// before anything is shown and right before the start: the session may end
-// while the box is up, and then nothing starts.
-InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer,
-                                const std::function<bool()>& sessionEnded = {});
+// that one descriptor. Boxes go to ui. The session's end
+// (platform/SessionStop.h) is asked before anything is shown, after the
+// check and right before the start: the session may end while a box is up,
+// and then nothing starts and the installer is deleted.
+InstallerOutcome StartInstaller(Ui& ui, const InstallerTrust& trust, const TDownloadedInstaller& installer);
 
 // "Error en la actualización del programa: " and message, in an
 // information box: a download of the installer that failed.

@@ -5,13 +5,12 @@
 #include "base/cadenas.h"
 #include "client/DownloadFolder.h"
 #include "client/DownloadTexts.h"
+#include "platform/SessionStop.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/files/DownloadWriter.h"
-#include "platform/net/SessionStop.h"
 #include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
-#include "platform/ui/SessionEnd.h"
 
 #include "ui_fudptoolsIo.h"
 
@@ -35,13 +34,6 @@ int progressValue(std::int64_t count)
     return static_cast<int>(std::clamp<std::int64_t>(count, 0, INT_MAX));
 }
 
-// The session's end, asked of its one owner: a SIGTERM is known at once,
-// before its message reaches the windows.
-bool sessionEnded()
-{
-    return SessionEnd::Ending() || SessionStopRequested();
-}
-
 } // namespace
 
 void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std::string& Dir,
@@ -51,7 +43,7 @@ void RunProgramUpdate(ClientContext& Context, const std::string& URL, const std:
     if (!window.DownloadUpdate(URL, Dir))
         return;
     window.hide();
-    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.EffectiveUrl()}, sessionEnded) !=
+    if (StartInstaller(Context.ui, trust, {window.TargetPath(), URL, window.EffectiveUrl()}) !=
         InstallerOutcome::Started)
         return;
     // Ends the message loop once the handler that checked the version has
@@ -94,6 +86,9 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         if (folder.empty())
             return false;
         show();
+        // Not shown: the session's end has begun, and no download starts.
+        if (!isVisible())
+            return false;
         RunScope running(*this);
         const std::string name = UpdateFileName(URL);
         FTargetPath = IncludeBackslash(folder) + name;
@@ -102,7 +97,7 @@ bool TfudptoolsIo::DownloadUpdate(const std::string& URL, const std::string& Dir
         return SaveInto(URL) && FileExists(FTargetPath);
     } catch (const std::exception& e) {
         // The session's end cuts the transfer: that is no failure to tell.
-        if (!sessionEnded())
+        if (!SessionStopRequested())
             ShowUpdateError(context_.ui, e.what());
         return false;
     }
@@ -130,7 +125,7 @@ bool TfudptoolsIo::SaveInto(const std::string& URL)
     HTTP.Get(URL, file.Sink(), request);
     // The session may have ended in the last events, every byte arrived:
     // then nothing is put in place (the writer drops its file).
-    if (sessionEnded())
+    if (SessionStopRequested())
         return false;
     file.Commit();
     return true;

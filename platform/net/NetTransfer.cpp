@@ -1,8 +1,8 @@
 #include "platform/net/NetTransfer.h"
 #include "platform/ScopeGuard.h"
 
+#include "platform/SessionStop.h"
 #include "platform/SysUtils.h"
-#include "platform/net/SessionStop.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -221,6 +221,10 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
 {
     if (busy_)
         throw ENetBusy("Ya hay una petición en curso en esta conexión");
+    // Once the session's end has begun nothing new starts: the request ends
+    // as a cancelled one before it raises an event or sends a byte.
+    if (SessionStopRequested())
+        throw ENetClosed("Se ha cerrado la conexión con el servidor " + host);
     if (options.FreshConnection)
         Disconnect(); // the kept connection could be the one libcurl would reuse
     const long fresh = options.FreshConnection ? 1L : 0L;
@@ -268,8 +272,6 @@ void NetTransfer::PollLoop(bool endsWithSession)
     RequestState& request = request_;
     const NetRunOptions& options = request.options;
     for (;;) {
-        // Before the first perform too, so a request asked for after the
-        // stop sends nothing.
         if (endsWithSession && SessionStopRequested()) {
             Disconnect();
             return;

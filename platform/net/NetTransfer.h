@@ -73,10 +73,12 @@ public:
     void SetClock(NetClock now);
 
     // Runs the prepared request. Raises ENetError (or a kind of it) on
-    // failure; for HTTP a status that is not 2xx raises EHttpError. A request
-    // that raises no work events (WithWork off, or no OnWork handler) ends
-    // with ENetClosed, as if disconnected, within one wait of its loop once
-    // the session's stop is requested (platform/net/SessionStop.h).
+    // failure; for HTTP a status that is not 2xx raises EHttpError. Once the
+    // session's stop is requested (platform/SessionStop.h) a new request
+    // raises ENetClosed at once, as if disconnected, and one running that
+    // raises no work events (WithWork off, or no OnWork handler) ends so
+    // within one wait of its loop; one with work events is left to the
+    // owner its events reach.
     void Run(const std::string& host, const NetRunOptions& options, const DataSink& sink);
 
     bool Busy() const { return busy_; }

@@ -1,5 +1,7 @@
 #include "platform/system/Process.h"
 
+#include "platform/SessionStop.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -180,6 +182,8 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments)
 
 int StartProcess(const std::vector<std::string>& arguments)
 {
+    if (SessionStopRequested())
+        return StartRefusedAtSessionEnd;
     if (arguments.empty() || arguments[0].empty())
         return ENOENT;
     return Spawn(arguments[0], arguments, nullptr);
@@ -202,6 +206,9 @@ TProgramFile OpenProgramFile(const std::string& path)
 
 int StartProcess(const TProgramFile& program, const std::vector<std::string>& arguments)
 {
+    // Before the run bit too: the file is left as it was.
+    if (SessionStopRequested())
+        return StartRefusedAtSessionEnd;
     if (program.Error != 0)
         return program.Error;
     if (arguments.empty())

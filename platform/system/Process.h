@@ -2,6 +2,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ std::string QuoteArgument(const std::string& argument);
 std::string QuoteProgram(const std::string& program);
 // The command line of a program and its arguments.
 std::string JoinCommandLine(const std::vector<std::string>& arguments);
+
+// What a start gives once the session's end has begun (platform/SessionStop.h):
+// nothing is started then, and there is nothing to tell the user.
+constexpr int StartRefusedAtSessionEnd = ECANCELED;
 
 // Starts arguments[0] (searched in PATH when it holds no "/") with the given
 // arguments, the caller's environment and current folder. Returns 0 or the

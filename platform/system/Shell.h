@@ -21,7 +21,8 @@ std::string DefaultHandlerCommandForScheme(const std::string& scheme);
 std::string DefaultHandlerCommandForType(const std::string& contentType);
 
 // Results of ShellOpen and ShellOpenUri: 0 when the handler was started, the
-// errno of a failed start, or NoAssociation.
+// errno of a failed start (StartRefusedAtSessionEnd once the session's end
+// has begun), or NoAssociation.
 constexpr int ShellOk = 0;
 constexpr int NoAssociation = -1;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/SessionEnd.h"
 
+#include "platform/SessionStop.h"
 #include "platform/ui/WorkDialog.h"
 
 #include <QApplication>
@@ -10,7 +11,8 @@
 
 namespace {
 
-bool ending = false;
+// Begin has run; the end itself is known earlier, from the signal on.
+bool begun = false;
 // The pending last step; Reset drops it.
 QPointer<QTimer> finishStep;
 
@@ -50,13 +52,14 @@ namespace SessionEnd {
 
 bool Ending()
 {
-    return ending;
+    return SessionStopRequested();
 }
 
 void Begin(QWidget* mainWindow)
 {
-    const bool started = ending;
-    ending = true;
+    const bool started = begun;
+    begun = true;
+    RequestSessionStop();
     closeDialogs();
     if (started)
         return;
@@ -71,7 +74,8 @@ void Begin(QWidget* mainWindow)
 void Reset()
 {
     delete finishStep.data();
-    ending = false;
+    begun = false;
+    ResetSessionStop();
 }
 
 } // namespace SessionEnd

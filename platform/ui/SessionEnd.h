@@ -6,7 +6,8 @@ class QWidget;
 // program ends at once, as if the user had closed it, and nothing waits on
 // the user. The state is process-wide, like the signal that starts it.
 //
-// Begin, on the user-interface thread:
+// Begin, on the user-interface thread (it also requests the session's stop,
+// so nothing new starts from then on):
 // - closes every open box and modal window with its "no/cancel" answer; a
 //   box asked afterwards gets that answer without being shown (QtUi);
 // - tells every work window to end its work as after a confirmed cancel, or
@@ -17,6 +18,8 @@ class QWidget;
 //   loop entered after that returns at once.
 namespace SessionEnd {
 
+// From the signal on (platform/SessionStop.h), before Begin has run: a box
+// asked then gets its answer unshown.
 bool Ending();
 // Starts the end (again: closes what was opened since). mainWindow may be
 // null before it exists.

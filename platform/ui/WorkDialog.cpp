@@ -1,9 +1,26 @@
 #include "platform/ui/WorkDialog.h"
 
+#include "platform/SessionStop.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 
 WorkDialog::WorkDialog(QWidget* parent) : QDialog(parent) {}
+
+int WorkDialog::exec()
+{
+    // QDialog's own would wait in a loop for a window that never shows.
+    if (SessionStopRequested())
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+void WorkDialog::setVisible(bool visible)
+{
+    if (visible && SessionStopRequested())
+        return;
+    QDialog::setVisible(visible);
+}
 
 void WorkDialog::done(int result)
 {

@@ -26,6 +26,12 @@ public:
 
     bool IsRunning() const { return running_; }
 
+    // Once the session's end has begun (platform/SessionStop.h) a work
+    // window does not open: show() leaves it hidden and exec() returns
+    // Rejected at once, so no work starts in it.
+    int exec() override;
+    void setVisible(bool visible) override;
+
     // Ignored while running.
     void done(int result) override;
 

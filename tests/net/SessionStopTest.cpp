@@ -1,7 +1,9 @@
-// The session's stop (SIGTERM) ends a request that processes no window
-// message at once, and leaves one with work events to its owner. Every
-// request here would otherwise wait a minute: only the stop ends it early.
-#include "platform/net/SessionStop.h"
+// The session's stop (SIGTERM) ends a running request that processes no
+// window message at once, leaves a running one with work events to its
+// owner, and lets no new request start. Every request here would otherwise
+// wait a minute: only the stop ends it early.
+#include "platform/SessionStop.h"
+#include "net/EventLog.h"
 #include "platform/net/FtpClient.h"
 #include "platform/net/HttpClient.h"
 #include "support/SampleServers.h"
@@ -94,20 +96,78 @@ TEST_F(SessionStopTest, AStalledRequestWithoutWorkEventsEndsAsClosed)
     }
 }
 
-TEST_F(SessionStopTest, ARequestAskedForAfterTheStopSendsNothing)
+// Once the stop is requested nothing new starts, whatever the request's
+// events: it fails at once as a cancelled one, before it raises an event or
+// sends a byte. The update window's download and a download window's file
+// have work events, and so would otherwise run to their end.
+TEST_F(SessionStopTest, ARequestAskedForAfterTheStopStartsNothing)
 {
-    HttpClient http;
-    http.Get(Url("/tarvel/tarvel.ini")); // a kept connection, closed by the stop
-    server->ClearLog();
-    RequestSessionStop();
-    try {
-        http.Get(Url("/tarvel/tarvel.ini"), Patient());
-        ADD_FAILURE() << "a request ran after the stop";
-    } catch (const ENetClosed& error) {
-        EXPECT_EQ(std::string(error.what()), Closed("127.0.0.1"));
+    FtpServer ftpServer;
+    struct Case {
+        const char* what;
+        std::function<void(EventLog&)> request;
+    };
+    const auto patientFtp = [&](FtpClient& ftp) {
+        ftp.Host = "127.0.0.1";
+        ftp.Port = ftpServer.Port();
+        ftp.Username = FtpServer::kUser;
+        ftp.Password = FtpServer::kPassword;
+        ftp.ConnectTimeout = kMinute;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP without work events, on a kept connection",
+         [](EventLog& events) {
+             HttpClient http;
+             http.Get(Url("/tarvel/tarvel.ini"));
+             server->ClearLog();
+             http.OnStatus = [&](TIdStatus status, const std::string&) {
+                 events.events.push_back(EventLog::Name(status));
+             };
+             RequestSessionStop();
+             http.Get(Url("/tarvel/tarvel.ini"), Patient());
+         }},
+        {"HTTP with work events",
+         [](EventLog& events) {
+             HttpClient http;
+             events.Attach(http);
+             RequestSessionStop();
+             http.Get(
+                 Url(kVisor), [](const char*, std::size_t) { ADD_FAILURE() << "a byte arrived"; }, Patient());
+         }},
+        {"an FTP log-in",
+         [&](EventLog& events) {
+             FtpClient ftp;
+             patientFtp(ftp);
+             events.Attach(ftp);
+             RequestSessionStop();
+             ftp.Connect();
+         }},
+        {"an FTP file, logged in before the stop",
+         [&](EventLog& events) {
+             FtpClient ftp;
+             patientFtp(ftp);
+             ftp.Connect();
+             ftp.ChangeDir("/conta/2024");
+             events.Attach(ftp);
+             RequestSessionStop();
+             ftp.Get("conta_setup.exe", [](const char*, std::size_t) { ADD_FAILURE() << "a byte arrived"; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSessionStop();
+        server->ClearLog();
+        EventLog events;
+        try {
+            c.request(events);
+            ADD_FAILURE() << "a request ran after the stop";
+        } catch (const ENetClosed& error) {
+            EXPECT_EQ(std::string(error.what()), Closed("127.0.0.1"));
+        }
+        EXPECT_TRUE(server->Requests().empty());
+        EXPECT_TRUE(events.events.empty()) << events.events.front();
+        EXPECT_TRUE(events.counts.empty());
     }
-    EXPECT_TRUE(server->Requests().empty());
-    EXPECT_FALSE(http.Connected());
 }
 
 TEST_F(SessionStopTest, AnFtpLogInEndsThoughTheClientHasWorkHandlers)

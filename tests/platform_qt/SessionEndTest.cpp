@@ -1,4 +1,5 @@
 #include "platform/ui/SessionEnd.h"
+#include "platform/SessionStop.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/WorkDialog.h"
 #include "support/ScriptedUi.h"
@@ -83,6 +84,28 @@ TEST_F(SessionEndTest, SignalBeforeTheLoopRunsEndsItOnceItDoes)
     EXPECT_EQ(ui.BrowseForDirectory("Carpeta", "/"), "");
     EXPECT_EQ(counter.shown, 0);
     EXPECT_TRUE(EndsApplication([] {}));
+}
+
+// The signal is known at once, before its message reaches the windows: from
+// then on a box is answered unshown and a work window does not open, so no
+// work starts in it.
+TEST_F(SessionEndTest, FromTheSignalOnNoBoxShowsAndNoWorkWindowOpens)
+{
+    ShowCounter counter;
+    RequestSessionStop(); // what the signal handler does first
+    EXPECT_EQ(ui.MessageDlg("Mensaje de la actualización", MsgType::Information, mbOK), ModalResult::OK);
+
+    WorkDialog work;
+    QObject::connect(&work, &QDialog::finished, [] { ADD_FAILURE() << "the work window ran a loop"; });
+    EXPECT_EQ(work.exec(), QDialog::Rejected);
+    work.show();
+    EXPECT_FALSE(work.isVisible());
+    EXPECT_EQ(counter.shown, 0);
+
+    // Once the session goes on the same window opens.
+    SessionEnd::Reset();
+    work.show();
+    EXPECT_TRUE(work.isVisible());
 }
 
 TEST_F(SessionEndTest, OpenFolderPickerGivesNoFolder)

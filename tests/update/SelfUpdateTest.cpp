@@ -4,6 +4,7 @@
 
 #include "base/cadenas.h"
 #include "client/ui/fudptools.h"
+#include "platform/SessionStop.h"
 #include "platform/text/FormatSettings.h"
 #include "platform/ui/SessionEnd.h"
 #include "support/FakeDesktop.h"
@@ -13,9 +14,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -39,9 +42,13 @@ bool isExecutable(const std::string& path)
 class SelfUpdateTest : public UpdateTest {
 protected:
     // Runs the check from the connect button inside the message loop.
-    bool CheckEnds(bool fromDemos = false)
+    bool CheckEnds(bool fromDemos = false, bool autoInstall = true)
     {
-        return EndsApplication([&] { result = fromDemos ? CheckFromDemos() : CheckFromConnect(); });
+        return EndsApplication([&] {
+            result = fromDemos     ? CheckFromDemos()
+                     : autoInstall ? CheckFromConnect()
+                                   : CheckProgramVersion(context, runUpdate, VersionUrl(), "2.2", "ZEPLO", false, true);
+        });
     }
     void ExpectOffer() { ui.Expect(MsgType::Confirmation, Offer("2.3"), ModalResult::OK, mbOK | mbCancel); }
     void ExpectError(const std::string& text)
@@ -291,6 +298,93 @@ TEST_F(SelfUpdateTest, DownloadEndedInItsLastWorkEventKeepsNothing)
     EXPECT_FALSE(downloaded);
     EXPECT_TRUE(std::filesystem::is_empty(WorkFolder())) << "the installer or its temporary file was left";
 }
+
+// What the signal does: the stop is known at once, the windows hear of it
+// through the message loop.
+void endSessionAsTheSignalDoes()
+{
+    RequestSessionStop();
+    QTimer::singleShot(0, [] { SessionEnd::Begin(nullptr); });
+}
+
+// Counts the update windows that were shown.
+class UpdateWindowCounter : public QObject {
+public:
+    UpdateWindowCounter() { qApp->installEventFilter(this); }
+    ~UpdateWindowCounter() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TfudptoolsIo*>(watched))
+            ++shown;
+        return false;
+    }
+};
+
+struct BoxUpCase {
+    const char* what;
+    // The version file's extra lines and whether the installer is signed.
+    const char* extraLines;
+    bool signedInstaller;
+    // The check installs (the update window) or opens the page.
+    bool autoInstall;
+    // The box up when the session ends, after the offer.
+    MsgType boxType;
+    const char* box;
+};
+
+void PrintTo(const BoxUpCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class SessionEndWhileABoxIsUpTest : public SelfUpdateTest, public ::testing::WithParamInterface<BoxUpCase> {};
+
+// A box answered by the session's end leads to no further work: no request,
+// no update window, no installer, no browser, no box, and the loop ends.
+TEST_P(SessionEndWhileABoxIsUpTest, StartsNothing)
+{
+    const BoxUpCase& c = GetParam();
+    UseKey(key);
+    PublishInstaller("setup.sh", c.signedInstaller ? &key : nullptr, c.extraLines);
+    LogOn log(sandbox);
+    Site().Server().ClearLog();
+    ExpectOffer();
+    ui.Expect({c.boxType, c.box, ModalResult::OK, mbOK, false, false, endSessionAsTheSignalDoes});
+    UpdateWindowCounter windows;
+
+    EXPECT_TRUE(CheckEnds(false, c.autoInstall));
+    SessionEnd::Reset();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ui.PendingBoxes(), 0u);
+    const std::vector<LoggedRequest> requests = Site().Server().Requests();
+    const auto installerAsked = [](const LoggedRequest& r) { return r.Get("path").ends_with("setup.sh"); };
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), installerAsked), c.signedInstaller ? 0 : 1)
+        << "the installer was asked for after the session ended";
+    if (c.signedInstaller) {
+        EXPECT_EQ(windows.shown, 0) << "the update window opened after the session ended";
+    }
+    // Neither the installer nor the browser was started, nor logged as started.
+    EXPECT_EQ(LoggedText(sandbox).find("Ejecuta comando"), std::string::npos);
+    EXPECT_FALSE(browser->Started());
+    for (const auto& entry : std::filesystem::directory_iterator(WorkFolder()))
+        EXPECT_EQ(entry.path(), std::filesystem::path(TempLogName)) << "left behind";
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, SessionEndWhileABoxIsUpTest,
+    ::testing::Values(
+        BoxUpCase{"the update's message, before the installer's download", "MENSAJE=Cierre los demás programas\n", true,
+                  true, MsgType::Information, "Cierre los demás programas"},
+        BoxUpCase{"the update's message, before the page opens", "MENSAJE=Cierre los demás programas\n", true, false,
+                  MsgType::Information, "Cierre los demás programas"},
+        BoxUpCase{"the refusal of an installer, before the page opens", "", false, true, MsgType::Error,
+                  "No se ha instalado la nueva versión del programa. El fichero de versiones no trae la firma del "
+                  "instalador.\r\nSe abrirá la página de la actualización en el navegador."}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(SelfUpdateTest, DemonstrationPathAlwaysAsksForTheFolder)
 {

@@ -9,6 +9,7 @@
 
 #include "client/UpdateCheck.h"
 #include "platform/Exception.h"
+#include "platform/SessionStop.h"
 #include "platform/system/Process.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,7 @@ TEST_F(CheckInstallerTest, WithoutAKeyEveryHopMustBeHttpsFromTheSite)
 class StartInstallerTest : public SandboxedTest {
 protected:
     StartInstallerTest() { sandbox.Write("setup.sh", Script()); }
+    ~StartInstallerTest() override { ResetSessionStop(); }
 
     std::string Script() const { return "#!/bin/sh\necho instalado > '" + Marker() + "'\n"; }
     std::string Marker() const { return sandbox.File("instalado.txt"); }
@@ -360,38 +362,45 @@ TEST_F(StartInstallerTest, InstallerThatCannotBeStartedShowsTheStartsMessage)
 }
 
 // The session may end at any moment before the installer starts: before the
-// check, or while the box that announces the end is up. Nothing starts then,
-// the installer is deleted, and neither a box nor the browser follows.
+// check, or while a box is up (the one that announces the end, or the one
+// that refuses the installer). Nothing starts then, neither the installer
+// nor the browser, the installer is deleted, and no box follows.
 TEST_F(StartInstallerTest, SessionEndBeforeTheStartStartsNothing)
 {
     std::filesystem::create_directories(sandbox.File("tmp"));
     LogOn log(sandbox);
-    bool ended = false;
-    const auto sessionEnded = [&] { return ended; };
+    const std::string ending = "El programa finalizará ahora y se ejecutará la instalación de la nueva versión";
+    const std::string refusal = "No se ha instalado la nueva versión del programa. El instalador no se ha descargado "
+                                "por una conexión segura (https) desde el servidor de versiones.\r\nSe abrirá la "
+                                "página de la actualización en el navegador.";
     const struct {
         const char* what;
-        bool endedFirst;
         bool trusted;
+        // The box up when the session ends; empty: it ended before the check.
+        MsgType boxType;
+        std::string box;
+        InstallerOutcome outcome;
     } cases[] = {
-        {"ended before the check", true, true},
-        {"ended while the ending box is up", false, true},
-        {"ended before the check of an untrusted installer", true, false},
+        {"ended before the check", true, MsgType::Custom, "", InstallerOutcome::Cancelled},
+        {"ended while the ending box is up", true, MsgType::Information, ending, InstallerOutcome::Cancelled},
+        {"ended before the check of an untrusted installer", false, MsgType::Custom, "", InstallerOutcome::Cancelled},
+        {"ended while the refusal box is up", false, MsgType::Error, refusal, InstallerOutcome::Refused},
     };
     for (const auto& c : cases) {
         sandbox.Write("setup.sh", Script());
-        ended = c.endedFirst;
-        if (!c.endedFirst)
-            ui.Expect({MsgType::Information,
-                       "El programa finalizará ahora y se ejecutará la instalación de la nueva versión",
-                       ModalResult::OK, mbOK, false, false, [&] { ended = true; }});
+        ResetSessionStop();
+        if (c.box.empty())
+            RequestSessionStop();
+        else
+            ui.Expect({c.boxType, c.box, ModalResult::OK, mbOK, false, false, [] { RequestSessionStop(); }});
         const InstallerTrust trust = c.trusted ? Signed() : FromTheSite();
-        EXPECT_EQ(StartInstaller(ui, trust, {Installer(), "http://127.0.0.1:9/setup.sh", ""}, sessionEnded),
-                  InstallerOutcome::Cancelled)
-            << c.what;
+        EXPECT_EQ(StartInstaller(ui, trust, {Installer(), "http://127.0.0.1:9/setup.sh", ""}), c.outcome) << c.what;
         EXPECT_EQ(ui.PendingBoxes(), 0u) << c.what;
         EXPECT_FALSE(std::filesystem::exists(Installer())) << c.what;
     }
-    EXPECT_EQ(ui.Boxes().size(), 1u); // the one box the second case answered
+    ResetSessionStop();
+    EXPECT_EQ(ui.Boxes().size(), 2u); // the boxes up when the session ended
+    // Neither the installer nor the browser was started, nor logged as started.
     EXPECT_EQ(LoggedText(sandbox).find("Ejecuta comando"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Marker()));
     EXPECT_FALSE(browser.Started());

@@ -1,4 +1,4 @@
-#include "platform/net/SessionStop.h"
+#include "platform/SessionStop.h"
 
 #include <atomic>
 
