@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,12 +92,17 @@ TEST_F(SessionEndTest, SignalBeforeTheLoopRunsEndsItOnceItDoes)
 // work starts in it.
 TEST_F(SessionEndTest, FromTheSignalOnNoBoxShowsAndNoWorkWindowOpens)
 {
+    ModalWatchdog watchdog(5000); // a box shown would wait for an answer
     ShowCounter counter;
     RequestSessionStop(); // what the signal handler does first
     EXPECT_EQ(ui.MessageDlg("Mensaje de la actualización", MsgType::Information, mbOK), ModalResult::OK);
 
     WorkDialog work;
-    QObject::connect(&work, &QDialog::finished, [] { ADD_FAILURE() << "the work window ran a loop"; });
+    // Runs only inside a loop of exec()'s, which must not be entered.
+    QTimer::singleShot(0, &work, [&work] {
+        ADD_FAILURE() << "the work window ran a loop";
+        work.hide();
+    });
     EXPECT_EQ(work.exec(), QDialog::Rejected);
     work.show();
     EXPECT_FALSE(work.isVisible());
