@@ -286,4 +286,68 @@ TEST_F(SessionEndProgramTest, UpdateWindowDownloading)
     }
 }
 
+// The update's message written in full blocks: its box is the only large
+// dark block the program ever shows, so the test can see that it is up.
+class UpdateMessageTest : public SessionEndProgramTest {
+protected:
+    static constexpr std::size_t kMessageUp = 20000;
+
+    // Connects and answers the offer, so the update's message is up; the
+    // installer's reply never comes.
+    void OpenUpdateMessage()
+    {
+        WriteSettings(MakerServer::kPassword);
+        std::string blocks;
+        for (int word = 0; word < 16; ++word) {
+            for (int i = 0; i < 20; ++i)
+                blocks += "\u2588";
+            blocks += ' ';
+        }
+        site->WriteWww("descargas/setup.sh", std::string(200000, '#'));
+        site->WriteVersionFile("[ZEPLO]\nVERSION=9.9\nURLUPDATE=${FILESERVER}/descargas/setup.sh\nMENSAJE=" + blocks +
+                               "\n");
+        site->Server().SetFaults(R"([{"match": "setup.sh", "action": "stall", "ms": 60000}])");
+        StartAndConnect({});
+        WaitForRequest(Path("tarvel.ini"), "the version file");
+        // The offer's default answer is to update now. A key typed before
+        // its box has the keyboard goes nowhere, so Return is pressed again
+        // now and then, never once the message is up.
+        // The screen's own dark parts (its edges, texts) are there before.
+        std::size_t before = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (before = VncInput::DarkPixels(input.Screen())) > 0; }, 30000,
+                              "the program's screen"));
+        int polls = 0;
+        std::size_t dark = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                dark = VncInput::DarkPixels(input.Screen());
+                if (dark >= before + kMessageUp)
+                    return true;
+                if (polls++ % 100 == 0)
+                    input.Press(VncInput::kReturn);
+                return false;
+            },
+            30000, "the update's message"));
+        std::cout << "[ measured ] the update's message up: " << dark << " dark pixels, " << before << " before\n";
+    }
+};
+
+// The box's session-end answer is its "Aceptar", and yet nothing follows:
+// no installer request, no update window waiting on it, and the program
+// ends well within the limit though the installer's reply never comes.
+TEST_F(UpdateMessageTest, SigtermWhileItIsUpStartsNoDownload)
+{
+    OpenUpdateMessage();
+    EndsWithSettingsSaved("with the update's message open", 2000);
+    EXPECT_FALSE(Requested(Path("setup.sh")));
+}
+
+// Without a session end the message leads on to the installer's download.
+TEST_F(UpdateMessageTest, AnsweredItLeadsToTheDownload)
+{
+    OpenUpdateMessage();
+    EXPECT_FALSE(Requested(Path("setup.sh")));
+    PressUntilRequest(VncInput::kReturn, Path("setup.sh"), "the installer's download");
+}
+
 } // namespace
