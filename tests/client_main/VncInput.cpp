@@ -85,7 +85,7 @@ void VncInput::Mnemonic(char letter)
     Key(kAltLeft, false);
 }
 
-bool VncInput::Send(const void* data, std::size_t size)
+bool VncInput::Send(const void* data, std::size_t size) const
 {
     return ::send(fd_, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
 }

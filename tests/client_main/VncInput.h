@@ -33,7 +33,7 @@ public:
 private:
     void Key(std::uint32_t keysym, bool down);
     bool ReadAll(void* data, std::size_t size);
-    bool Send(const void* data, std::size_t size);
+    bool Send(const void* data, std::size_t size) const;
 
     int fd_ = -1;
     int width_ = 0;
