@@ -802,6 +802,8 @@ class Placer:
                 dirs[:] = [d for d in dirs if d != ".git" and not is_build_tree(Path(folder) / d)]
                 for name in files:
                     full = os.path.join(folder, name)
+                    if os.path.islink(full):
+                        continue  # placed by what it points at
                     try:
                         self.sizes.setdefault(os.path.getsize(full), []).append(full)
                     except OSError:
