@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""check_layers.py [source root]: fails when an include or a link edge points
-up the layers.
+"""check_layers.py <source root> <build tree>: fails when an include, a link
+edge or a symbol an object uses points up the layers.
 
 The rules are the table of docs/ARCHITECTURE.md that follows "Every include
 and link edge points down this list": a target may include itself, what its
@@ -477,9 +477,10 @@ def include_fault(root, concerns, owners, source, mine, owner, quote, header):
 #
 # What the compiler read comes from Ninja's dependency log (`ninja -t deps`:
 # every file each object read, however its include was spelt); what links
-# what comes from CMake's code model (the file API reply the build's own
-# configure wrote). Each object belongs to the target that compiles it, and
-# each file it read is placed by its path.
+# what comes from CMake's code model (the file API reply) and the link lines
+# it gives; what each object uses and defines comes from nm. Each object
+# belongs to the target that compiles it, and each file it read is placed by
+# what it is.
 
 CODE_MODEL_QUERY = ".cmake/api/v1/query/codemodel-v2"
 QT_PATH = re.compile(r"/qt[56]/Qt\w+/")
