@@ -1113,10 +1113,11 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layering: {len(faults)} include(s) or link edge(s) point up the layers of docs/ARCHITECTURE.md")
+        print(f"layering: {len(faults)} include(s), link edge(s) or symbol use(s) point up the layers "
+              f"of docs/ARCHITECTURE.md")
         return 1
     print(f"layering: {includes} includes of {files} sources, the files {objects} objects read "
-          f"and every link edge follow docs/ARCHITECTURE.md")
+          f"every link edge and every symbol they use follow docs/ARCHITECTURE.md")
     return 0
 
 
