@@ -1116,7 +1116,7 @@ def main():
         print(f"layering: {len(faults)} include(s), link edge(s) or symbol use(s) point up the layers "
               f"of docs/ARCHITECTURE.md")
         return 1
-    print(f"layering: {includes} includes of {files} sources, the files {objects} objects read "
+    print(f"layering: {includes} includes of {files} sources, the files {objects} objects read, "
           f"every link edge and every symbol they use follow docs/ARCHITECTURE.md")
     return 0
 
