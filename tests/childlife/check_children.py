@@ -2,8 +2,8 @@
 """check_children.py (<test program> <gtest filter> <child's program name>)...:
 runs each test program on one case, kills it with SIGKILL once the named
 child runs, and fails when any process the test program had started
-outlives it. This process adopts the orphans meanwhile, so it sees and
-reaps every one of them."""
+outlives it. This process adopts the orphans, so what it still has after
+the kill is what outlived the test program, however late it was started."""
 import ctypes
 import os
 import signal
@@ -44,10 +44,6 @@ def descendants(root):
     return found
 
 
-def alive(pid):
-    return parent_of(pid)[1] not in (None, "Z")
-
-
 def wait_until(condition):
     deadline = time.monotonic() + LIMIT
     while not condition():
@@ -80,11 +76,13 @@ def check(program, case, child_name):
         test.kill()
         test.wait()
         return [f"{program} {case}: {child_name} never ran"]
-    running = descendants(test.pid)
     test.send_signal(signal.SIGKILL)
     test.wait()
-    wait_until(lambda: not any(alive(pid) for pid in running))
-    left = {pid: line for pid, line in running.items() if alive(pid)}
+    # Whatever the test program had started, up to the kill itself, is now
+    # this process's (it adopts the orphans) or a descendant of one of them.
+    me = os.getpid()
+    wait_until(lambda: not descendants(me))
+    left = descendants(me)
     for pid in left:
         os.kill(pid, signal.SIGKILL)
     reap()

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""check_layers.py [source root]: fails when an include or a link edge points
-up the layers.
+"""check_layers.py <source root> <build tree>: fails when an include, a link
+edge or a symbol an object uses points up the layers.
 
 The rules are the table of docs/ARCHITECTURE.md that follows "Every include
 and link edge points down this list": a target may include itself, what its
@@ -22,6 +22,7 @@ import os
 import re
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 TABLE_LEAD = "Every include and link edge points down this list"
@@ -476,9 +477,10 @@ def include_fault(root, concerns, owners, source, mine, owner, quote, header):
 #
 # What the compiler read comes from Ninja's dependency log (`ninja -t deps`:
 # every file each object read, however its include was spelt); what links
-# what comes from CMake's code model (the file API reply the build's own
-# configure wrote). Each object belongs to the target that compiles it, and
-# each file it read is placed by its path.
+# what comes from CMake's code model (the file API reply) and the link lines
+# it gives; what each object uses and defines comes from nm. Each object
+# belongs to the target that compiles it, and each file it read is placed by
+# what it is.
 
 CODE_MODEL_QUERY = ".cmake/api/v1/query/codemodel-v2"
 QT_PATH = re.compile(r"/qt[56]/Qt\w+/")
@@ -486,6 +488,9 @@ QT_DEFINE = re.compile(r"^QT_\w+_LIB$")
 QT_LINK = re.compile(r"(^|/)libQt\d\w*\.so")
 LINKING_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
 BUILT_TYPES = LINKING_TYPES | {"EXECUTABLE"}
+
+
+MISSING = "missing"
 
 
 class BuildError(Exception):
@@ -503,38 +508,95 @@ class BuildTarget:
         self.compiled = []  # those it compiles
         self.links = []  # (target name, CMakeLists line of the edge)
         self.qt = None  # the CMakeLists line that gives it Qt, if any
+        self.made_at = None  # Backtrace.site of the command that makes it
+        self.artifacts = []  # real paths of what it builds
+        self.named_at = {}  # source -> the CMakeLists line that names it
+        self.archives = []  # (real path, Backtrace, node) of each library its link line names
 
 
-def backtrace_text(graph, index, root):
-    """file:line of the command at a backtrace node, and of the call it sits
-    in when that command is inside a helper of another file."""
-    if index is None:
-        return "?"
-    nodes, files = graph["nodes"], graph["files"]
+class Backtrace:
+    """A target's backtrace graph from the code model."""
 
-    def at(node):
-        path = Path(files[node["file"]])
-        path = path.relative_to(root) if path.is_absolute() and root in path.parents else path
-        return f"{path.as_posix()}:{node.get('line', '?')}"
+    def __init__(self, graph, root):
+        self.nodes, self.files, self.commands, self.root = graph["nodes"], graph["files"], graph["commands"], root
 
-    node = nodes[index]
-    text = at(node)
-    parent = node.get("parent")
-    while parent is not None:
-        outer = nodes[parent]
-        if "command" in outer and outer["file"] != node["file"]:
-            return f"{text} (called at {at(outer)})"
-        parent = outer.get("parent")
-    return text
+    def file(self, node):
+        path = Path(self.files[node["file"]])
+        return (path.relative_to(self.root) if path.is_absolute() and self.root in path.parents else path).as_posix()
+
+    def site(self, index):
+        """(command, (file, line)) of a node, and of the outermost call it sits in."""
+        if index is None:
+            return None
+        node = self.nodes[index]
+        return (self.file(node), node.get("line")), self.outer(index)
+
+    def command(self, index):
+        node = self.nodes[index] if index is not None else {}
+        return self.commands[node["command"]] if "command" in node else None
+
+    def outer(self, index):
+        """(file, line) of the outermost command a node sits in: the call of a
+        CMakeLists file that made it happen."""
+        node = self.nodes[index]
+        while node.get("parent") is not None and "command" in self.nodes[node["parent"]]:
+            node = self.nodes[node["parent"]]
+        return self.file(node), node.get("line")
+
+    def text(self, index):
+        """file:line of the command at a node, and of the call it sits in
+        when that command is inside a helper of another file."""
+        if index is None:
+            return "?"
+        node = self.nodes[index]
+        text = f"{self.file(node)}:{node.get('line', '?')}"
+        parent = node.get("parent")
+        while parent is not None:
+            outer = self.nodes[parent]
+            if "command" in outer and outer["file"] != node["file"]:
+                return f"{text} (called at {self.file(outer)}:{outer.get('line', '?')})"
+            parent = outer.get("parent")
+        return text
+
+
+def cmake_of(build):
+    """The cmake that configured the build tree, as its cache names it."""
+    for line in (build / "CMakeCache.txt").read_text(encoding="utf-8", errors="replace").splitlines():
+        if line.startswith("CMAKE_COMMAND:"):
+            return line.split("=", 1)[-1]
+    return "cmake"
+
+
+def reply_index(build):
+    indexes = sorted((build / ".cmake" / "api" / "v1" / "reply").glob("index-*.json"))
+    return indexes[-1] if indexes else None
+
+
+def configure_for_reply(build):
+    """Writes the code model's query and configures the tree again, as its
+    own build would: a tree configured without the query has no reply."""
+    if not (build / "CMakeCache.txt").is_file():
+        raise BuildError(f"{build}: no CMake file API reply and no CMakeCache.txt to configure the tree again")
+    (build / CODE_MODEL_QUERY).parent.mkdir(parents=True, exist_ok=True)
+    (build / CODE_MODEL_QUERY).touch()
+    try:
+        run = subprocess.run([cmake_of(build), str(build)], capture_output=True, text=True)
+    except OSError as error:
+        raise BuildError(f"{build}: no CMake file API reply, and cmake could not run: {error}") from None
+    if run.returncode != 0:
+        tail = "\n".join((run.stdout + run.stderr).strip().splitlines()[-5:])
+        raise BuildError(f"{build}: no CMake file API reply, and configuring the tree again for one failed:\n{tail}")
 
 
 def read_code_model(root, build):
     reply = build / ".cmake" / "api" / "v1" / "reply"
-    indexes = sorted(reply.glob("index-*.json"))
-    if not indexes:
-        raise BuildError(f"{build}: no CMake file API reply; the build tree must hold the query "
-                         f"{CODE_MODEL_QUERY} before it is configured (scripts/build writes it)")
-    index = json.loads(indexes[-1].read_text())
+    if reply_index(build) is None:
+        configure_for_reply(build)
+    index = reply_index(build)
+    if index is None:
+        raise BuildError(f"{build}: no CMake file API reply, even after writing the query "
+                         f"{CODE_MODEL_QUERY} and configuring the tree again")
+    index = json.loads(index.read_text())
     model_file = next((o["jsonFile"] for o in index["objects"] if o["kind"] == "codemodel"), None)
     if model_file is None:
         raise BuildError(f"{build}: the file API reply holds no code model")
@@ -548,31 +610,78 @@ def read_code_model(root, build):
         if data["type"] not in BUILT_TYPES:
             continue
         graph = data.get("backtraceGraph", {"nodes": [], "files": [], "commands": []})
-        where = backtrace_text(graph, data.get("backtrace"), root)
+        trace = Backtrace(graph, root)
         kind = "program" if data["type"] == "EXECUTABLE" else "library"
         object_dir = (Path(data["paths"]["build"]) / "CMakeFiles" / f"{data['name']}.dir").as_posix() + "/"
-        target = targets[data["name"]] = BuildTarget(data["name"], kind, data["paths"]["source"], object_dir, where)
+        target = targets[data["name"]] = BuildTarget(data["name"], kind, data["paths"]["source"], object_dir,
+                                                     trace.text(data.get("backtrace")))
+        target.made_at = trace.site(data.get("backtrace"))
+        target.artifacts = [os.path.realpath(build / a["path"]) for a in data.get("artifacts", [])]
         for source in data.get("sources", []):
             path = os.path.normpath(os.path.join(root, source["path"]))
             target.sources.append(path)
+            target.named_at[path] = trace.text(source.get("backtrace"))
             if "compileGroupIndex" in source:
                 target.compiled.append(path)
         for dependency in data.get("dependencies", []):
             other = raw.get(dependency["id"])
-            node = graph["nodes"][dependency["backtrace"]] if "backtrace" in dependency else None
-            if other is None or other["type"] not in LINKING_TYPES:
-                continue
-            if node is not None and graph["commands"][node["command"]] == "add_dependencies":
+            if other is None or other["type"] not in LINKING_TYPES or "backtrace" not in dependency:
+                continue  # no backtrace: an order CMake derived (a broken cycle), written nowhere
+            if trace.command(dependency["backtrace"]) == "add_dependencies":
                 continue  # an order of building, not a link
-            target.links.append((other["name"], backtrace_text(graph, dependency.get("backtrace"), root)))
+            target.links.append((other["name"], trace.text(dependency["backtrace"])))
         for group in data.get("compileGroups", []):
             for define in group.get("defines", []):
                 if QT_DEFINE.match(define["define"]) and target.qt is None:
-                    target.qt = backtrace_text(graph, define.get("backtrace"), root)
+                    target.qt = trace.text(define.get("backtrace"))
         for fragment in data.get("link", {}).get("commandFragments", []):
-            if fragment.get("role") == "libraries" and QT_LINK.search(fragment["fragment"]) and target.qt is None:
-                target.qt = backtrace_text(graph, fragment.get("backtrace"), root)
+            if fragment.get("role") != "libraries":
+                continue
+            if QT_LINK.search(fragment["fragment"]) and target.qt is None:
+                target.qt = trace.text(fragment.get("backtrace"))
+            path = fragment["fragment"].strip('"')
+            if path.endswith((".a", ".so")) and not path.startswith("-"):
+                target.archives.append((os.path.realpath(build / path), trace, fragment.get("backtrace")))
     return targets
+
+
+def edge_source(root, targets, trace, index):
+    """The target whose link edge a link line's entry comes from: the one its
+    command makes (a folder's link_libraries), the one made by the same call
+    of a helper, or the one the command names."""
+    site = trace.site(index)
+    if trace.command(index) in ("add_library", "add_executable"):
+        return next((t for t in targets.values() if t.made_at == site), None), True
+    outer = trace.outer(index)
+    made = [t for t in targets.values() if t.made_at and t.made_at[1] == outer]
+    if len(made) == 1:
+        return made[0], False
+    file, line = outer
+    try:
+        text = (root / file).read_text(encoding="utf-8", errors="replace").splitlines()
+        args = next(cmake_commands("\n".join(text[line - 1:])), (None, []))[1]
+    except (OSError, ValueError):
+        args = []
+    return (targets.get(args[0]) if args else None), False
+
+
+def add_link_lines(root, targets):
+    """Adds the edges that only the link lines show: those into a cycle
+    (the code model keeps a cycle-broken order instead) and those to an
+    IMPORTED library that is a project target's archive (the code model
+    lists no imported target)."""
+    by_artifact = {path: t for t in targets.values() for path in t.artifacts}
+    for program in list(targets.values()):
+        for path, trace, index in program.archives:
+            other = by_artifact.get(path)
+            if other is None or other is program:
+                continue
+            source, by_folder = edge_source(root, targets, trace, index)
+            source = source or program
+            if source is other or any(link == other.name for link, _ in source.links):
+                continue
+            where = trace.text(index) + (" (the folder's link_libraries)" if by_folder else "")
+            source.links.append((other.name, where))
 
 
 def read_deps(build):
@@ -595,9 +704,44 @@ def read_deps(build):
     return records
 
 
+def proc_entries(folder):
+    try:
+        return set(os.listdir(folder))
+    except OSError:
+        return set()
+
+
+SELF_ENTRIES = proc_entries("/proc/self")
+PROC_ENTRIES = proc_entries("/proc")
+
+
+def compiled_path(path, build):
+    """The file a path of the dependency log is, links resolved, or None for
+    a file of the compiler's own process. The compiler ran in the build tree,
+    so /proc/self/cwd is that tree; Ninja shortens /proc/self/cwd/../x to
+    /proc/self/x and /proc/self/cwd/../../x to /proc/x."""
+    parts = path.split("/")
+    if len(parts) < 3 or parts[1] != "proc":
+        return os.path.realpath(path)
+    if parts[2] in ("self", "thread-self"):
+        if len(parts) > 3 and parts[3] == "cwd":
+            return os.path.realpath(os.path.join(build, *parts[4:]))
+        if len(parts) > 3 and parts[3] == "root":
+            return os.path.realpath("/" + "/".join(parts[4:]))
+        if len(parts) > 3 and parts[3] not in SELF_ENTRIES:
+            return os.path.realpath(os.path.join(os.path.dirname(build), *parts[3:]))
+        return None
+    if not parts[2].isdigit() and parts[2] not in PROC_ENTRIES:
+        return os.path.realpath(os.path.join(os.path.dirname(os.path.dirname(build)), *parts[2:]))
+    return None
+
+
 class Placer:
-    """Who a file belongs to, by its path: a row of the tables, a program
-    that names it, or the target that generated it in the build tree."""
+    """Who a file belongs to, by what it is: links and /proc/self paths are
+    resolved first; then a row of the tables, a program that names it, or,
+    for a file generated in the build tree, the project file it is a copy
+    of, the target whose objects or generated files it is, or the source
+    folder its build folder mirrors."""
 
     def __init__(self, root, build, rules, targets, owners_of_target):
         self.root, self.build, self.rules = str(root), str(build), rules
@@ -608,7 +752,10 @@ class Placer:
                 for source in target.sources:
                     self.named.setdefault(source, []).append(owners_of_target[target.name])
                 self.folders.setdefault(target.source_dir, []).append(owners_of_target[target.name])
+        self.object_dirs = sorted(((os.path.join(self.build, t.object_dir), t.name) for t in targets.values()
+                                   if t.name in owners_of_target), key=lambda p: -len(p[0]))
         self.cache = {}
+        self.sizes = None
 
     def relative(self, path):
         """(path relative to the source root, whether it is generated in the build
@@ -618,27 +765,75 @@ class Placer:
                 return path[len(base) + 1:], generated
         return None
 
+    def shown(self, path):
+        rel = self.relative(path)
+        if rel is None:
+            return path
+        return f"{Path(self.build).name}/{rel[0]}" if rel[1] else rel[0]
+
     def place(self, path):
-        """(project path, owners) of an absolute path; owners is [] when no row
-        names it and None for a file outside the project."""
+        """(project path, owners) of an absolute path: owners is [] when no row
+        names it, None for a file outside the project, and MISSING for a path
+        that names no file."""
         if path not in self.cache:
-            self.cache[path] = self._place(path)
+            real = compiled_path(path, self.build)
+            if real is None:
+                self.cache[path] = (path, None)
+            else:
+                shown, owners = self._place(real)
+                if real != path and (self.relative(path) or self.relative(real)):
+                    shown = f"{self.shown(path)}, that is {shown}"
+                self.cache[path] = (shown, owners)
         return self.cache[path]
+
+    def real(self, path):
+        return compiled_path(path, self.build) or path
+
+    def copied_from(self, path):
+        """The project files whose bytes a generated file holds."""
+        try:
+            size = os.path.getsize(path)
+        except OSError:
+            return []
+        if size == 0:
+            return []
+        if self.sizes is None:
+            self.sizes = {}
+            for folder, dirs, files in os.walk(self.root):
+                dirs[:] = [d for d in dirs if d != ".git" and not is_build_tree(Path(folder) / d)]
+                for name in files:
+                    full = os.path.join(folder, name)
+                    if os.path.islink(full):
+                        continue  # placed by what it points at
+                    try:
+                        self.sizes.setdefault(os.path.getsize(full), []).append(full)
+                    except OSError:
+                        pass
+        data = Path(path).read_bytes()
+        return [other for other in self.sizes.get(size, []) if Path(other).read_bytes() == data]
 
     def _place(self, path):
         rel = self.relative(path)
         if rel is None:
             return path, None
         name, generated = rel
+        shown = self.shown(path)
+        if not os.path.exists(path):
+            return shown, MISSING
         if generated:
+            copies = self.copied_from(path)
+            if copies:
+                placed = [self.place(copy) for copy in copies]
+                owners = [owner for _, owned in placed if owned for owner in owned]
+                return f"{shown}, a copy of {placed[0][0]}", owners
+            for folder, target in self.object_dirs:
+                if path.startswith(folder):
+                    return shown, [self.owner_of[target]]
             parts = name.split("/")
             for part in parts[:-1]:
                 if part.endswith("_autogen") and part[:-len("_autogen")] in self.owner_of:
-                    return f"{Path(self.build).name}/{name}", [self.owner_of[part[:-len("_autogen")]]]
+                    return shown, [self.owner_of[part[:-len("_autogen")]]]
             # Any other generated file stands for the source folder its build folder mirrors.
-            shown = f"{Path(self.build).name}/{name}"
-        else:
-            shown = name
         own = folder_owner(name)
         if own:
             return shown, [library_owner(self.rules, own[0], own[1])]
@@ -653,10 +848,20 @@ def target_owners(rules, targets):
     its link edges."""
     faults, owners = [], {}
     # The code model lists what a target links through its libraries too; an
-    # edge that one of them already has is told once, at that library.
+    # edge that another of its libraries already has is told once, at that library.
     linked = {t.name: {link for link, _ in t.links} for t in targets.values()}
+
+    def reach(start, without):
+        seen, todo = set(), [start]
+        while todo:
+            name = todo.pop()
+            if name not in seen and name != without:
+                seen.add(name)
+                todo += linked.get(name, ())
+        return seen
+
     for target in targets.values():
-        through = set().union(*(linked.get(link, set()) for link in linked[target.name]))
+        through = set().union(*(reach(link, target.name) - {link} for link in linked[target.name]))
         layer, support = target_layer(target.name)
         folder = folder_owner(target.source_dir + "/")
         if target.kind == "library" and layer not in rules:
@@ -698,9 +903,12 @@ def read_fault(placer, concerns, owner, source_concern, path):
     shown, others = placer.place(path)
     rule = f"(rule: {owner.rule_text})"
     if others is None:
-        if QT_PATH.search(path) and not owner.qt:
+        if (QT_PATH.search(path) or QT_PATH.search(shown)) and not owner.qt:
             return f"Qt in target `{owner.name}` {rule}"
         return None
+    if others is MISSING:
+        return (f"{shown} is no file: a path Ninja shortened through a link and `..`, "
+                f"or a file removed since the build, so what was read cannot be placed")
     if not others:
         return f"{shown} is in no row of the layer table of docs/ARCHITECTURE.md and no CMake program names it"
     for other in others:
@@ -709,7 +917,7 @@ def read_fault(placer, concerns, owner, source_concern, path):
     # A file several programs name is below a reader when one of them is.
     if owner not in others and not any(other.allowed <= owner.allowed for other in others):
         return f"target `{owner.name}` includes `{others[0].name}` ({shown}), which is not below it {rule}"
-    name, generated = placer.relative(path)
+    name, generated = placer.relative(placer.real(path))
     theirs = None if generated else platform_concern(name, folder_owner(name))
     if theirs is not None and theirs not in concerns:
         return f"folder `platform/{theirs}/` ({shown}) is in no row of platform's concerns in docs/ARCHITECTURE.md"
@@ -736,6 +944,103 @@ def naming_files(placer, paths, path):
     return found[:3]
 
 
+# Definitions the linker keeps one of, and so no edge: weak and inline ones
+# (W, V, w, v), unique globals (u); lower case is local.
+STRONG_DEFINITIONS = set("TDBRGSC")
+
+
+def read_symbols(build, files):
+    """{file: (defined, used)} by nm; an archive's member is "archive[member]"."""
+    chunks = [files[i::4] for i in range(4) if files[i::4]]
+
+    def run(chunk):
+        try:
+            return subprocess.run(["nm", "-A", "-P", *chunk], cwd=build, capture_output=True, text=True)
+        except OSError as error:
+            raise BuildError(f"`nm` (binutils) could not run: {error}") from None
+
+    symbols = {}
+    with ThreadPoolExecutor(max(len(chunks), 1)) as pool:
+        for result in pool.map(run, chunks):
+            errors = [line for line in result.stderr.splitlines() if "no symbols" not in line]
+            if errors:
+                raise BuildError(f"{build}: nm failed: {errors[0]}")
+            for line in result.stdout.splitlines():
+                file, _, rest = line.partition(": ")
+                fields = rest.split()
+                if len(fields) < 2:
+                    continue
+                entry = symbols.setdefault(file, (set(), set()))
+                if fields[1] == "U":
+                    entry[1].add(fields[0])
+                elif fields[1] in STRONG_DEFINITIONS:
+                    entry[0].add(fields[0])
+    return symbols
+
+
+def demangled(names):
+    try:
+        out = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return dict(zip(names, names))
+    return dict(zip(names, out.splitlines()))
+
+
+def symbol_faults(build, placer, owners, targets, objects):
+    """Each symbol an object uses that an object of the project defines is
+    defined in the object's own target or in one the object's target may use.
+    The objects are those the dependency log records; a library that a link
+    line names and no target builds (an IMPORTED one) is read too and placed
+    as a file, for what no object of the project defines already."""
+    artifacts = {path for t in targets.values() for path in t.artifacts}
+    archives = {}
+    for target in targets.values():
+        for path, _, _ in target.archives:
+            if path not in artifacts and placer.relative(path) is not None:
+                archives[path] = placer.place(path)
+    symbols = read_symbols(build, list(objects) + list(archives))
+    definers = {}  # symbol -> [(owner, target, file)]
+    for obj, (target, _) in objects.items():
+        for name in symbols.get(obj, ((), ()))[0]:
+            definers.setdefault(name, []).append((owners[target.name], target.name, f"{Path(build).name}/{obj}"))
+    imported = {}
+    for file, (defined, _) in symbols.items():
+        archive, _, member = file.partition("[")
+        shown, placed = archives.get(archive, (None, None))
+        if placed in (None, MISSING):
+            continue
+        for owner in placed or [Owner("-", set(), False, False, f"{shown} is in no row of the layer table")]:
+            for name in defined - definers.keys():
+                imported.setdefault(name, []).append((owner, owner.name, f"{shown}[{member}"))
+    definers.update(imported)
+
+    def may_use(owner, other, target):
+        if target == owner.name or other is owner:
+            return True
+        return not (other.test and not owner.test) and other.allowed <= owner.allowed
+
+    found = {}
+    for obj, (target, _) in objects.items():
+        owner = owners[target.name]
+        for name in symbols.get(obj, ((), ()))[1]:
+            theirs = definers.get(name)
+            if theirs and not any(may_use(owner, other, t) for other, t, _ in theirs):
+                found.setdefault((obj, target.name, theirs[0]), []).append(name)
+    names = demangled(sorted({name for used in found.values() for name in used}))
+    faults = []
+    for (obj, target, (other, defining, where)), used in sorted(found.items(), key=lambda f: (f[0][0], f[0][2][1])):
+        owner = owners[target]
+        shown = sorted(names[name] for name in used)
+        more = f" and {len(shown) - 1} more" if len(shown) > 1 else ""
+        if other.test and not owner.test:
+            why = f"target `{owner.name}` uses test support"
+        else:
+            why = f"which is not below it (rule: {owner.rule_text})"
+        faults.append(f"{Path(build).name}/{obj}: `{target}` uses `{shown[0]}`{more}, defined in `{defining}` "
+                      f"({where}): {why}")
+    return faults
+
+
 def check_build(root, build, rules, concerns):
     """Faults of what the build read and linked, and the number of objects read."""
     root, build = Path(root).resolve(), Path(build).resolve()
@@ -743,12 +1048,13 @@ def check_build(root, build, rules, concerns):
         raise BuildError(f"{build}: no build.ninja; the layers are read from Ninja's dependency log, "
                          f"so the tree must be built with -G Ninja")
     targets = read_code_model(root, build)
+    add_link_lines(root, targets)
     records = read_deps(build)
     faults, owners = target_owners(rules, targets)
     placer = Placer(root, build, rules, targets, owners)
     by_dir = sorted(((t.object_dir, t) for t in targets.values() if t.name in owners), key=lambda p: -len(p[0]))
     recorded = set()
-    objects = 0
+    objects = {}
     for obj, (valid, paths) in records.items():
         target = next((t for d, t in by_dir if obj.startswith(d)), None)
         if target is None or not paths:
@@ -759,9 +1065,9 @@ def check_build(root, build, rules, concerns):
         if not valid:
             faults.append(f"{shown}: the dependency record of {obj} is older than the object; build the tree again")
             continue
-        objects += 1
+        objects[obj] = (target, shown)
         owner = owners[target.name]
-        name = placer.relative(source)
+        name = placer.relative(placer.real(source))
         source_concern = None
         if name is not None and not name[1] and folder_owner(name[0]) == ("platform", False) and owner.name == "platform":
             source_concern = concern(name[0])
@@ -780,12 +1086,14 @@ def check_build(root, build, rules, concerns):
             if source not in target.compiled and not source.endswith((".rule", "/timestamp")):
                 fault = read_fault(placer, concerns, owners[target.name], None, source)
                 if fault:
-                    faults.append(f"{target.where}: `{target.name}` names {placer.place(source)[0]}: {fault}")
+                    where = target.named_at.get(source, target.where)
+                    faults.append(f"{where}: `{target.name}` names {placer.place(source)[0]}: {fault}")
         for source in target.compiled:
             if (target.name, source) not in recorded:
                 faults.append(f"{placer.place(source)[0]}: compiled in `{target.name}`, but Ninja's dependency log "
                               f"has no record of it; build the tree with Ninja before this test")
-    return faults, objects
+    faults += symbol_faults(build, placer, owners, targets, objects)
+    return faults, len(objects)
 
 
 def main():
@@ -805,10 +1113,11 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layering: {len(faults)} include(s) or link edge(s) point up the layers of docs/ARCHITECTURE.md")
+        print(f"layering: {len(faults)} include(s), link edge(s) or symbol use(s) point up the layers "
+              f"of docs/ARCHITECTURE.md")
         return 1
-    print(f"layering: {includes} includes of {files} sources, the files {objects} objects read "
-          f"and every link edge follow docs/ARCHITECTURE.md")
+    print(f"layering: {includes} includes of {files} sources, the files {objects} objects read, "
+          f"every link edge and every symbol they use follow docs/ARCHITECTURE.md")
     return 0
 
 

@@ -300,69 +300,135 @@ EDGES = [
 ]
 EDGE_TREE = dict(TREE, **{k: v for files, _, _ in EDGES for k, v in files.items()})
 EDGE_TREE["base/CMakeLists.txt"] = EDGE_TREE["base/CMakeLists.txt"] + "target_sources(base PRIVATE Qt.cpp)\n"
+# Another target's objects, placed at the line that names them.
+EDGE_TREE["tests/net/CMakeLists.txt"] = (TREE["tests/net/CMakeLists.txt"] + "\n"
+                                         "target_sources(test_net PRIVATE $<TARGET_OBJECTS:client>)\n")
+EDGES.append(({}, "tests/net/CMakeLists.txt:4: `test_net` names build/client/CMakeFiles/client.dir/HandlerIni.cpp.o",
+              "target `test_net` includes `client`"))
+
+# Uses that no include shows: a declaration written by hand, resolved only by
+# the program's link, also through an IMPORTED library that is the client's archive.
+SYMBOL_TREE = dict(TREE, **{
+    "CMakeLists.txt": TREE["CMakeLists.txt"].replace("tests/net", "tests/net tests/support"),
+    "platform/CMakeLists.txt": PLATFORM_LISTS + (
+        "target_sources(platform PRIVATE files/Declared.cpp files/Weak.cpp)\n"
+        "add_library(Up::client STATIC IMPORTED)\n"
+        "set_target_properties(Up::client PROPERTIES IMPORTED_LOCATION ${PROJECT_BINARY_DIR}/client/libclient.a)\n"
+        "target_link_libraries(platform PUBLIC Up::client)\n"),
+    "platform/files/Declared.cpp": "bool IsNewer(int);\nbool CallsUp() { return IsNewer(1); }\n",
+    "platform/files/Weak.cpp": "int Hook();\nint CallsHook() { return Hook(); }\n",
+    "client/CMakeLists.txt": TREE["client/CMakeLists.txt"] + "target_sources(client PRIVATE Update.cpp)\n",
+    "client/Update.cpp": "bool IsNewer(int v) { return v > 0; }\n__attribute__((weak)) int Hook() { return 0; }\n",
+    "base/CMakeLists.txt": TREE["base/CMakeLists.txt"] + "target_sources(base PRIVATE Support.cpp)\n",
+    "base/Support.cpp": "int SandboxValue();\nint CallsSandbox() { return SandboxValue(); }\n",
+    "tests/support/CMakeLists.txt": "add_library(testsupport STATIC Sandbox.cpp)\ntarget_link_libraries(testsupport PUBLIC platform)\n",
+    "tests/support/Sandbox.cpp": "int SandboxValue() { return 1; }\n",
+})
+SYMBOLS = [
+    ("build/platform/CMakeFiles/platform.dir/files/Declared.cpp.o: `platform` uses `IsNewer(int)`, defined in `client`",
+     UP),
+    ("platform/CMakeLists.txt:6: `platform` links `client`", UP),
+    ("build/base/CMakeFiles/base.dir/Support.cpp.o: `base` uses `SandboxValue()`, defined in `testsupport`",
+     "target `base` uses test support"),
+]
+# A weak definition is the linker's to choose, so it is no edge.
+SYMBOLS_KEPT = ["build/platform/CMakeFiles/platform.dir/files/Weak.cpp.o"]
+
+# Paths that are not what they say: a link, the compiler's /proc/self/cwd (the
+# build tree), a path shortened through a link, and a configured copy.
+UP_HANDLER = "client/HandlerIni.h"
+PLACE_TREE = dict(TREE, **{
+    "platform/CMakeLists.txt": PLATFORM_LISTS + (
+        "target_sources(platform PRIVATE files/Linked.cpp files/Proc.cpp files/ProcUp.cpp files/Short.cpp\n"
+        "  files/Copied.cpp)\n"
+        "configure_file(${PROJECT_SOURCE_DIR}/client/HandlerIni.h ${CMAKE_CURRENT_BINARY_DIR}/gen/CopyTable.h COPYONLY)\n"
+        "target_include_directories(platform PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gen)\n"),
+    "client/HandlerIni.h": "#pragma once\nint HandlerVersion();\n",
+    "client/sub/Keep.h": "",
+    "platform/files/Linked.cpp": '#define GD_T "platform/files/RunTable.h"\n#include GD_T\n',
+    "platform/files/Proc.cpp": '#include "/proc/self/cwd/../client/HandlerIni.h"\n',
+    "platform/files/ProcUp.cpp": '#include "/proc/self/cwd/../../src/client/HandlerIni.h"\n',
+    "platform/files/Short.cpp": '#include "platform/files/deep/../HandlerIni.h"\n',
+    "platform/files/Copied.cpp": '#include "CopyTable.h"\n',
+})
+PLACE_LINKS = {"platform/files/RunTable.h": "../../client/HandlerIni.h", "platform/files/deep": "../../client/sub"}
+PLACES = [
+    ("platform/files/Linked.cpp: compiled in `platform`, read platform/files/RunTable.h, that is " + UP_HANDLER, UP),
+    ("platform/files/Proc.cpp: compiled in `platform`, read /proc/self/client/HandlerIni.h, that is " + UP_HANDLER, UP),
+    ("platform/files/ProcUp.cpp: compiled in `platform`, read /proc/src/client/HandlerIni.h, that is " + UP_HANDLER, UP),
+    ("platform/files/Short.cpp: compiled in `platform`, read platform/files/HandlerIni.h", "is no file"),
+    ("platform/files/Copied.cpp: compiled in `platform`, read build/platform/gen/CopyTable.h, a copy of " + UP_HANDLER,
+     UP),
+]
+
+# One edge written wrong: a folder's link_libraries before its library is
+# made closes a cycle, which CMake breaks in an order of its own.
+CYCLE_TREE = dict(TREE, **{"platform/CMakeLists.txt": "link_libraries(client)\n" + PLATFORM_LISTS})
 
 
-def write_tree(root, files):
+def write_tree(root, files, links=None):
     (root / "docs").mkdir(parents=True)
     shutil.copy(ROOT / "docs" / "ARCHITECTURE.md", root / "docs")
     for path, text in files.items():
         (root / path).parent.mkdir(parents=True, exist_ok=True)
         (root / path).write_text(text)
+    for path, target in (links or {}).items():
+        (root / path).symlink_to(target)
 
 
 def configure(root, build, generator="Ninja", query=True):
     if query:
-        (build / check_layers.CODE_MODEL_QUERY).parent.mkdir(parents=True)
+        (build / check_layers.CODE_MODEL_QUERY).parent.mkdir(parents=True, exist_ok=True)
         (build / check_layers.CODE_MODEL_QUERY).touch()
     subprocess.run(["cmake", "-S", str(root), "-B", str(build), "-G", generator], check=True, capture_output=True)
 
 
-def build_tree(scratch, files):
+def build_tree(scratch, files, links=None, query=True):
     """Configures and builds files with Ninja; the faults of the build's record."""
     root = Path(scratch).resolve() / "src"
-    write_tree(root, files)
-    configure(root, root / "build")
+    write_tree(root, files, links)
+    configure(root, root / "build", query=query)
     subprocess.run(["cmake", "--build", str(root / "build")], check=True, capture_output=True)
     rules, concerns = check_layers.read_rules(root / "docs" / "ARCHITECTURE.md")
     return check_layers.check_build(root, root / "build", rules, concerns)[0]
 
 
 def unfinished_tree(scratch):
-    """What the check says of a tree configured without the code model's
-    query, and of one built only in part."""
+    """What the check says of a tree built only in part and configured without
+    the code model's query, and then of the same tree once its configure fails."""
     root = Path(scratch).resolve() / "src"
     write_tree(root, TREE)
     rules, concerns = check_layers.read_rules(root / "docs" / "ARCHITECTURE.md")
     configure(root, root / "build", query=False)
+    subprocess.run(["cmake", "--build", str(root / "build"), "--target", "base"], check=True, capture_output=True)
+    unbuilt = check_layers.check_build(root, root / "build", rules, concerns)[0]
+    shutil.rmtree(root / "build" / ".cmake" / "api" / "v1" / "reply")
+    with open(root / "CMakeLists.txt", "a") as lists:
+        lists.write('message(FATAL_ERROR "no configure")\n')
     try:
         check_layers.check_build(root, root / "build", rules, concerns)
-        no_query = "passed"
+        broken = "passed"
     except check_layers.BuildError as error:
-        no_query = str(error)
-    configure(root, root / "build")
-    subprocess.run(["cmake", "--build", str(root / "build"), "--target", "base"], check=True, capture_output=True)
-    return no_query, check_layers.check_build(root, root / "build", rules, concerns)[0]
+        broken = str(error)
+    return unbuilt, broken
 
 
 class BuildRecord(unittest.TestCase):
-    """The faults of trees built at once: one that follows the rules, one
-    with each way round a text reading, one with the edges it skips, and one
-    left unfinished."""
+    """The faults of trees built at once: one that follows the rules (configured
+    without the code model's query), one with each way round a text reading,
+    one with the edges it skips, one with uses only symbols show, one with
+    paths that are not what they say, one with a cycle, and one left unfinished."""
 
     @classmethod
     def setUpClass(cls):
-        cls.scratch = [tempfile.TemporaryDirectory() for _ in range(4)]
-        with ThreadPoolExecutor(4) as pool:
-            trees = [pool.submit(build_tree, cls.scratch[i].name, tree)
-                     for i, tree in enumerate((TREE, WALK_TREE, EDGE_TREE))]
-            unfinished = pool.submit(unfinished_tree, cls.scratch[3].name)
-            cls.clean, cls.walks, cls.edges = (t.result() for t in trees)
+        trees = [(TREE, None, False), (WALK_TREE, None, True), (EDGE_TREE, None, True), (SYMBOL_TREE, None, True),
+                 (PLACE_TREE, PLACE_LINKS, True), (CYCLE_TREE, None, True)]
+        cls.scratch = [tempfile.TemporaryDirectory() for _ in range(len(trees) + 1)]
+        with ThreadPoolExecutor(len(cls.scratch)) as pool:
+            built = [pool.submit(build_tree, cls.scratch[i].name, *tree) for i, tree in enumerate(trees)]
+            unfinished = pool.submit(unfinished_tree, cls.scratch[-1].name)
+            cls.clean, cls.walks, cls.edges, cls.symbols, cls.places, cls.cycle = (t.result() for t in built)
             cls.unfinished = unfinished.result()
-
-    @classmethod
-    def tearDownClass(cls):
-        for scratch in cls.scratch:
-            scratch.cleanup()
 
     def assertFound(self, faults, start, rule):
         found = [f for f in faults if f.startswith(start)]
@@ -382,11 +448,29 @@ class BuildRecord(unittest.TestCase):
             with self.subTest(start):
                 self.assertFound(self.edges, start, rule)
 
+    def test_symbols_used(self):
+        for start, rule in SYMBOLS:
+            with self.subTest(start):
+                self.assertFound(self.symbols, start, rule)
+        for start in SYMBOLS_KEPT:
+            self.assertEqual([f for f in self.symbols if f.startswith(start)], [])
+
+    def test_files_placed_by_what_they_are(self):
+        for start, rule in PLACES:
+            with self.subTest(start):
+                self.assertFound(self.places, start, rule)
+
+    def test_a_wrong_edge_is_told_once_where_it_was_written(self):
+        self.assertFound(self.cycle, "platform/CMakeLists.txt:2 (the folder's link_libraries): `platform` links `client`",
+                         UP)
+        self.assertEqual(len(self.cycle), 1, self.cycle)
+
     def test_a_build_without_its_record_fails(self):
-        no_query, unbuilt = self.unfinished
-        self.assertIn("no CMake file API reply", no_query)
+        unbuilt, broken = self.unfinished
         self.assertFound(unbuilt, "client/HandlerIni.cpp: compiled in `client`, but Ninja's dependency log has no record",
                          "build the tree")
+        self.assertIn("configuring the tree again for one failed", broken)
+        self.assertIn("no configure", broken)
         with tempfile.TemporaryDirectory() as scratch:
             root = Path(scratch).resolve()
             write_tree(root, TREE)

@@ -328,7 +328,9 @@ TEST_F(MainButtonsTest, ConnectLeavesOnlyTheListedEntriesBeforeTheListIsFilled)
     EXPECT_EQ(atFill, (Trail{"Relación de descargas", "P:Nóminas", "Otras descargas", "P:Plantillas de nóminas"}));
     EXPECT_EQ(rowsAtFill,
               (Trail{"Relación de descargas", "       Nóminas", "Otras descargas", "       Plantillas de nóminas"}));
-    EXPECT_EQ(session.ProgramAt(1)->Titulo, "Nóminas");
+    const TItemIni* program = session.ProgramAt(1);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->Titulo, "Nóminas");
     EXPECT_EQ(session.FindProgramRow("/nominas/extra/nominas_plantillas.zip"), 3);
 
     // The groups do hold the untitled program that was dropped.
