@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -312,17 +313,20 @@ protected:
         // The offer's default answer is to update now. A key typed before
         // its box has the keyboard goes nowhere, so Return is pressed again
         // now and then, never once the message is up.
-        // The screen's own dark parts (its edges, texts) are there before.
-        std::size_t before = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (before = VncInput::DarkPixels(input.Screen())) > 0; }, 30000,
-                              "the program's screen"));
-        int polls = 0;
+        // The screen's own dark parts (its edges, texts, a window not yet
+        // painted) count as the least seen so far.
+        std::size_t before = SIZE_MAX;
         std::size_t dark = 0;
+        int polls = 0;
         ASSERT_TRUE(WaitUntil(
             [&] {
-                dark = VncInput::DarkPixels(input.Screen());
-                if (dark >= before + kMessageUp)
+                const std::vector<std::uint32_t> screen = input.Screen();
+                if (screen.empty())
+                    return false; // the window thread is busy
+                dark = VncInput::DarkPixels(screen);
+                if (before != SIZE_MAX && dark >= before + kMessageUp)
                     return true;
+                before = std::min(before, dark);
                 if (polls++ % 100 == 0)
                     input.Press(VncInput::kReturn);
                 return false;
