@@ -5,6 +5,7 @@
 #include "support/ScriptedUi.h"
 #include "support_qt/AppQuit.h"
 #include "support_qt/ModalDriver.h"
+#include "support_qt/ShowCounter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,20 +20,11 @@
 namespace {
 
 // Counts the boxes and folder pickers that were shown.
-class ShowCounter : public QObject {
+class BoxCounter : public ShowCounter {
 public:
-    ShowCounter() { qApp->installEventFilter(this); }
-    ~ShowCounter() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show &&
-            (qobject_cast<QMessageBox*>(watched) || qobject_cast<QFileDialog*>(watched)))
-            ++shown;
-        return false;
-    }
+    BoxCounter()
+        : ShowCounter([](QObject& o) { return qobject_cast<QMessageBox*>(&o) || qobject_cast<QFileDialog*>(&o); })
+    {}
 };
 
 class SessionEndTest : public ::testing::Test {
@@ -64,9 +56,9 @@ TEST_P(SessionEndAnswerTest, OpenBoxClosesWithItsNoOrCancelAnswerAndTheLoopEnds)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // Asked afterwards: the same answer, nothing shown.
-    ShowCounter counter;
+    BoxCounter counter;
     EXPECT_EQ(ui.MessageDlg("¿ Seguro ?", MsgType::Confirmation, c.buttons), c.answer);
-    EXPECT_EQ(counter.shown, 0);
+    EXPECT_EQ(counter.Shown(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, SessionEndAnswerTest,
@@ -78,12 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Boxes, SessionEndAnswerTest,
 
 TEST_F(SessionEndTest, SignalBeforeTheLoopRunsEndsItOnceItDoes)
 {
-    ShowCounter counter;
+    BoxCounter counter;
     SessionEnd::Begin(nullptr);
     EXPECT_EQ(ui.MessageDlg("¿ Seguro ?", MsgType::Confirmation, mbYes | mbNo), ModalResult::No);
     ui.ShowMessage("Aviso");
     EXPECT_EQ(ui.BrowseForDirectory("Carpeta", "/"), "");
-    EXPECT_EQ(counter.shown, 0);
+    EXPECT_EQ(counter.Shown(), 0);
     EXPECT_TRUE(EndsApplication([] {}));
 }
 
@@ -93,7 +85,7 @@ TEST_F(SessionEndTest, SignalBeforeTheLoopRunsEndsItOnceItDoes)
 TEST_F(SessionEndTest, FromTheSignalOnNoBoxShowsAndNoWorkWindowOpens)
 {
     ModalWatchdog watchdog(5000); // a box shown would wait for an answer
-    ShowCounter counter;
+    BoxCounter counter;
     RequestSessionStop(); // what the signal handler does first
     EXPECT_EQ(ui.MessageDlg("Mensaje de la actualización", MsgType::Information, mbOK), ModalResult::OK);
 
@@ -106,7 +98,7 @@ TEST_F(SessionEndTest, FromTheSignalOnNoBoxShowsAndNoWorkWindowOpens)
     EXPECT_EQ(work.exec(), QDialog::Rejected);
     work.show();
     EXPECT_FALSE(work.isVisible());
-    EXPECT_EQ(counter.shown, 0);
+    EXPECT_EQ(counter.Shown(), 0);
 
     // Once the session goes on the same window opens.
     SessionEnd::Reset();

@@ -10,6 +10,7 @@
 #include "support/FakeDesktop.h"
 #include "support/TlsAuthority.h"
 #include "support_qt/AppQuit.h"
+#include "support_qt/ShowCounter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -307,22 +308,6 @@ void endSessionAsTheSignalDoes()
     QTimer::singleShot(0, [] { SessionEnd::Begin(nullptr); });
 }
 
-// Counts the update windows that were shown.
-class UpdateWindowCounter : public QObject {
-public:
-    UpdateWindowCounter() { qApp->installEventFilter(this); }
-    ~UpdateWindowCounter() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<TfudptoolsIo*>(watched))
-            ++shown;
-        return false;
-    }
-};
-
 struct BoxUpCase {
     const char* what;
     // The version file's extra lines and whether the installer is signed.
@@ -353,7 +338,7 @@ TEST_P(SessionEndWhileABoxIsUpTest, StartsNothing)
     Site().Server().ClearLog();
     ExpectOffer();
     ui.Expect({c.boxType, c.box, ModalResult::OK, mbOK, false, false, endSessionAsTheSignalDoes});
-    UpdateWindowCounter windows;
+    ShowCounter windows([](QObject& o) { return qobject_cast<TfudptoolsIo*>(&o) != nullptr; });
 
     EXPECT_TRUE(CheckEnds(false, c.autoInstall));
     SessionEnd::Reset();
@@ -364,7 +349,7 @@ TEST_P(SessionEndWhileABoxIsUpTest, StartsNothing)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), installerAsked), c.signedInstaller ? 0 : 1)
         << "the installer was asked for after the session ended";
     if (c.signedInstaller) {
-        EXPECT_EQ(windows.shown, 0) << "the update window opened after the session ended";
+        EXPECT_EQ(windows.Shown(), 0) << "the update window opened after the session ended";
     }
     // Neither the installer nor the browser was started, nor logged as started.
     EXPECT_EQ(LoggedText(sandbox).find("Ejecuta comando"), std::string::npos);
