@@ -3,9 +3,9 @@
 #include "base/LibUtils.h"
 #include "client/ClientContext.h"
 #include "client/DownloadControl.h"
+#include "platform/SessionStop.h"
 #include "platform/ui/ElidedText.h"
 #include "platform/ui/QtText.h"
-#include "platform/ui/SessionEnd.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -195,7 +195,7 @@ void TDownloadFrame::Act(TRunAction action)
 
 bool TDownloadFrame::FormCloseQuery()
 {
-    return FRun->CloseQuery(SessionEnd::Ending());
+    return FRun->CloseQuery(SessionStopRequested());
 }
 
 void TDownloadFrame::EndSession()

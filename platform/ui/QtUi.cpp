@@ -1,7 +1,7 @@
 #include "platform/ui/QtUi.h"
 
+#include "platform/SessionStop.h"
 #include "platform/ui/QtText.h"
-#include "platform/ui/SessionEnd.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -159,19 +159,19 @@ ModalResult QtUi::SessionEndAnswer(unsigned buttons)
 
 ModalResult QtUi::MessageDlg(const std::string& text, MsgType type, unsigned buttons)
 {
-    if (SessionEnd::Ending())
+    if (SessionStopRequested())
         return SessionEndAnswer(buttons);
     std::unique_ptr<QMessageBox> box(CreateMessageBox(text, type, buttons, ownerWindow(infoWindow_)));
     box->exec();
     // Closed by the session's end rather than by the user.
-    if (!box->clickedButton() && SessionEnd::Ending())
+    if (!box->clickedButton() && SessionStopRequested())
         return SessionEndAnswer(buttons);
     return ResultOf(*box);
 }
 
 void QtUi::ShowMessage(const std::string& text)
 {
-    if (SessionEnd::Ending())
+    if (SessionStopRequested())
         return;
     std::unique_ptr<QMessageBox> box(CreateMessageBox(text, MsgType::Custom, mbOK, ownerWindow(infoWindow_)));
     box->exec();
@@ -179,7 +179,7 @@ void QtUi::ShowMessage(const std::string& text)
 
 std::string QtUi::BrowseForDirectory(const std::string& title, const std::string& startDir)
 {
-    if (SessionEnd::Ending())
+    if (SessionStopRequested())
         return {};
     return ToStdString(QFileDialog::getExistingDirectory(ownerWindow(infoWindow_), ToQString(title),
                                                          ToQString(startDir), QFileDialog::ShowDirsOnly));

@@ -50,11 +50,6 @@ void finish(const QPointer<QWidget>& mainWindow)
 
 namespace SessionEnd {
 
-bool Ending()
-{
-    return SessionStopRequested();
-}
-
 void Begin(QWidget* mainWindow)
 {
     const bool started = begun;

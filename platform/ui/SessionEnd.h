@@ -4,7 +4,8 @@ class QWidget;
 
 // The end of the desktop session (SIGTERM at log-out or shut-down): the
 // program ends at once, as if the user had closed it, and nothing waits on
-// the user. The state is process-wide, like the signal that starts it.
+// the user. Whether it has begun is asked of its one owner,
+// SessionStopRequested() (platform/SessionStop.h), set from the signal on.
 //
 // Begin, on the user-interface thread (it also requests the session's stop,
 // so nothing new starts from then on):
@@ -18,9 +19,6 @@ class QWidget;
 //   loop entered after that returns at once.
 namespace SessionEnd {
 
-// From the signal on (platform/SessionStop.h), before Begin has run: a box
-// asked then gets its answer unshown.
-bool Ending();
 // Starts the end (again: closes what was opened since). mainWindow may be
 // null before it exists.
 void Begin(QWidget* mainWindow);
