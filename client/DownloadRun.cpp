@@ -10,6 +10,7 @@
 #include "client/HandlerIni.h"
 #include "client/UCGIFileIo.h"
 #include "platform/ScopeGuard.h"
+#include "platform/SessionStop.h"
 #include "platform/SysUtils.h"
 #include "platform/Ui.h"
 #include "platform/crypto/Md5.h"
@@ -99,6 +100,16 @@ void TDownloadRun::CancelRun()
     StopTransfer();
 }
 
+bool TDownloadRun::CancelledBySessionEnd()
+{
+    // The network layer ends the transfer at the session's end before the
+    // window takes it in: the run takes it as the cancel the window would give.
+    if (FCancelled || !SessionStopRequested())
+        return false;
+    CancelRun();
+    return true;
+}
+
 void TDownloadRun::DownloadAll()
 {
     view.SetStartButton(false);
@@ -173,6 +184,7 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
                                     VerificationText(verification));
             }
         } catch (const std::exception& error) {
+            CancelledBySessionEnd();
             failed = !FCancelled;
             failure = error.what();
         }
@@ -186,6 +198,7 @@ bool TDownloadRun::DownloadFile(TFileItem* item)
 
 TTransferOutcome TDownloadRun::EndTransfer(bool arrived, TDownloadSink& sink)
 {
+    CancelledBySessionEnd();
     // The user's cancel may have come in the transfer's last events, after
     // every byte arrived: it still keeps the earlier file.
     const TTransferOutcome outcome = FCancelled ? TTransferOutcome::Cancelled
@@ -404,6 +417,8 @@ TFtpDownloadRun::TFtpDownloadRun(ClientContext& ctx, TDownloadView& view, const 
     IdFTP.OnWorkBegin = [this](TWorkMode, std::int64_t countMax) { IdFTPWorkBegin(countMax); };
     IdFTP.OnWork = [this](TWorkMode, std::int64_t count) { IdFTPWork(count); };
     IdFTP.OnWorkEnd = [this](TWorkMode) { IdFTPWorkEnd(); };
+    // A server slow to answer the goodbye never stops the window.
+    IdFTP.OnWait = [&ui = ctx.ui] { ui.ProcessMessages(); };
 }
 
 TFtpDownloadRun::~TFtpDownloadRun() = default;
@@ -438,6 +453,7 @@ bool TFtpDownloadRun::OpenTransfer(const TFileItem& item)
     IdFTP.Port = FProgram->FtpPort;
     IdFTP.ConnectTimeout = ctx.Timeouts.Server;
     IdFTP.ReadTimeout = ctx.Timeouts.Server;
+    IdFTP.ReplyTimeout = ctx.Timeouts.Server;
     try {
         IdFTP.Connect();
     } catch (const std::exception& error) {

@@ -196,6 +196,9 @@ protected:
 private:
     // The transfer's one outcome; only a completed one is put in place.
     TTransferOutcome EndTransfer(bool arrived, TDownloadSink& sink);
+    // A session's end the run has not yet taken in cancels it, as the user's
+    // cancel does; true when it did.
+    bool CancelledBySessionEnd();
     // Puts the last count into the status text, the bar and the grid.
     void ShowWork();
 

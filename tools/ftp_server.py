@@ -2,10 +2,16 @@
 """Sample FTP server of the maker on 127.0.0.1 (pyftpdlib).
 
     ftp_server.py --port 0 --data tools/sample [--throttle BYTES_PER_SECOND]
+                  [--silent-after-refusal] [--commands FILE]
 
 Serves the program files (folder prg/) of the data folder to the 14 accounts of the account
 table in server.json ("ftpAccounts"; entry 0 is the anonymous account), read
 only. Prints the port it listens on as the first line of its output.
+
+For tests: --silent-after-refusal makes a connection stop answering once it
+refused a folder or a file (550), as a server that hangs; it still reads.
+--commands appends the name of every command received to FILE, and
+"CONNECT" for every new connection, whether answered or not.
 """
 
 import argparse
@@ -19,11 +25,37 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+class SampleHandler(FTPHandler):
+    commands = None
+    silent_after_refusal = False
+    silent = False
+
+    def record(self, name):
+        if self.commands:
+            with open(self.commands, "a", encoding="utf-8") as log:
+                log.write(name + "\n")
+
+    def on_connect(self):
+        self.record("CONNECT")
+
+    def pre_process_command(self, line, cmd, arg):
+        self.record(cmd)
+        if not self.silent:
+            super().pre_process_command(line, cmd, arg)
+
+    def respond(self, resp, logfun=logging.debug):
+        super().respond(resp, logfun)
+        if self.silent_after_refusal and resp.startswith("550"):
+            self.silent = True
+
+
 def main():
     parser = argparse.ArgumentParser(description="Sample FTP server")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--data", required=True)
     parser.add_argument("--throttle", type=int, default=0)
+    parser.add_argument("--silent-after-refusal", action="store_true")
+    parser.add_argument("--commands")
     args = parser.parse_args()
 
     data = os.path.abspath(args.data)
@@ -38,7 +70,9 @@ def main():
         else:
             authorizer.add_user(user, password, root, perm="elr")
 
-    handler = FTPHandler
+    handler = SampleHandler
+    handler.commands = args.commands
+    handler.silent_after_refusal = args.silent_after_refusal
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0  # else every refused log-in waits 3 s
     handler.banner = "Servidor FTP de ejemplo"

@@ -17,7 +17,7 @@ values percent-encoded, the query's values as param.NAME. --faults names a JSON 
 every request: {"rules": [{"match": "<text in path?query>", "action": ...}]}
 with the actions reply (body), status (code, body), stall (ms), stall_body
 (bytes, ms), truncate (bytes), no_length (no Content-Length: the body ends
-with the connection), drop, redirect (location, code), huge (a body of
+with the connection), drop, redirect (location, code, ms: a wait before it), huge (a body of
 "bytes" bytes streamed as it is sent, its length announced unless "announce"
 is false), drop_reused (a request that is not the first on its connection:
 the connection is closed without a reply), each optionally limited to
@@ -235,6 +235,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(fault.get("body", "Error").encode(), int(fault.get("code", 500)))
             return True
         if action == "redirect":
+            time.sleep(int(fault.get("ms", 0)) / 1000.0)
             self.send_body(b"", int(fault.get("code", 302)), extra=[("Location", fault["location"])])
             return True
         return False

@@ -64,6 +64,7 @@ void FtpClient::RunRequest(const std::string& url, bool withBody, const DataSink
     GD_EASY_SETOPT(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
     if (ConnectTimeout > 0)
         GD_EASY_SETOPT(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+    GD_EASY_SETOPT(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, (static_cast<long>(ReplyTimeout) + 999) / 1000);
     try {
         NetRunOptions options;
         options.WithWork = withBody;

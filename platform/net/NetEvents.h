@@ -19,6 +19,10 @@ struct NetEvents {
     std::function<void(TWorkMode mode, std::int64_t countMax)> OnWorkBegin;
     std::function<void(TWorkMode mode, std::int64_t count)> OnWork;
     std::function<void(TWorkMode mode)> OnWorkEnd;
+    // Raised about every 50 ms while the client waits for the server with no
+    // other event to raise (the server's goodbye when a connection closes),
+    // so a window can go on processing its messages.
+    std::function<void()> OnWait;
 };
 
 // Receives the body of a transfer piece by piece.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -125,6 +126,9 @@ NetTransfer::~NetTransfer()
     if (busy_)
         curl_multi_remove_handle(multi_.get(), easy_.get());
     // Now, while the rest is alive: closing the connection calls back into it.
+    // The owner may be half destroyed, so the goodbye raises no event.
+    if (!closing_)
+        LeaveServer(Waits::Silent);
     multi_.reset();
     easy_.reset();
 }
@@ -142,15 +146,60 @@ void NetTransfer::ResetMulti()
         GD_MULTI_SETOPT(multi_.get(), CURLMOPT_MAXCONNECTS, 1L);
 }
 
-void NetTransfer::CloseConnection()
+void NetTransfer::CloseConnection(Waits waits)
 {
+    LeaveServer(waits);
     ResetMulti();
     sockets_.clear();
     controlSocket_ = CURL_SOCKET_BAD;
 }
 
+// What happens on the wire before libcurl closes the connection. At the
+// session's end nothing: every socket is dropped as it stands. Otherwise an
+// FTP connection says goodbye. libcurl's own QUIT waits for its answer inside
+// curl_multi_cleanup, up to the server-response time-out and with no event,
+// so a silent server would freeze the windows that long: we say it ourselves
+// and wait a bounded time in short steps, then shut the socket, so that
+// libcurl's QUIT fails at once.
+void NetTransfer::LeaveServer(Waits waits)
+{
+    if (SessionStopRequested()) {
+        DropSockets();
+        return;
+    }
+    const curl_socket_t socket = controlSocket_;
+    if (kind_ != Kind::Ftp || socket == CURL_SOCKET_BAD)
+        return;
+    const auto closing = FlagForScope(closing_);
+    static constexpr char quit[] = "QUIT\r\n";
+    if (::send(socket, quit, sizeof quit - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof quit - 1)) {
+        const auto deadline = Clock::now() + kGoodbyeWait;
+        for (auto now = Clock::now(); now < deadline && !SessionStopRequested(); now = Clock::now()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+            pollfd answer{socket, POLLIN, 0};
+            // An answer, the server's close or an error all end the wait.
+            if (::poll(&answer, 1, static_cast<int>(std::min<std::int64_t>(kPollMs, left.count() + 1))) != 0)
+                break;
+            if (waits == Waits::Raised && events_.OnWait)
+                events_.OnWait();
+        }
+    }
+    ::shutdown(socket, SHUT_RDWR);
+}
+
+// Nothing more goes on the wire: whatever libcurl would still send on these
+// sockets (a QUIT, a TLS goodbye) fails at once, and no read waits.
+void NetTransfer::DropSockets() const
+{
+    for (const curl_socket_t socket : sockets_)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
 void NetTransfer::Disconnect()
 {
+    // Already closing: a handler of the wait asked again.
+    if (closing_)
+        return;
     if (busy_) {
         // libcurl may be on the stack: the loop closes the connection.
         if (!request_.cancel)
@@ -161,7 +210,7 @@ void NetTransfer::Disconnect()
     if (!Connected())
         return;
     RaiseStatus(TIdStatus::hsDisconnecting);
-    CloseConnection();
+    CloseConnection(Waits::Raised);
     RaiseQueued();
 }
 
@@ -219,7 +268,7 @@ bool NetTransfer::OverLimit(std::uint64_t more) const
 
 void NetTransfer::Run(const std::string& host, const NetRunOptions& options, const DataSink& sink)
 {
-    if (busy_)
+    if (busy_ || closing_)
         throw ENetBusy("Ya hay una petición en curso en esta conexión");
     // Once the session's end has begun nothing new starts: the request ends
     // as a cancelled one before it raises an event or sends a byte.
@@ -244,20 +293,15 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
     if (controlSocket_ == CURL_SOCKET_BAD)
         RaiseStatus(TIdStatus::hsResolving);
 
-    // A request whose work events nobody takes processes no window message
-    // while it waits, so the window cannot see the session end: it ends by
-    // itself, as if cancelled. One with work events lets the window see it
-    // and leaves the cancel to its owner.
-    const bool endsWithSession = !(options.WithWork && events_.OnWork);
     const CURLMcode added = curl_multi_add_handle(multi_.get(), easy_.get());
     if (added != CURLM_OK)
         RaiseNetFailure(DescribeMultiFailure(added, host));
     try {
-        PollLoop(endsWithSession);
+        PollLoop();
     } catch (...) {
         // A handler failed: the transfer is left unfinished, so is the connection.
         curl_multi_remove_handle(multi_.get(), easy_.get());
-        CloseConnection();
+        CloseConnection(Waits::Silent);
         request_.pending.clear();
         throw;
     }
@@ -267,12 +311,14 @@ void NetTransfer::Run(const std::string& host, const NetRunOptions& options, con
 
 // Performs and waits until the transfer is done, cancelled, timed out or
 // failed, raising the queued events and the work events between the waits.
-void NetTransfer::PollLoop(bool endsWithSession)
+// The session's end cancels it before the next step, whatever its events:
+// a window that would cancel it may be behind a box.
+void NetTransfer::PollLoop()
 {
     RequestState& request = request_;
     const NetRunOptions& options = request.options;
     for (;;) {
-        if (endsWithSession && SessionStopRequested()) {
+        if (SessionStopRequested()) {
             Disconnect();
             return;
         }
@@ -326,6 +372,9 @@ bool NetTransfer::TakeResult()
 // complete transfer, the work end).
 void NetTransfer::Finish()
 {
+    // Removing a transfer still at work may make libcurl say goodbye.
+    if (SessionStopRequested())
+        DropSockets();
     curl_multi_remove_handle(multi_.get(), easy_.get());
     if (kind_ == Kind::Http) {
         long code = 0;
@@ -334,7 +383,7 @@ void NetTransfer::Finish()
     }
     const bool complete = request_.done && request_.result == CURLE_OK && !request_.sinkError;
     if (!request_.done || request_.cancel)
-        CloseConnection(); // half a transfer leaves the connection unusable
+        CloseConnection(Waits::Raised); // half a transfer leaves the connection unusable
     // An attempt that closed before it was connected (refused, log-in
     // refused, never greeted) ends like any closed connection.
     if (request_.connectingQueued && !request_.connectedQueued && controlSocket_ == CURL_SOCKET_BAD && sockets_.empty())
@@ -354,7 +403,7 @@ void NetTransfer::Finish()
 void NetTransfer::RaiseOutcome() const
 {
     const std::string& host = request_.host;
-    if (request_.cancel && !request_.done)
+    if (request_.cancel && (!request_.done || request_.result == CURLE_ABORTED_BY_CALLBACK))
         throw ENetClosed("Se ha cerrado la conexión con el servidor " + host);
     if (request_.multiFailure.Kind != NetErrorKind::None)
         RaiseNetFailure(request_.multiFailure);
@@ -568,6 +617,12 @@ std::size_t NetTransfer::HeaderCallback(char* data, std::size_t size, std::size_
 int NetTransfer::PrereqCallback(void* userp, char*, char*, int, int localPort)
 {
     auto* self = static_cast<NetTransfer*>(userp);
+    // The session ended inside libcurl's step, between an answer and the
+    // request it leads to (a redirect's): that request is not sent.
+    if (SessionStopRequested()) {
+        self->request_.cancel = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
     self->request_.readClockOn = true;
     self->request_.lastActivity = self->now_();
     for (curl_socket_t socket : self->sockets_) {

@@ -75,17 +75,21 @@ public:
     // Runs the prepared request. Raises ENetError (or a kind of it) on
     // failure; for HTTP a status that is not 2xx raises EHttpError. Once the
     // session's stop is requested (platform/SessionStop.h) a new request
-    // raises ENetClosed at once, as if disconnected, and one running that
-    // raises no work events (WithWork off, or no OnWork handler) ends so
-    // within one wait of its loop; one with work events is left to the
-    // owner its events reach.
+    // raises ENetClosed at once, as if disconnected, and a running one ends
+    // so within one wait of its loop, whatever its events; it sends nothing
+    // more, not even the request of a redirect.
     void Run(const std::string& host, const NetRunOptions& options, const DataSink& sink);
 
     bool Busy() const { return busy_; }
     // A connection is open (or, during a request, being opened).
     bool Connected() const { return controlSocket_ != CURL_SOCKET_BAD || (busy_ && !sockets_.empty()); }
     // Closes the connection; inside a transfer only asks the loop to do so.
+    // An FTP connection says goodbye (QUIT) and waits for the server's answer
+    // at most kGoodbyeWait, raising OnWait meanwhile; once the session's stop
+    // is requested every connection is dropped as it stands, sending nothing.
     void Disconnect();
+
+    static constexpr std::chrono::milliseconds kGoodbyeWait{1000};
     long ResponseCode() const { return request_.responseCode; }
     std::int64_t Received() const { return request_.received; }
 
@@ -108,12 +112,15 @@ private:
     static curl_socket_t OpenSocketCallback(void* userp, curlsocktype, curl_sockaddr* address);
     static int CloseSocketCallback(void* userp, curl_socket_t socket);
 
-    void PollLoop(bool endsWithSession);
+    void PollLoop();
     bool TakeResult();
     void Finish();
     void RaiseOutcome() const;
     void ResetMulti();
-    void CloseConnection();
+    enum class Waits { Raised, Silent };
+    void CloseConnection(Waits waits);
+    void LeaveServer(Waits waits);
+    void DropSockets() const;
     void Queue(TIdStatus status);
     void RaiseQueued();
     void RaiseStatus(TIdStatus status);
@@ -132,6 +139,8 @@ private:
     std::vector<curl_socket_t> sockets_;
     curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
     bool busy_ = false;
+    // A close waits for the server's goodbye; OnWait may process messages.
+    bool closing_ = false;
 
     // Everything one request changes, started afresh as a whole by Run.
     struct RequestState {

@@ -187,6 +187,9 @@ std::string QtUi::BrowseForDirectory(const std::string& title, const std::string
 
 void QtUi::ShowInfoWindow(const std::string& text)
 {
+    // Nothing new shows once the session's end has begun, as with the boxes.
+    if (SessionStopRequested())
+        return;
     if (!infoWindow_) {
         auto* window = new QDialog(ownerWindow());
         window->setObjectName(QStringLiteral("infoWindow"));

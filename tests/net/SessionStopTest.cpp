@@ -1,7 +1,7 @@
-// The session's stop (SIGTERM) ends a running request that processes no
-// window message at once, leaves a running one with work events to its
-// owner, and lets no new request start. Every request here would otherwise
-// wait a minute: only the stop ends it early.
+// The session's stop (SIGTERM) ends a running request within one wait of
+// its loop, whatever its events, follows no redirect, and lets no new
+// request start. Every request here would otherwise wait a minute: only the
+// stop ends it early.
 #include "platform/SessionStop.h"
 #include "net/EventLog.h"
 #include "platform/net/FtpClient.h"
@@ -198,21 +198,56 @@ TEST_F(SessionStopTest, AnFtpLogInEndsThoughTheClientHasWorkHandlers)
     EXPECT_FALSE(ftp.Connected());
 }
 
-TEST_F(SessionStopTest, ARequestWithWorkEventsIsLeftToItsOwner)
+TEST_F(SessionStopTest, ARequestWithWorkEventsEndsAtTheNextStep)
 {
-    // Its work handler processes the window's messages, where the session's
-    // end cancels it; the stop itself does not end it.
-    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 600}])");
+    // Its window would cancel it from a work event, but may be behind a box
+    // that processes no work event: the network layer does not wait for it.
+    server->SetFaults(R"([{"match": "descargas", "action": "stall_body", "bytes": 5000, "ms": 60000}])");
     HttpClient http;
     int afterStop = 0;
-    http.OnWork = [&](TWorkMode, std::int64_t) {
+    http.OnWork = [&](TWorkMode, std::int64_t count) {
         if (SessionStopRequested())
             ++afterStop;
-        RequestSessionStop();
+        else if (count > 0)
+            RequestSessionStop();
     };
-    EXPECT_EQ(http.Get(Url(kVisor), Patient()), ReadFileBytes(SampleDataDir() + "/www" + kVisor));
-    EXPECT_GT(afterStop, 0);
-    EXPECT_TRUE(http.Connected());
+    EXPECT_THROW(http.Get(Url(kVisor), Patient()), ENetClosed);
+    EXPECT_EQ(afterStop, 0);
+    EXPECT_FALSE(http.Connected());
+}
+
+// The update's download follows redirects: one answered after the stop
+// must not lead to a request for the new address, with work events or not.
+TEST_F(SessionStopTest, ARedirectAnsweredAfterTheStopIsNotFollowed)
+{
+    server->SetFaults(
+        R"([{"match": "tarvel", "action": "redirect", "location": "/descargas/visor/visor_setup.exe", "ms": 500}])");
+    for (const bool withWork : {true, false}) {
+        SCOPED_TRACE(withWork ? "with work events" : "without work events");
+        ResetSessionStop();
+        server->ClearLog();
+        HttpClient http;
+        HttpRequest request = Patient();
+        request.HandleRedirects = true;
+        try {
+            if (withWork) {
+                // Stalled work events come while the server waits to answer.
+                http.OnWork = [](TWorkMode, std::int64_t) { RequestSessionStop(); };
+                http.Get(Url("/tarvel/tarvel.ini"), [](const char*, std::size_t) {}, request);
+            } else {
+                StopWhen stop([] { return server->Requests().size() == 1; });
+                http.Get(Url("/tarvel/tarvel.ini"), request);
+            }
+            ADD_FAILURE() << "the request ended without the stop";
+        } catch (const ENetClosed&) {
+        }
+        // The redirect comes 500 ms after the request: a request it led to
+        // would be logged by now.
+        std::this_thread::sleep_for(700ms);
+        const std::vector<LoggedRequest> log = server->Requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].Get("path"), "/tarvel/tarvel.ini");
+    }
 }
 
 } // namespace

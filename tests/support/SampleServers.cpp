@@ -51,6 +51,15 @@ int BoundSocket(int& port)
     return fd;
 }
 
+// A new folder of a server's own under the temporary folder.
+std::string ServerFolder(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a server folder");
+    return pattern;
+}
+
 } // namespace
 
 std::string SampleDataDir()
@@ -108,12 +117,9 @@ std::string LoggedRequest::Get(const std::string& name) const
     return found == fields.end() ? std::string() : found->second;
 }
 
-MakerServer::MakerServer(const std::string& dataDir, int ftpPort, const ServerCertificate* tls) : tls_(tls != nullptr)
+MakerServer::MakerServer(const std::string& dataDir, int ftpPort, const ServerCertificate* tls)
+    : folder_(ServerFolder("gdmaker")), tls_(tls != nullptr)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gdmaker-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a server folder");
-    folder_ = pattern;
     std::vector<std::string> args{"--port",     "0",
                                   "--data",     dataDir,
                                   "--ftp-port", std::to_string(ftpPort),
@@ -171,9 +177,30 @@ void MakerServer::ClearLog() const
     std::ofstream(folder_ + "/requests.log", std::ios::trunc);
 }
 
-FtpServer::FtpServer(const std::string& dataDir, int throttle)
-    : process_("ftp_server.py", {"--port", "0", "--data", dataDir, "--throttle", std::to_string(throttle)})
-{}
+FtpServer::FtpServer(const std::string& dataDir, int throttle, Answers answers) : folder_(ServerFolder("gdftp"))
+{
+    std::vector<std::string> args{"--port",     "0", "--data", dataDir, "--throttle", std::to_string(throttle),
+                                  "--commands", folder_ + "/commands.log"};
+    if (answers == Answers::UntilARefusal)
+        args.emplace_back("--silent-after-refusal");
+    process_ = std::make_unique<ServerProcess>("ftp_server.py", args);
+}
+
+FtpServer::~FtpServer()
+{
+    process_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> FtpServer::Commands() const
+{
+    std::vector<std::string> commands;
+    std::ifstream in(folder_ + "/commands.log");
+    for (std::string line; std::getline(in, line);)
+        commands.push_back(line);
+    return commands;
+}
 
 SilentListener::SilentListener()
 {

@@ -96,17 +96,30 @@ protected:
 };
 
 // The sample FTP server (tools/ftp_server.py, pyftpdlib); throttle limits
-// what each transfer sends per second (0 = no limit).
+// what each transfer sends per second (0 = no limit). With
+// Answers::UntilARefusal a connection answers nothing more once it has
+// refused a folder or a file (550), as a server that hangs; it still reads.
 class FtpServer {
 public:
-    explicit FtpServer(const std::string& dataDir = SampleDataDir(), int throttle = 0);
-    int Port() const { return process_.Port(); }
+    enum class Answers { Always, UntilARefusal };
+
+    explicit FtpServer(const std::string& dataDir = SampleDataDir(), int throttle = 0,
+                       Answers answers = Answers::Always);
+    ~FtpServer();
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    int Port() const { return process_->Port(); }
+    // The name of every command received so far, in order, answered or not,
+    // with "CONNECT" for each new connection.
+    std::vector<std::string> Commands() const;
 
     static constexpr const char* kUser = "norvex01";
     static constexpr const char* kPassword = "ftpclave01";
 
 private:
-    ServerProcess process_;
+    std::string folder_;
+    std::unique_ptr<ServerProcess> process_;
 };
 
 // Both sample servers over one data folder, the maker server's group files
