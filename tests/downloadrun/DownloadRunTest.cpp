@@ -5,6 +5,7 @@
 #include "client/DownloadRun.h"
 #include "client/DownloadTexts.h"
 #include "client/ServerSettings.h"
+#include "platform/SessionStop.h"
 #include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
 #include "support/FileSizeLimit.h"
@@ -181,6 +182,42 @@ TEST_F(RunTest, WebCancelDuringAStallStopsTheTransferAtOnce)
     ExpectCancelledInFirstFile(run);
     ExpectEarlierKept("lento.bin");
 }
+
+// The session's end stops the transfer in the network layer before the
+// window takes it in (its box may be up): the run ends as after the user's
+// cancel, with no question, no end report and the earlier file kept.
+class SessionEndRunTest : public RunTest, public ::testing::WithParamInterface<TransferKind> {
+protected:
+    ~SessionEndRunTest() override { ResetSessionStop(); }
+};
+
+TEST_P(SessionEndRunTest, EndsAsTheUsersCancel)
+{
+    std::unique_ptr<TDownloadRun> run;
+    if (GetParam() == TransferKind::Ftp) {
+        FtpProgram({PrgFile("lento/lento.bin"), PrgFile("conta/2024/conta_datos.zip")}, 1, SlowFtpPort());
+        run = std::make_unique<TFtpDownloadRun>(ctx, view, Inputs(), files);
+    } else {
+        const ServedFile slow = WwwFile("descargas/lento/lento.bin");
+        Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
+        WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/lento/lento.bin",
+                    "size=" + std::to_string(slow.size), "firmaMD5=" + slow.md5,
+                    "fichero1=/conta/2024/conta_datos.zip"});
+        run = std::make_unique<TWebDownloadRun>(ctx, view, Inputs(), files);
+    }
+    PutEarlier("lento.bin");
+    Prepare(*run);
+    ui.SetProcessMessagesHook([this] {
+        if (Travelling())
+            RequestSessionStop();
+    });
+    run->DownloadAll();
+
+    ExpectCancelledInFirstFile(*run);
+    ExpectEarlierKept("lento.bin");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProtocol, SessionEndRunTest, ::testing::Values(TransferKind::Ftp, TransferKind::WebDirect));
 
 // A cancel confirmed in the transfer's final work event, after the last byte
 // arrived, is a cancel like any other: the file that was there stays byte for

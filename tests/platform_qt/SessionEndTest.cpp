@@ -80,14 +80,17 @@ TEST_F(SessionEndTest, SignalBeforeTheLoopRunsEndsItOnceItDoes)
 }
 
 // The signal is known at once, before its message reaches the windows: from
-// then on a box is answered unshown and a work window does not open, so no
-// work starts in it.
+// then on a box is answered unshown, and neither the information window nor
+// a work window opens, so no work starts in it.
 TEST_F(SessionEndTest, FromTheSignalOnNoBoxShowsAndNoWorkWindowOpens)
 {
     ModalWatchdog watchdog(5000); // a box shown would wait for an answer
     BoxCounter counter;
+    ShowCounter infoWindows([](QObject& o) { return o.objectName() == "infoWindow"; });
     RequestSessionStop(); // what the signal handler does first
     EXPECT_EQ(ui.MessageDlg("Mensaje de la actualización", MsgType::Information, mbOK), ModalResult::OK);
+    ui.ShowInfoWindow("Conectando al sistema de descargas a través de internet,\r\nun momento por favor...");
+    EXPECT_EQ(infoWindows.Shown(), 0);
 
     WorkDialog work;
     // Runs only inside a loop of exec()'s, which must not be entered.
@@ -100,10 +103,13 @@ TEST_F(SessionEndTest, FromTheSignalOnNoBoxShowsAndNoWorkWindowOpens)
     EXPECT_FALSE(work.isVisible());
     EXPECT_EQ(counter.Shown(), 0);
 
-    // Once the session goes on the same window opens.
+    // Once the session goes on the same windows open.
     SessionEnd::Reset();
     work.show();
     EXPECT_TRUE(work.isVisible());
+    ui.ShowInfoWindow("Conectando...");
+    EXPECT_EQ(infoWindows.Shown(), 1);
+    ui.HideInfoWindow();
 }
 
 TEST_F(SessionEndTest, OpenFolderPickerGivesNoFolder)
