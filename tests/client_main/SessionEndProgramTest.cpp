@@ -19,8 +19,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -266,6 +268,89 @@ TEST_F(SessionEndProgramTest, DownloadWaitingOnAStalledStartReport)
     EndsWithSettingsSaved("with a download waiting on its start report", kWellBeforeTheTimeOut);
     // The transfer that follows is cancelled.
     DownloadCancelledAsByTheUser();
+}
+
+// An FTP server that has none of the program's folders and stops answering
+// once it refused one: behind the program's box "No se encuentra el
+// directorio" its connection is still logged in, and silent.
+class SilentFtpServerTest : public SessionEndProgramTest {
+protected:
+    void SetUp() override
+    {
+        const fs::path data = sandbox.Path() / "ftp-vacio";
+        fs::create_directories(data / "prg");
+        fs::copy_file(fs::path(SampleDataDir()) / "server.json", data / "server.json");
+        silent = std::make_unique<FtpServer>(data.string(), 0, FtpServer::Answers::UntilARefusal);
+        fs::create_directories(sandbox.Path() / "servidor");
+        site = std::make_unique<MakerSite>(sandbox.Path() / "servidor", silent->Port());
+        fs::create_directories(destination());
+        fs::create_directories(sandbox.File("programa"));
+    }
+
+    // Connects, starts the download and waits for the folder's refusal; the
+    // box follows at once.
+    void ReachTheFolderBox()
+    {
+        WriteSettings(MakerServer::kPassword);
+        StartAndConnect(DownloadArguments());
+        WaitForDownloadWindow();
+        int polls = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (polls++ % 40 == 0)
+                    input.Press(VncInput::kReturn); // starts the run
+                return Received("CWD") == 1;
+            },
+            30000, "the folder's refusal"));
+        std::this_thread::sleep_for(1s);
+        answered = silent->Commands().size();
+    }
+    std::size_t Received(const std::string& command) const
+    {
+        const std::vector<std::string> commands = silent->Commands();
+        return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+    }
+    // What the server received since the box came up.
+    std::vector<std::string> SinceTheBox() const
+    {
+        const std::vector<std::string> all = silent->Commands();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(answered, all.size())), all.end()};
+    }
+
+    std::unique_ptr<FtpServer> silent;
+    std::size_t answered = 0;
+};
+
+// The box's answer closes the connection: the goodbye waits at most a
+// second, and the Abort/Retry/Ignore question follows; Retry connects again.
+TEST_F(SilentFtpServerTest, AnsweringTheBoxBringsTheQuestionWithinTwoSeconds)
+{
+    ReachTheFolderBox();
+    const auto answeredAt = std::chrono::steady_clock::now();
+    input.Press(VncInput::kReturn); // "Aceptar"
+    int polls = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (polls++ % 2 == 0)
+                input.Mnemonic('r'); // "&Reintentar", once the question is up
+            return Received("CONNECT") == 2;
+        },
+        30000, "the question's Retry"));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            answeredAt);
+    std::cout << "[ measured ] the question came and was answered " << took.count() << " ms after the box\n";
+    EXPECT_LT(took.count(), 2000);
+    EXPECT_EQ(SinceTheBox().front(), "QUIT");
+}
+
+// SIGTERM behind the box ends the program within the limit, and the server
+// receives nothing more: no goodbye, no next command.
+TEST_F(SilentFtpServerTest, SigtermBehindTheBoxEndsAtOnceSendingNothing)
+{
+    ReachTheFolderBox();
+    EndsWithSettingsSaved("with a silent FTP server behind the folder's box", 2000);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(SinceTheBox(), std::vector<std::string>{});
 }
 
 TEST_F(SessionEndProgramTest, UpdateWindowDownloading)

@@ -8,6 +8,7 @@
 #include "platform/SessionStop.h"
 #include "platform/SysUtils.h"
 #include "platform/crypto/Md5.h"
+#include "platform/net/NetTransfer.h"
 #include "support/FileSizeLimit.h"
 #include "support_download/DigestReads.h"
 #include "support_download/DownloadServers.h"
@@ -250,6 +251,42 @@ TEST_P(FinalEventCancelTest, KeepsTheEarlierFile)
 
 INSTANTIATE_TEST_SUITE_P(EveryTransfer, FinalEventCancelTest,
                          ::testing::Values(TransferKind::Ftp, TransferKind::WebScript, TransferKind::WebDirect));
+
+// A server that stops answering once it refused the file's folder: after
+// the folder's box the connection closes within the goodbye's bound, the
+// window processing its messages all the while, and the question follows.
+TEST_F(RunTest, AServerSilentBehindTheFolderBoxDelaysTheQuestionAtMostTheGoodbyesBound)
+{
+    FtpServer silent(DownloadDataDir(), 0, FtpServer::Answers::UntilARefusal);
+    ServedFile elsewhere = PrgFile("conta/2024/conta_setup.exe");
+    elsewhere.location = "no-existe/conta_setup.exe";
+    FtpProgram({elsewhere}, 1, silent.Port());
+    TFtpDownloadRun run(ctx, view, Inputs(), files);
+    Prepare(run);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point answered;
+    Clock::time_point asked;
+    int processed = 0;
+    int processedWhenAsked = 0;
+    ScriptedUi::Expected folderBox;
+    folderBox.Type = MsgType::Error;
+    folderBox.Text = FormatText(rsErrorConexionServidor, {". No se encuentra el directorio"});
+    folderBox.Answer = ModalResult::OK;
+    folderBox.OnShow = [&] { answered = Clock::now(); };
+    ui.Expect(std::move(folderBox));
+    ExpectQuestion("conta_setup.exe", ModalResult::Abort, [&] {
+        asked = Clock::now();
+        processedWhenAsked = processed;
+    });
+    ui.SetProcessMessagesHook([&] { ++processed; });
+    run.DownloadAll();
+
+    EXPECT_LT(asked - answered, NetTransfer::kGoodbyeWait + std::chrono::milliseconds(500));
+    EXPECT_GE(processedWhenAsked, 10);
+    EXPECT_FALSE(run.IdFTP.Connected());
+    const std::vector<std::string> commands = silent.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "QUIT"), 1);
+}
 
 TEST_F(RunTest, CancelQuestionAnsweredCancelKeepsTheRunGoing)
 {
