@@ -336,8 +336,8 @@ TEST_F(SilentFtpServerTest, AnsweringTheBoxBringsTheQuestionWithinTwoSeconds)
             return Received("CONNECT") == 2;
         },
         30000, "the question's Retry"));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            answeredAt);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answeredAt);
     std::cout << "[ measured ] the question came and was answered " << took.count() << " ms after the box\n";
     EXPECT_LT(took.count(), 2000);
     EXPECT_EQ(SinceTheBox().front(), "QUIT");

@@ -201,9 +201,8 @@ TEST_P(SessionEndRunTest, EndsAsTheUsersCancel)
     } else {
         const ServedFile slow = WwwFile("descargas/lento/lento.bin");
         Maker().SetFaults(R"([{"match": "lento.bin", "action": "stall_body", "bytes": 100000, "ms": 8000}])");
-        WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/lento/lento.bin",
-                    "size=" + std::to_string(slow.size), "firmaMD5=" + slow.md5,
-                    "fichero1=/conta/2024/conta_datos.zip"});
+        WebProgram({"fichero=" + Maker().BaseUrl() + "/descargas/lento/lento.bin", "size=" + std::to_string(slow.size),
+                    "firmaMD5=" + slow.md5, "fichero1=/conta/2024/conta_datos.zip"});
         run = std::make_unique<TWebDownloadRun>(ctx, view, Inputs(), files);
     }
     PutEarlier("lento.bin");
@@ -218,7 +217,8 @@ TEST_P(SessionEndRunTest, EndsAsTheUsersCancel)
     ExpectEarlierKept("lento.bin");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProtocol, SessionEndRunTest, ::testing::Values(TransferKind::Ftp, TransferKind::WebDirect));
+INSTANTIATE_TEST_SUITE_P(EveryProtocol, SessionEndRunTest,
+                         ::testing::Values(TransferKind::Ftp, TransferKind::WebDirect));
 
 // A cancel confirmed in the transfer's final work event, after the last byte
 // arrived, is a cancel like any other: the file that was there stays byte for

@@ -233,7 +233,8 @@ TEST_F(SessionStopTest, ARedirectAnsweredAfterTheStopIsNotFollowed)
             if (withWork) {
                 // Stalled work events come while the server waits to answer.
                 http.OnWork = [](TWorkMode, std::int64_t) { RequestSessionStop(); };
-                http.Get(Url("/tarvel/tarvel.ini"), [](const char*, std::size_t) {}, request);
+                http.Get(
+                    Url("/tarvel/tarvel.ini"), [](const char*, std::size_t) {}, request);
             } else {
                 StopWhen stop([] { return server->Requests().size() == 1; });
                 http.Get(Url("/tarvel/tarvel.ini"), request);

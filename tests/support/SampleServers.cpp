@@ -179,7 +179,9 @@ void MakerServer::ClearLog() const
 
 FtpServer::FtpServer(const std::string& dataDir, int throttle, Answers answers) : folder_(ServerFolder("gdftp"))
 {
-    std::vector<std::string> args{"--port",     "0", "--data", dataDir, "--throttle", std::to_string(throttle),
+    std::vector<std::string> args{"--port",     "0",
+                                  "--data",     dataDir,
+                                  "--throttle", std::to_string(throttle),
                                   "--commands", folder_ + "/commands.log"};
     if (answers == Answers::UntilARefusal)
         args.emplace_back("--silent-after-refusal");
