@@ -2,14 +2,16 @@
 """Sample FTP server of the maker on 127.0.0.1 (pyftpdlib).
 
     ftp_server.py --port 0 --data tools/sample [--throttle BYTES_PER_SECOND]
-                  [--silent-after-refusal] [--commands FILE]
+                  [--silent-after CODE,...] [--commands FILE]
 
 Serves the program files (folder prg/) of the data folder to the 14 accounts of the account
 table in server.json ("ftpAccounts"; entry 0 is the anonymous account), read
 only. Prints the port it listens on as the first line of its output.
 
-For tests: --silent-after-refusal makes a connection stop answering once it
-refused a folder or a file (550), as a server that hangs; it still reads.
+For tests: --silent-after makes a connection stop answering once it gave a
+reply of one of those codes, as a server that hangs: 550 (a folder or a
+file refused), or 125 and 150 (a file's bytes follow, and then no answer);
+it still reads.
 --commands appends the name of every command received to FILE, and
 "CONNECT" for every new connection, whether answered or not.
 """
@@ -27,7 +29,7 @@ from pyftpdlib.servers import FTPServer
 
 class SampleHandler(FTPHandler):
     commands = None
-    silent_after_refusal = False
+    silent_after = ()
     silent = False
 
     def record(self, name):
@@ -44,8 +46,10 @@ class SampleHandler(FTPHandler):
             super().pre_process_command(line, cmd, arg)
 
     def respond(self, resp, logfun=logging.debug):
+        if self.silent:
+            return
         super().respond(resp, logfun)
-        if self.silent_after_refusal and resp.startswith("550"):
+        if resp[:3] in self.silent_after:
             self.silent = True
 
 
@@ -54,7 +58,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--data", required=True)
     parser.add_argument("--throttle", type=int, default=0)
-    parser.add_argument("--silent-after-refusal", action="store_true")
+    parser.add_argument("--silent-after")
     parser.add_argument("--commands")
     args = parser.parse_args()
 
@@ -72,7 +76,7 @@ def main():
 
     handler = SampleHandler
     handler.commands = args.commands
-    handler.silent_after_refusal = args.silent_after_refusal
+    handler.silent_after = tuple(args.silent_after.split(",")) if args.silent_after else ()
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0  # else every refused log-in waits 3 s
     handler.banner = "Servidor FTP de ejemplo"

@@ -105,6 +105,9 @@ NetTransfer::NetTransfer(Kind kind, NetEvents& events) : kind_(kind), events_(ev
     GD_EASY_SETOPT(easy, CURLOPT_HEADERDATA, this);
     GD_EASY_SETOPT(easy, CURLOPT_PREREQFUNCTION, &NetTransfer::PrereqCallback);
     GD_EASY_SETOPT(easy, CURLOPT_PREREQDATA, this);
+    GD_EASY_SETOPT(easy, CURLOPT_XFERINFOFUNCTION, &NetTransfer::ProgressCallback);
+    GD_EASY_SETOPT(easy, CURLOPT_XFERINFODATA, this);
+    GD_EASY_SETOPT(easy, CURLOPT_NOPROGRESS, 0L);
     GD_EASY_SETOPT(easy, CURLOPT_OPENSOCKETFUNCTION, &NetTransfer::OpenSocketCallback);
     GD_EASY_SETOPT(easy, CURLOPT_OPENSOCKETDATA, this);
     GD_EASY_SETOPT(easy, CURLOPT_CLOSESOCKETFUNCTION, &NetTransfer::CloseSocketCallback);
@@ -636,6 +639,16 @@ int NetTransfer::PrereqCallback(void* userp, char*, char*, int, int localPort)
         self->Queue(TIdStatus::hsConnected);
     }
     return CURL_PREREQFUNC_OK;
+}
+
+// libcurl waits for an FTP transfer's last answer inside its own step,
+// asking here about once a second: the session's end stops that wait too.
+int NetTransfer::ProgressCallback(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    if (!SessionStopRequested())
+        return 0;
+    static_cast<NetTransfer*>(userp)->request_.cancel = true;
+    return 1;
 }
 
 curl_socket_t NetTransfer::OpenSocketCallback(void* userp, curlsocktype, curl_sockaddr* address)

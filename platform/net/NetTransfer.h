@@ -109,6 +109,7 @@ private:
     static std::size_t WriteCallback(char* data, std::size_t size, std::size_t n, void* userp);
     static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t n, void* userp);
     static int PrereqCallback(void* userp, char*, char*, int, int localPort);
+    static int ProgressCallback(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static curl_socket_t OpenSocketCallback(void* userp, curlsocktype, curl_sockaddr* address);
     static int CloseSocketCallback(void* userp, curl_socket_t socket);
 

@@ -3,7 +3,8 @@
 // client's wait event raised meanwhile, and a command's reply at most the reply
 // time-out. At the session's end the connection is dropped at once and the
 // server receives nothing more. The sample FTP server goes silent once it has
-// refused a folder, as in a download whose folder the server does not have.
+// refused a folder, as in a download whose folder the server does not have,
+// or once it has sent a file, before its last answer.
 #include "platform/SessionStop.h"
 #include "platform/net/FtpClient.h"
 #include "platform/net/NetTransfer.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -58,25 +60,35 @@ private:
 
 class SilentServerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new FtpServer(SampleDataDir(), 0, FtpServer::Answers::UntilARefusal); }
+    static void SetUpTestSuite()
+    {
+        server = new FtpServer(SampleDataDir(), 0, FtpServer::Answers::UntilARefusal);
+        sendsNoEnd = new FtpServer(SampleDataDir(), 0, FtpServer::Answers::UntilAFileIsSent);
+    }
     static void TearDownTestSuite()
     {
         delete server;
-        server = nullptr;
+        delete sendsNoEnd;
+        server = sendsNoEnd = nullptr;
     }
     SilentServerTest() { ResetSessionStop(); }
     ~SilentServerTest() override { ResetSessionStop(); }
 
-    // Logged in, then refused a folder: the server answers nothing more.
-    void SilenceAfterLogIn(FtpClient& ftp)
+    static void Account(FtpClient& ftp, const FtpServer& on)
     {
         ftp.Host = "127.0.0.1";
-        ftp.Port = server->Port();
+        ftp.Port = on.Port();
         ftp.Username = FtpServer::kUser;
         ftp.Password = FtpServer::kPassword;
         ftp.ConnectTimeout = kPatient;
         ftp.ReadTimeout = kPatient;
         ftp.ReplyTimeout = kPatient;
+    }
+
+    // Logged in, then refused a folder: the server answers nothing more.
+    void SilenceAfterLogIn(FtpClient& ftp)
+    {
+        Account(ftp, *server);
         ftp.OnWait = [this] { ++waits; };
         ftp.Connect();
         EXPECT_THROW(ftp.ChangeDir("/no-existe"), EFtpFolderError);
@@ -92,6 +104,7 @@ protected:
     }
 
     static inline FtpServer* server = nullptr;
+    static inline FtpServer* sendsNoEnd = nullptr;
     int waits = 0;
     std::size_t commandsBefore = 0;
 };
@@ -162,6 +175,55 @@ TEST_F(SilentServerTest, ACommandsReplyWaitsAtMostTheReplyTimeOut)
         ADD_FAILURE() << "the reply was not bounded";
     } catch (const ENetTimeout& error) {
         EXPECT_EQ(std::string(error.what()), "Tiempo de espera agotado en la conexión con el servidor 127.0.0.1");
+    }
+}
+
+// libcurl waits for a transfer's last answer inside its own step, where no
+// event comes: the reply time-out bounds that wait, and the session's end
+// stops it within about a second.
+TEST_F(SilentServerTest, ATransfersLastAnswerWaitsAtMostTheReplyTimeOutOrTheSessionsEnd)
+{
+    const std::string file = SampleDataDir() + "/prg/conta/2024/conta_setup.exe";
+    const std::size_t size = ReadFileBytes(file).size();
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "the reply time-out");
+        ResetSessionStop();
+        FtpClient ftp;
+        Account(ftp, *sendsNoEnd);
+        ftp.ReadTimeout = 0;
+        ftp.ReplyTimeout = sessionEnds ? kPatient : 1000;
+        ftp.Connect();
+        ftp.ChangeDir("/conta/2024");
+        std::atomic<std::size_t> received{0};
+        std::atomic<Clock::rep> stoppedAt{0};
+        std::thread stopper;
+        if (sessionEnds) {
+            stopper = std::thread([&] {
+                const auto give_up = Clock::now() + 10s;
+                while (received < size && Clock::now() < give_up)
+                    std::this_thread::sleep_for(10ms);
+                // libcurl is waiting for the last answer by now.
+                std::this_thread::sleep_for(300ms);
+                stoppedAt = Clock::now().time_since_epoch().count();
+                RequestSessionStop();
+            });
+        }
+        const Watchdog watchdog(6s);
+        try {
+            ftp.Get("conta_setup.exe", [&](const char*, std::size_t bytes) { received += bytes; });
+            ADD_FAILURE() << "the transfer ended without its last answer";
+        } catch (const ENetClosed&) {
+            EXPECT_TRUE(sessionEnds) << "the wait was not bounded";
+        } catch (const ENetTimeout&) {
+            EXPECT_FALSE(sessionEnds);
+        }
+        const auto endedAt = Clock::now();
+        if (stopper.joinable())
+            stopper.join();
+        EXPECT_EQ(received, size);
+        if (sessionEnds) {
+            EXPECT_LT(endedAt - Clock::time_point(Clock::duration(stoppedAt)), 1500ms);
+        }
     }
 }
 

@@ -183,8 +183,8 @@ FtpServer::FtpServer(const std::string& dataDir, int throttle, Answers answers) 
                                   "--data",     dataDir,
                                   "--throttle", std::to_string(throttle),
                                   "--commands", folder_ + "/commands.log"};
-    if (answers == Answers::UntilARefusal)
-        args.emplace_back("--silent-after-refusal");
+    if (answers != Answers::Always)
+        args.insert(args.end(), {"--silent-after", answers == Answers::UntilARefusal ? "550" : "125,150"});
     process_ = std::make_unique<ServerProcess>("ftp_server.py", args);
 }
 

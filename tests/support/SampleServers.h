@@ -96,12 +96,13 @@ protected:
 };
 
 // The sample FTP server (tools/ftp_server.py, pyftpdlib); throttle limits
-// what each transfer sends per second (0 = no limit). With
-// Answers::UntilARefusal a connection answers nothing more once it has
-// refused a folder or a file (550), as a server that hangs; it still reads.
+// what each transfer sends per second (0 = no limit). As a server that
+// hangs, a connection can answer nothing more (it still reads) once it has
+// refused a folder or a file (550), or once it started sending a file (150):
+// the file's bytes come, its end's answer does not.
 class FtpServer {
 public:
-    enum class Answers { Always, UntilARefusal };
+    enum class Answers { Always, UntilARefusal, UntilAFileIsSent };
 
     explicit FtpServer(const std::string& dataDir = SampleDataDir(), int throttle = 0,
                        Answers answers = Answers::Always);
