@@ -32,7 +32,7 @@ public:
     int ReadTimeout = 0;
     // Milliseconds the server may take to answer a command, also during a
     // transfer that has no read time-out (its folder, its start, its end);
-    // whole seconds, rounded up. 0 leaves libcurl's own two minutes.
+    // whole seconds, rounded up. 0 leaves libcurl's own (one to two minutes).
     int ReplyTimeout = 0;
 
     // Connects and logs in; raises EFtpLoginError when refused.

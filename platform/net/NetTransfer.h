@@ -60,6 +60,8 @@ struct NetRunOptions {
 class NetTransfer {
 public:
     enum class Kind { Http, Ftp };
+    // The longest a close waits for the server's goodbye.
+    static constexpr std::chrono::milliseconds kGoodbyeWait{1000};
 
     NetTransfer(Kind kind, NetEvents& events);
     ~NetTransfer();
@@ -88,8 +90,6 @@ public:
     // at most kGoodbyeWait, raising OnWait meanwhile; once the session's stop
     // is requested every connection is dropped as it stands, sending nothing.
     void Disconnect();
-
-    static constexpr std::chrono::milliseconds kGoodbyeWait{1000};
     long ResponseCode() const { return request_.responseCode; }
     std::int64_t Received() const { return request_.received; }
 
