@@ -26,6 +26,9 @@ QT_LIBRARY = re.compile(r"(^|/)libQt\d")
 OWN_FILES = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/|(?:^|/)([^/]+)_autogen/")
 LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
 ALONE = "_alone"
+# A link edge whose line is the command that made the target came from the
+# folder's link_libraries.
+MAKERS = ("add_library", "add_executable")
 
 # Who reads or links: what it may use, whether Qt, and whether it is a
 # library (a program may also read files no row names: its own).
@@ -161,17 +164,16 @@ class Check:
     # --- what each target links and reads ---------------------------------
 
     def where(self, target, index, edge=False):
-        """The line a command of a target's backtrace stands at, after the
+        """file:line of a command of a target's backtrace, after the
         CMakeLists call it sits in when that is another line."""
         graph = target["backtraceGraph"]
         nodes, node = graph["nodes"], graph["nodes"][index]
         inner = f"{graph['files'][node['file']]}:{node.get('line', '?')}"
-        if edge and graph["commands"][node["command"]] in ("add_library", "add_executable"):
-            inner += ", the folder's link_libraries"
+        note = ", the folder's link_libraries" if edge and graph["commands"][node["command"]] in MAKERS else ""
         while node.get("parent") is not None and "command" in nodes[node["parent"]]:
             node = nodes[node["parent"]]
         outer = f"{graph['files'][node['file']]}:{node.get('line', '?')}"
-        return inner if inner.split(",")[0] == outer else f"{outer} ({inner})"
+        return inner + note if outer == inner else f"{outer} ({inner}{note})"
 
     def linked(self, target):
         """(what its link line names: target name or None, path, line) of each library."""
@@ -289,7 +291,7 @@ class Check:
             said = open(log, encoding="utf-8").read().strip() if os.path.exists(log) else ""
             if said:
                 lines = "\n".join("    " + line for line in said.splitlines()[:40])
-                faults.append(f"{log}: `{name}` linked alone with what it may use fails; the linker says:\n{lines}")
+                faults.append(f"{log}: `{name}` linked alone, its whole archive with what it links, fails; the linker says:\n{lines}")
             elif not os.path.exists(program):
                 faults.append(f"{program}: `{name}` is not linked alone yet; build the whole tree first")
         return faults
