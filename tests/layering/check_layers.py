@@ -290,7 +290,9 @@ class Check:
             log = program + ".log"
             said = open(log, encoding="utf-8").read().strip() if os.path.exists(log) else ""
             if said:
-                lines = "\n".join("    " + line for line in said.splitlines()[:40])
+                lines = said.splitlines()
+                more = f"\n    ({len(lines) - 40} lines more in the log)" if len(lines) > 40 else ""
+                lines = "\n".join("    " + line for line in lines[:40]) + more
                 faults.append(f"{log}: `{name}` linked alone, its whole archive with what it links, fails; the linker says:\n{lines}")
             elif not os.path.exists(program):
                 faults.append(f"{program}: `{name}` is not linked alone yet; build the whole tree first")
