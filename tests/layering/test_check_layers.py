@@ -151,6 +151,8 @@ EDGE_TREE = dict(TREE, **{
     "lib/CMakeLists.txt": "",
     "lib/Extra.cpp": "int Extra() { return 3; }\n",
 })
+# Each line at the end of its CMakeLists, but for base's library, which is
+# already there below its folder's link_libraries.
 for lists, line, *_ in EDGES:
     if line not in EDGE_TREE[lists].splitlines():
         EDGE_TREE = add(EDGE_TREE, lists, line + "\n")
