@@ -221,6 +221,8 @@ class Check:
             owner = self.table.owner(name)
             if QT_LIBRARY.search(path):
                 why = None if owner.qt else f"Qt, which no layer below `{name}` has"
+            elif other is None and self.relative(path):
+                why = "a library of the project's trees that no target makes"
             else:
                 why = other not in (None, name) and self.refusal(owner, other)
             if why:

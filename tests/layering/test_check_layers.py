@@ -139,13 +139,19 @@ EDGES = [
     ("lib/CMakeLists.txt", "add_library(extra STATIC Extra.cpp)", ": library `extra` is in no row"),
     ("lib/CMakeLists.txt", "add_library(qt_fake SHARED Extra.cpp)", ": library `qt_fake` is in no row"),
     ("base/CMakeLists.txt", "target_link_libraries(base PRIVATE qt_fake)", "libQt6Fake.so): Qt, which no layer below `base` has"),
+    ("typedfields/CMakeLists.txt", "target_link_libraries(typedfields PRIVATE Up::copy)",
+     "libcopy.a): a library of the project's trees that no target makes"),
     ("base/CMakeLists.txt", "target_sources(base PRIVATE $<TARGET_OBJECTS:client>)",
      ": `base` takes the objects of `client`: `client` is not below `base`"),
 ]
 EDGE_TREE = dict(TREE, **{
     "CMakeLists.txt": TREE["CMakeLists.txt"].replace("tests/net", "tests/net lib"),
     "base/CMakeLists.txt": "link_libraries(typedfields)\n" + TREE["base/CMakeLists.txt"],
-    "typedfields/CMakeLists.txt": "",
+    # A copy of the client's archive, made by a command of the build.
+    "typedfields/CMakeLists.txt": ("add_custom_command(OUTPUT libcopy.a DEPENDS client\n"
+                                   "  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:client> libcopy.a)\n"
+                                   "add_custom_target(copy_client DEPENDS libcopy.a)\nadd_library(Up::copy STATIC IMPORTED)\n"
+                                   "set_target_properties(Up::copy PROPERTIES IMPORTED_LOCATION ${CMAKE_CURRENT_BINARY_DIR}/libcopy.a)\n"),
     "client/CMakeLists.txt": TREE["client/CMakeLists.txt"] + "add_library(Up::ui STATIC IMPORTED)\n"
     "set_target_properties(Up::ui PROPERTIES IMPORTED_LOCATION ${PROJECT_BINARY_DIR}/client/ui/libclient_ui.a)\n",
     "lib/CMakeLists.txt": "",
