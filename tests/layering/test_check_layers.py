@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The layer check on small trees under the project's own layer table: each
-case adds a source with one include, or a few files, to a fixture tree, and
-says which file the check must refuse and by which rule."""
+"""The layering check on small CMake and Ninja trees with the project's own
+layer table and tests/layering: a tree that keeps the layers passes however
+it is built, and every way up the layers is told at its file and rule."""
+import re
 import shutil
 import subprocess
 import sys
@@ -10,474 +11,257 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import check_layers  # noqa: E402
-
-ROOT = Path(__file__).resolve().parents[2]
-
-# What an upward include is told by.
-UP = "which is not below it"
-ORDER = "in platform's concerns"
-SUPPORT = "includes test support"
-QT = "Qt in target"
-FORM = "a form in target"
-FOLDER = "is in no row of"
-CONCERN_ROW = "is in no row of platform's concerns"
-
-# (source, include line, None when accepted, else a text of the rule that refuses it)
-CASES = [
-    ("platform/files/IniFile.cpp", '#include "base/cadenas.h"', UP),
-    ("platform/files/IniFile.cpp", "#include <base/cadenas.h>", UP),
-    ("platform/files/IniFile.cpp", '#include "../../base/cadenas.h"', UP),
-    # Only a quoted include is looked for beside its file.
-    ("platform/files/IniFile.cpp", "#include <../../base/cadenas.h>", None),
-    ("platform/files/IniFile.cpp", "#include <client/ServerSettings.h>", UP),
-    ("platform/net/HttpClient.cpp", '#include "platform/ui/QtUi.h"', UP),
-    ("platform/net/HttpClient.cpp", "#include <platform/ui/QtUi.h>", UP),
-    ("platform/net/HttpClient.cpp", "#include <QString>", QT),
-    ("platform/ui/QtUi.cpp", '#include "platform/net/HttpClient.h"', None),
-    ("platform/ui/QtUi.cpp", '#include "../net/HttpClient.h"', None),
-    ("platform/ui/QtUi.cpp", "#include <QWidget>", None),
-    ("platform/ui/QtUi.cpp", '#include "base/cadenas.h"', UP),
-    ("platform/ui/QtUi.cpp", '#include "../../base/cadenas.h"', UP),
-    ("base/cadenas.cpp", "#include <QString>", QT),
-    ("base/cadenas.cpp", '#include "../platform/files/IniFile.h"', None),
-    ("base/cadenas.cpp", "#include <platform/files/IniFile.h>", None),
-    ("typedfields/uodat.cpp", '#include "base/cadenas.h"', None),
-    ("client/DownloadRun.cpp", '#include "typedfields/uodat.h"', UP),
-    ("client/DownloadRun.cpp", "#include <typedfields/uodat.h>", UP),
-    ("client/DownloadRun.cpp", '#include "ui/Main.h"', UP),
-    ("client/DownloadRun.cpp", '#include "client/ui/Main.h"', UP),
-    ("client/DownloadRun.cpp", '#include "ui_Main.h"', FORM),
-    ("client/DownloadRun.cpp", '#include "ServerSettings.h"', None),
-    ("client/ui/Main.cpp", '#include "base/cadenas.h"', None),
-    ("client/ui/Main.cpp", '#include "ui_Main.h"', None),
-    ("client/ui/Main.cpp", '#include "typedfields/uodat.h"', UP),
-    ("app/main.cpp", '#include "typedfields/uodat.h"', None),
-    # Platform's concerns: files sits above net and text, below system.
-    ("platform/files/DownloadWriter.h", '#include "platform/net/NetEvents.h"', None),
-    ("platform/net/HttpClient.cpp", '#include "NetEvents.h"', None),
-    ("platform/files/IniFile.cpp", '#include "platform/text/DateTime.h"', None),
-    ("platform/net/NetTransfer.cpp", '#include "platform/files/DownloadWriter.h"', ORDER),
-    ("platform/net/NetTransfer.cpp", "#include <platform/files/DownloadWriter.h>", ORDER),
-    ("platform/net/NetTransfer.cpp", '#include "../files/DownloadWriter.h"', ORDER),
-    ("platform/text/DateTime.cpp", '#include "platform/files/IniFile.h"', ORDER),
-    ("platform/files/IniFile.cpp", '#include "platform/system/Process.h"', ORDER),
-    ("platform/SysUtils.cpp", '#include "platform/text/DateTime.h"', ORDER),
-    ("platform/system/Process.cpp", '#include "platform/SysUtils.h"', None),
-    ("platform/system/Process.cpp", '#include "../net/NetEvents.h"', None),
-    # Test support: at the layer it serves, never seen by production code.
-    ("client/DownloadRun.cpp", '#include "support/Sandbox.h"', SUPPORT),
-    ("client/DownloadRun.cpp", "#include <tests/support/Sandbox.h>", SUPPORT),
-    ("client/DownloadRun.cpp", '#include "tests/net/NetHelper.h"', SUPPORT),
-    ("tests/support/Sandbox.h", '#include "client/ServerSettings.h"', UP),
-    ("tests/support/Sandbox.cpp", '#include "client/HandlerIni.h"', UP),
-    ("tests/support/Sandbox.cpp", "#include <client/HandlerIni.h>", UP),
-    ("tests/support/Sandbox.cpp", '#include "../../client/HandlerIni.h"', UP),
-    ("tests/support/Sandbox.h", '#include "support_typedfields/TypedFieldFakes.h"', UP),
-    ("tests/support_client/SampleServerSettings.h", '#include "client/ServerSettings.h"', None),
-    ("tests/support_client/SampleServerSettings.h", '#include "support/Sandbox.h"', None),
-    ("tests/support_client/SampleServerSettings.h", '#include "../support/Sandbox.h"', None),
-    ("tests/support_typedfields/TypedFieldFakes.h", '#include "client/ServerSettings.h"', UP),
-    ("tests/support_qt/ModalDriver.h", '#include "client/ui/Main.h"', UP),
-    ("tests/support_qt/MainWindowTest.h", '#include "client/ui/Main.h"', None),
-    ("tests/main/main_plain.cpp", "#include <QApplication>", QT),
-    ("tests/main/main_qt.cpp", "#include <QApplication>", None),
-    # Suites: what the libraries they link may.
-    ("tests/net/HttpClientTest.cpp", '#include "platform/net/HttpClient.h"', None),
-    ("tests/net/HttpClientTest.cpp", '#include "support/Sandbox.h"', None),
-    ("tests/net/HttpClientTest.cpp", '#include "client/ServerSettings.h"', UP),
-    ("tests/net/HttpClientTest.cpp", "#include <base/cadenas.h>", UP),
-    ("tests/net/HttpClientTest.cpp", '#include "support_client/SampleServerSettings.h"', UP),
-    ("tests/net/HttpClientTest.cpp", "#include <QString>", QT),
-    ("tests/session/SessionTest.cpp", '#include "client/ServerSettings.h"', None),
-    ("tests/session/SessionTest.cpp", '#include "support_client/SampleServerSettings.h"', None),
-    ("tests/session/SessionTest.cpp", '#include "client/ui/Main.h"', UP),
-    ("tests/session/SessionTest.cpp", '#include "../net/NetHelper.h"', None),
-    ("tests/platform_qt/QtUiTest.cpp", "#include <QWidget>", None),
-    ("tests/platform_qt/QtUiTest.cpp", '#include "base/cadenas.h"', UP),
-    ("tests/crash/CrashTest.cpp", "#include <QWidget>", None),
-    ("tests/fuzz/url.cpp", '#include "platform/net/UrlQuery.h"', None),
-    ("tests/fuzz/url.cpp", '#include "client/ServerSettings.h"', UP),
-    ("tests/shell/probe/ShellProbe.cpp", '#include "base/LibUtils.h"', None),
-    ("tests/shell/probe/ShellProbe.cpp", '#include "client/HandlerIni.h"', UP),
-    # Folders no row names.
-    ("platform/extra/Thing.cpp", "#include <string>", FOLDER),
-    ("platform/extra/Thing.h", "#include <string>", FOLDER),
-    ("lib/Thing.cpp", "#include <string>", FOLDER),
-    ("tests/extra/ThingTest.cpp", "#include <string>", FOLDER),
-    ("tests/shell/probe/Other.cpp", "#include <string>", FOLDER),
-    ("tests/fuzz/unnamed.cpp", "#include <string>", FOLDER),
-]
-HEADERS = ["base/cadenas.h", "base/LibUtils.h", "platform/SysUtils.h", "platform/files/IniFile.h",
-           "platform/files/DownloadWriter.h", "platform/net/NetEvents.h", "platform/net/HttpClient.h",
-           "platform/net/UrlQuery.h", "platform/text/DateTime.h", "platform/system/Process.h",
-           "platform/ui/QtUi.h", "typedfields/uodat.h", "client/ui/Main.h", "client/ServerSettings.h",
-           "client/HandlerIni.h", "tests/support/Sandbox.h", "tests/support_typedfields/TypedFieldFakes.h",
-           "tests/support_client/SampleServerSettings.h", "tests/net/NetHelper.h", "forms/Main.ui"]
-# The suites and programs of the fixture, as their CMakeLists name them.
-LISTS = {
-    "tests/net/CMakeLists.txt": "gd_suite(test_net LIBS platform)\n",
-    "tests/session/CMakeLists.txt": "gd_suite(test_session LIBS client testsupport_client)\n",
-    "tests/platform_qt/CMakeLists.txt": "gd_suite(test_platform_qt QT LIBS platform_qt testsupport_qt)\n",
-    # Qt through a library it links, without QT.
-    "tests/crash/CMakeLists.txt": "gd_suite(test_crash LIBS platform_qt)\n",
-    "tests/fuzz/CMakeLists.txt": "gd_fuzz_target(url LIBS platform)\n",
-    "tests/shell/CMakeLists.txt": ("gd_suite(test_shell LIBS base platform)\n"
-                                   "add_executable(shell_probe probe/ShellProbe.cpp)\n"
-                                   "target_link_libraries(shell_probe PRIVATE base platform)\n"),
-    "platform/CMakeLists.txt": ("gd_library(platform SUBDIRS net files text data crypto system\n"
-                                "  PUBLIC_LIBS CURL::libcurl OpenSSL::Crypto PRIVATE_LIBS PkgConfig::GIO)\n"
-                                "gd_library(platform_qt DIR ${CMAKE_CURRENT_SOURCE_DIR}/ui PUBLIC_LIBS platform Qt6::Widgets)\n"),
-    "client/CMakeLists.txt": ("gd_library(client PUBLIC_LIBS base platform)\n"
-                              "gd_library(client_ui DIR ${CMAKE_CURRENT_SOURCE_DIR}/ui PUBLIC_LIBS client platform_qt)\n"),
-    "tests/CMakeLists.txt": ("add_library(testsupport STATIC ${support_sources})\n"
-                             "target_link_libraries(testsupport PUBLIC platform GTest::gtest)\n"),
-}
-
-# (CMakeLists, its text, None when accepted, else a text of the refusal)
-LINK_CASES = [
-    ("base/CMakeLists.txt", "gd_library(base PUBLIC_LIBS platform)", None),
-    ("base/CMakeLists.txt", "gd_library(base PUBLIC_LIBS platform client)", "`base` links `client`, " + UP),
-    ("base/CMakeLists.txt", "gd_library(base PRIVATE_LIBS typedfields)", "`base` links `typedfields`, " + UP),
-    ("base/CMakeLists.txt", "gd_library(base)\ntarget_link_libraries(base PRIVATE client_ui)",
-     "`base` links `client_ui`, " + UP),
-    ("base/CMakeLists.txt", "gd_library(base PUBLIC_LIBS Qt6::Core)", "`base` links `Qt6::Core`: " + QT),
-    ("platform/CMakeLists.txt", "gd_library(platform PUBLIC_LIBS CURL::libcurl)\n"
-     "gd_library(platform_qt DIR ${CMAKE_CURRENT_SOURCE_DIR}/ui PUBLIC_LIBS platform base)",
-     "`platform_qt` links `base`, " + UP),
-    ("client/CMakeLists.txt", "gd_library(client PUBLIC_LIBS base testsupport)",
-     "`client` links `testsupport`: target `client` links test support"),
-    ("client/CMakeLists.txt", "gd_library(client PUBLIC_LIBS base extra)",
-     "`client` links `extra`, a target the layer table does not name"),
-    ("lib/CMakeLists.txt", "add_library(extra STATIC Extra.cpp)", "library `extra` " + FOLDER),
-    ("tests/support_client/CMakeLists.txt",
-     "add_library(testsupport_client INTERFACE)\ntarget_link_libraries(testsupport_client INTERFACE client testsupport)",
-     None),
-    ("tests/support_client/CMakeLists.txt",
-     "add_library(testsupport_client INTERFACE)\ntarget_link_libraries(testsupport_client INTERFACE client_ui)",
-     "`testsupport_client` links `client_ui`, " + UP),
-    ("tests/support_qt/CMakeLists.txt",
-     "add_library(testsupport_qt STATIC \"ModalDriver.cpp\")\n"
-     "# target_link_libraries(testsupport_qt PUBLIC client_ui)\n"
-     "target_link_libraries(testsupport_qt PUBLIC testsupport Qt6::Widgets)",
-     None),
-    ("tests/session/CMakeLists.txt", "gd_suite(test_session LIBS client_ui extra)",
-     "`test_session` links `extra`, a target the layer table does not name"),
-]
-
-
-def fixture(scratch, files):
-    root = Path(scratch).resolve()
-    (root / "docs").mkdir()
-    shutil.copy(ROOT / "docs" / "ARCHITECTURE.md", root / "docs")
-    for path, text in files.items():
-        (root / path).parent.mkdir(parents=True, exist_ok=True)
-        (root / path).write_text(text)
-    return root
-
-
-class LayerTable(unittest.TestCase):
-    def assertRefused(self, faults, place, rule):
-        if rule is None:
-            self.assertEqual(faults, [])
-        else:
-            self.assertTrue(faults, f"{place} is not refused")
-            self.assertTrue(faults[0].startswith(place), faults)
-            self.assertIn(rule, faults[0])
-
-    def test_includes(self):
-        for source, line, rule in CASES:
-            with self.subTest(source=source, include=line), tempfile.TemporaryDirectory() as scratch:
-                files = dict.fromkeys(HEADERS, "") | LISTS
-                files[source] = line + "\n"
-                faults, _, _ = check_layers.check(fixture(scratch, files))
-                place = f"{source}:1: {line}: " if rule not in (FOLDER, None) else source
-                self.assertRefused(faults, place, rule)
-
-    def test_link_edges(self):
-        for lists, text, rule in LINK_CASES:
-            with self.subTest(lists=lists, text=text), tempfile.TemporaryDirectory() as scratch:
-                faults, _, _ = check_layers.check(fixture(scratch, LISTS | {lists: text + "\n"}))
-                self.assertRefused(faults, f"{lists}: ", rule)
-
-    def test_build_trees_are_not_sources(self):
-        with tempfile.TemporaryDirectory() as scratch:
-            files = {"build/CMakeCache.txt": f"CMAKE_CACHEFILE_DIR:INTERNAL={Path(scratch).resolve() / 'build'}\n", "build/gen/moc_Thing.cpp": '#include "client/ui/Main.h"\n',
-                     ".git/hook.h": '#include "client/ui/Main.h"\n', "client/ui/Main.h": ""}
-            faults, _, sources = check_layers.check(fixture(scratch, files))
-            self.assertEqual((faults, sources), ([], 1))
-
-
-    def test_a_cache_file_hides_only_its_own_build_tree(self):
-        with tempfile.TemporaryDirectory() as scratch:
-            root = Path(scratch).resolve()
-            files = {"client/ui/Main.h": "", "platform/files/CMakeCache.txt": "",
-                     "platform/files/IniFile.cpp": '#include "client/ui/Main.h"\n',
-                     "out/CMakeCache.txt": f"CMAKE_CACHEFILE_DIR:INTERNAL={root / 'out'}\n",
-                     "out/Gen.cpp": '#include "client/ui/Main.h"\n'}
-            faults, _, _ = check_layers.check(fixture(scratch, files))
-            self.assertEqual(len(faults), 1, faults)
-            self.assertTrue(faults[0].startswith("platform/files/IniFile.cpp:1: "), faults)
-
-
-# --- The build's record: a small CMake and Ninja project ------------------
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+CHECK = HERE / "check_layers.py"
 
 TREE = {
-    "CMakeLists.txt": ("cmake_minimum_required(VERSION 3.25)\nproject(tiny LANGUAGES CXX)\n"
-                       "foreach(dir platform base typedfields client app tests/net)\n"
-                       "  add_subdirectory(${dir})\nendforeach()\n"),
-    "platform/CMakeLists.txt": ("add_library(platform STATIC files/IniFile.cpp files/IniFile.h text/DateTime.cpp)\n"
-                                "target_include_directories(platform PUBLIC ${PROJECT_SOURCE_DIR})\n"),
-    "platform/files/IniFile.cpp": '#include "platform/files/IniFile.h"\n#include "platform/text/DateTime.h"\n',
-    "platform/files/IniFile.h": "#pragma once\n",
-    "platform/text/DateTime.cpp": '#include "DateTime.h"\n',
-    "platform/text/DateTime.h": "#pragma once\n#include <string>\n",
-    "base/CMakeLists.txt": "add_library(base STATIC cadenas.cpp)\ntarget_link_libraries(base PUBLIC platform)\n",
-    "base/cadenas.cpp": '#include "base/cadenas.h"\n#include "platform/files/IniFile.h"\n',
-    "base/cadenas.h": "#pragma once\n",
-    "typedfields/CMakeLists.txt": "add_library(typedfields STATIC uodat.cpp)\ntarget_link_libraries(typedfields PUBLIC base)\n",
-    "typedfields/uodat.cpp": '#include "base/cadenas.h"\n',
-    "client/CMakeLists.txt": "add_library(client STATIC HandlerIni.cpp)\ntarget_link_libraries(client PUBLIC base platform)\n",
-    "client/HandlerIni.cpp": '#include "client/HandlerIni.h"\n#include "base/cadenas.h"\n',
-    "client/HandlerIni.h": "#pragma once\n",
-    # A file generated at configure time stands for the folder its build folder mirrors.
+    "CMakeLists.txt": ("cmake_minimum_required(VERSION 3.25)\nproject(tiny LANGUAGES CXX)\ninclude(cmake/Lib.cmake)\n"
+                       "foreach(dir platform base typedfields client client/ui app tests/support tests/support_client tests/net)\n"
+                       f"  add_subdirectory(${{dir}})\nendforeach()\nadd_subdirectory({HERE} layering)\n"),
+    # A helper as the project's gd_library: an edge it adds is told at its call.
+    "cmake/Lib.cmake": ("function(gd_lib name)\n  cmake_parse_arguments(ARG \"\" \"\" \"SOURCES;LIBS\" ${ARGN})\n"
+                        "  add_library(${name} STATIC ${ARG_SOURCES})\n"
+                        "  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)\n"
+                        "  target_link_libraries(${name} PUBLIC ${ARG_LIBS})\nendfunction()\n"),
+    "platform/CMakeLists.txt": "gd_lib(platform SOURCES files/IniFile.cpp text/DateTime.cpp)\n",
+    "platform/files/IniFile.h": "#pragma once\nint IniValue();\n",
+    "platform/files/IniFile.cpp": ('#include "platform/files/IniFile.h"\n#include "platform/text/DateTime.h"\n'
+                                   "int IniValue() { return DateValue(); }\n"),
+    "platform/text/DateTime.h": "#pragma once\n#include <string>\nint DateValue();\n",
+    "platform/text/DateTime.cpp": '#include "DateTime.h"\nint DateValue() { return 1; }\n',
+    "base/CMakeLists.txt": "gd_lib(base SOURCES cadenas.cpp LIBS platform)\n",
+    "base/cadenas.h": "#pragma once\nint Cadena();\n",
+    "base/cadenas.cpp": '#include "base/cadenas.h"\n#include "platform/files/IniFile.h"\nint Cadena() { return IniValue(); }\n',
+    "typedfields/CMakeLists.txt": "gd_lib(typedfields SOURCES uodat.cpp LIBS base)\n",
+    "typedfields/uodat.h": "#pragma once\nint Field();\n",
+    "typedfields/uodat.cpp": '#include "typedfields/uodat.h"\n#include "base/cadenas.h"\nint Field() { return Cadena(); }\n',
+    "client/CMakeLists.txt": "gd_lib(client SOURCES HandlerIni.cpp LIBS base)\n",
+    "client/HandlerIni.h": "#pragma once\nint HandlerVersion();\n",
+    "client/HandlerIni.cpp": '#include "client/HandlerIni.h"\n#include "base/cadenas.h"\nint HandlerVersion() { return Cadena(); }\n',
+    "client/ui/CMakeLists.txt": "gd_lib(client_ui SOURCES Main.cpp LIBS client)\n",
+    "client/ui/Main.cpp": '#include "client/HandlerIni.h"\nint MainValue() { return HandlerVersion(); }\n',
+    # A file made at configure time stands for the folder its build folder mirrors.
     "app/CMakeLists.txt": ("configure_file(version.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/version.cpp)\n"
                            "add_executable(gestor main.cpp ${CMAKE_CURRENT_BINARY_DIR}/version.cpp)\n"
-                           "target_link_libraries(gestor PRIVATE client typedfields)\n"),
-    "app/version.cpp.in": '#include "client/HandlerIni.h"\n',
-    "app/main.cpp": '#include "typedfields/uodat.h"\nint main() {}\n',
-    "typedfields/uodat.h": "#pragma once\n",
-    "tests/net/CMakeLists.txt": "add_executable(test_net NetTest.cpp)\ntarget_link_libraries(test_net PRIVATE platform)\n",
-    "tests/net/NetTest.cpp": '#include "platform/files/IniFile.h"\nint main() {}\n',
+                           "target_link_libraries(gestor PRIVATE client_ui typedfields)\n"),
+    "app/version.cpp.in": '#include "client/HandlerIni.h"\nint Version() { return 1; }\n',
+    "app/main.cpp": '#include "typedfields/uodat.h"\n#include "client/HandlerIni.h"\nint main() { return HandlerVersion() - 1; }\n',
+    "tests/support/CMakeLists.txt": "gd_lib(testsupport SOURCES Sandbox.cpp LIBS platform)\n",
+    "tests/support/Sandbox.h": "#pragma once\nint SandboxValue();\n",
+    "tests/support/Sandbox.cpp": '#include "support/Sandbox.h"\nint SandboxValue() { return 1; }\n',
+    # A helper library with no sources of its own, as CMake's code model leaves out.
+    "tests/support_client/CMakeLists.txt": ("add_library(testsupport_client INTERFACE)\n"
+                                            "target_link_libraries(testsupport_client INTERFACE client testsupport)\n"),
+    "tests/net/CMakeLists.txt": "add_executable(test_net NetTest.cpp)\ntarget_link_libraries(test_net PRIVATE testsupport)\n",
+    "tests/net/NetTest.cpp": '#include "platform/files/IniFile.h"\n#include "support/Sandbox.h"\nint main() { return IniValue() - 1; }\n',
 }
-PLATFORM_LISTS = TREE["platform/CMakeLists.txt"]
 
-# Each way past a text reading, in a file of its own: (files, the fault's start, the rule's text).
-UP_CADENAS = "compiled in `platform`, read base/cadenas.h"
-WALKS = [
-    ({"platform/files/Comment.cpp": '#include /*x*/ "base/cadenas.h"\n'},
-     "platform/files/Comment.cpp: " + UP_CADENAS, UP),
-    ({"platform/files/Macro.cpp": '#define GD_UP "base/cadenas.h"\n#include GD_UP\n'},
-     "platform/files/Macro.cpp: " + UP_CADENAS, UP),
-    ({"platform/files/Digraph.cpp": '%:include "base/cadenas.h"\n'},
-     "platform/files/Digraph.cpp: " + UP_CADENAS, UP),
-    ({"platform/files/Continued.cpp": '#include \\\n"base/cadenas.h"\n'},
-     "platform/files/Continued.cpp: " + UP_CADENAS, UP),
-    ({"platform/files/Suffix.cpp": '#include "Extra.inc"\n', "platform/files/Extra.inc": '#include "base/cadenas.h"\n'},
-     "platform/files/Suffix.cpp: " + UP_CADENAS + " (named in platform/files/Extra.inc)", UP),
-    ({"platform/.extra/Extra.cpp": '#include "client/HandlerIni.h"\n'},
-     "platform/.extra/Extra.cpp: compiled in `platform`, read client/HandlerIni.h", UP),
-    ({}, "platform/.extra/Extra.cpp: compiled in `platform`, read platform/.extra/Extra.cpp", CONCERN_ROW),
-    ({"platform/text/Order.cpp": '#define GD_DOWN <platform/files/IniFile.h>\n#include GD_DOWN\n'},
-     "platform/text/Order.cpp: compiled in `platform`, read platform/files/IniFile.h", ORDER),
-    ({"platform/files/Support.cpp": '#define GD_T "tests/support/Sandbox.h"\n#include GD_T\n',
-      "tests/support/Sandbox.h": "#pragma once\n"},
-     "platform/files/Support.cpp: compiled in `platform`, read tests/support/Sandbox.h", SUPPORT),
-    ({"platform/files/Stray.cpp": '#define GD_L "lib/Thing.h"\n#include GD_L\n', "lib/Thing.h": ""},
-     "platform/files/Stray.cpp: compiled in `platform`, read lib/Thing.h", "lib/Thing.h " + FOLDER),
-    ({"app/CMakeLists.txt": TREE["app/CMakeLists.txt"] + "target_link_libraries(client PRIVATE typedfields)\n"},
-     "app/CMakeLists.txt:4: `client` links `typedfields`", UP),
+
+def add(tree, path, text):
+    """tree with text added to the end of one file."""
+    return dict(tree, **{path: tree.get(path, "") + text})
+
+
+def line_of(tree, path, text):
+    return f"{path}:{tree[path].splitlines().index(text) + 1}"
+
+
+# Correct, built in ways the check must not mind: a precompiled header, a
+# unity build, a plain configure (no code-model query written first) and a
+# build folder deep inside the source tree.
+CLEAN = add(TREE, "platform/CMakeLists.txt", "target_precompile_headers(platform PRIVATE <string>)\n"
+            "set_target_properties(platform PROPERTIES UNITY_BUILD ON)\n")
+
+# Every way round a reading of the sources' text, one source each: (the
+# source, its text, what the fault says). The fake Qt stands where a Qt
+# package puts its headers, outside the source and build trees.
+NOT_BELOW = "is not below `platform`"
+READS = [
+    ("files/Plain.cpp", '#include "base/cadenas.h"\n', "read base/cadenas.h: `base` " + NOT_BELOW),
+    ("files/Angled.cpp", "#include <client/HandlerIni.h>\n", "read client/HandlerIni.h: `client` " + NOT_BELOW),
+    ("files/Relative.cpp", '#include "../../base/cadenas.h"\n', "read base/cadenas.h: `base` " + NOT_BELOW),
+    ("files/Macro.cpp", '#define UP "typedfields/uodat.h"\n#include UP\n', "read typedfields/uodat.h: `typedfields` " + NOT_BELOW),
+    ("files/Linked.cpp", '#include "platform/files/RunTable.h"\n',
+     "read platform/files/RunTable.h, that is client/HandlerIni.h: `client` " + NOT_BELOW),
+    ("files/Copied.cpp", '#include "CopyTable.h"\n',
+     "read build/platform/gen/CopyTable.h, a copy of client/HandlerIni.h: `client` " + NOT_BELOW),
+    ("files/ProcCopy.cpp", '#include "/proc/self/cwd/platform/gen/CopyTable.h"\n',
+     "read /proc/self/cwd/platform/gen/CopyTable.h, that is build/platform/gen/CopyTable.h, a copy of client/HandlerIni.h"),
+    # Ninja writes /proc/self/cwd/../x as /proc/self/x, which names no file.
+    ("files/Proc.cpp", '#include "/proc/self/cwd/../client/HandlerIni.h"\n',
+     "read /proc/self/client/HandlerIni.h: it is no file"),
+    ("files/Forced.cpp", "int Forced();\n", "read client/HandlerIni.h: `client` " + NOT_BELOW),
+    ("text/Order.cpp", '#include "platform/files/IniFile.h"\n',
+     "`platform/text/` may not use `platform/files/` (rule: platform's concerns, lowest first: platform/ < platform/text/"),
+    (".extra/Hidden.cpp", "int Hidden();\n", "`platform/.extra/` is in no row of platform's concerns"),
+    ("files/Support.cpp", '#include "tests/support/Sandbox.h"\n', "test support `testsupport` in `platform`"),
+    ("files/Stray.cpp", '#include "lib/Thing.h"\n', "read lib/Thing.h: it is in no row of cmake/layers.json"),
+    ("files/Qt.cpp", "#include <QtCore/qglobal.h>\n", "qt6/QtCore/qglobal.h: Qt in `platform`"),
 ]
-WALK_SOURCES = " ".join(path.split("/", 1)[1] for files, _, _ in WALKS for path in files
-                        if path.startswith("platform/") and path.endswith(".cpp") and "/.extra/" not in path)
-WALK_TREE = dict(TREE, **{k: v for files, _, _ in WALKS for k, v in files.items()})
-WALK_TREE["platform/CMakeLists.txt"] = (PLATFORM_LISTS + f"target_sources(platform PRIVATE {WALK_SOURCES})\n"
-                                        "target_sources(platform PRIVATE .extra/Extra.cpp)\n")
-# Edges a text reading skips, and Qt where no row has it.
+READ_TREE = dict(TREE, **{"platform/" + name: text for name, text, _ in READS}, **{
+    "client/Foreign.cpp": "int Foreign() { return 2; }\n",
+    "lib/Thing.h": "#pragma once\n",
+    "../qt/qt6/QtCore/qglobal.h": "#pragma once\n",
+    "tests/net/Up.cpp": '#include "client/HandlerIni.h"\n',
+})
+READ_TREE = add(READ_TREE, "platform/CMakeLists.txt",
+                "target_sources(platform PRIVATE " + " ".join(name for name, _, _ in READS) + " ../client/Foreign.cpp)\n"
+                "configure_file(../client/HandlerIni.h ${CMAKE_CURRENT_BINARY_DIR}/gen/CopyTable.h COPYONLY)\n"
+                "target_include_directories(platform PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gen ${PROJECT_SOURCE_DIR}/../qt/qt6)\n"
+                "set_source_files_properties(files/Forced.cpp PROPERTIES COMPILE_OPTIONS\n"
+                "  \"-include;${PROJECT_SOURCE_DIR}/client/HandlerIni.h\")\n")
+READ_TREE = add(READ_TREE, "tests/net/CMakeLists.txt", "target_sources(test_net PRIVATE Up.cpp)\n"
+                "target_sources(test_net PRIVATE $<TARGET_OBJECTS:client>)\ntarget_link_libraries(test_net PRIVATE base)\n")
+READ_LINKS = {"platform/files/RunTable.h": "../../client/HandlerIni.h"}
+READ_FAULTS = [(f"platform/{name}: compiled in `platform`, ", [said]) for name, _, said in READS] + [
+    ("client/Foreign.cpp: compiled in `platform`, ", ["read client/Foreign.cpp: `client` " + NOT_BELOW]),
+    ("tests/net/Up.cpp: compiled in `test_net`, ", ["read client/HandlerIni.h: `client` is not below `test_net`"]),
+    ("tests/net/CMakeLists.txt:4: ", ["`test_net` takes the objects of `client`: `client` is not below `test_net`"]),
+]
+
+# Link edges, each added its own way, and told at that line: (CMakeLists,
+# the line, what the fault says).
 EDGES = [
-    ({"client/CMakeLists.txt": TREE["client/CMakeLists.txt"] + "target_link_libraries(client PRIVATE $<LINK_ONLY:typedfields>)\n"},
-     "client/CMakeLists.txt:3: `client` links `typedfields`", UP),
-    # Qt as its package sets it up: a define per module, headers under qt6/.
-    ({"base/CMakeLists.txt": TREE["base/CMakeLists.txt"] + "add_library(Qt6::Core INTERFACE IMPORTED)\n"
-      "set_target_properties(Qt6::Core PROPERTIES INTERFACE_COMPILE_DEFINITIONS QT_CORE_LIB\n"
-      "  INTERFACE_INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/../qt/qt6)\n"
-      "target_link_libraries(base PRIVATE Qt6::Core)\n",
-      "../qt/qt6/QtCore/qglobal.h": "#pragma once\n",
-      "base/Qt.cpp": "#include <QtCore/qglobal.h>\n"},
-     "base/CMakeLists.txt:6: `base` links Qt", QT),
-    ({}, "base/Qt.cpp: compiled in `base`, read /", QT),
+    ("platform/CMakeLists.txt", "set_property(TARGET platform APPEND PROPERTY INTERFACE_LINK_LIBRARIES client)",
+     ": `platform` links `client`"),
+    ("base/CMakeLists.txt", "gd_lib(base SOURCES cadenas.cpp LIBS platform)",
+     " (cmake/Lib.cmake:3, the folder's link_libraries): `base` links `typedfields`"),
+    ("typedfields/CMakeLists.txt", "gd_lib(typedfields SOURCES uodat.cpp LIBS base client)",
+     " (cmake/Lib.cmake:5): `typedfields` links `client`"),
+    ("client/CMakeLists.txt", "target_link_libraries(client PRIVATE $<LINK_ONLY:typedfields>)",
+     ": `client` links `typedfields`"),
+    ("client/CMakeLists.txt", "target_link_libraries(client PRIVATE Up::ui)", ": `client` links `client_ui`"),
+    ("client/ui/CMakeLists.txt", "target_link_libraries(client_ui PRIVATE testsupport)",
+     ": `client_ui` links `testsupport`", ": test support `testsupport` in `client_ui`"),
+    ("client/ui/CMakeLists.txt", "target_link_libraries(client_ui PRIVATE extra)",
+     ": `client_ui` links `extra`", ": `extra` is in no row"),
+    ("lib/CMakeLists.txt", "add_library(extra STATIC Extra.cpp)", ": library `extra` is in no row"),
+    ("lib/CMakeLists.txt", "add_library(qt_fake SHARED Extra.cpp)", ": library `qt_fake` is in no row"),
+    ("base/CMakeLists.txt", "target_link_libraries(base PRIVATE qt_fake)", "libQt6Fake.so): Qt, which no layer below `base` has"),
+    ("typedfields/CMakeLists.txt", "target_link_libraries(typedfields PRIVATE Up::copy)",
+     "libcopy.a): a library of the project's trees that no target makes"),
+    ("base/CMakeLists.txt", "target_sources(base PRIVATE $<TARGET_OBJECTS:client>)",
+     ": `base` takes the objects of `client`: `client` is not below `base`"),
 ]
-EDGE_TREE = dict(TREE, **{k: v for files, _, _ in EDGES for k, v in files.items()})
-EDGE_TREE["base/CMakeLists.txt"] = EDGE_TREE["base/CMakeLists.txt"] + "target_sources(base PRIVATE Qt.cpp)\n"
-# Another target's objects, placed at the line that names them.
-EDGE_TREE["tests/net/CMakeLists.txt"] = (TREE["tests/net/CMakeLists.txt"] + "\n"
-                                         "target_sources(test_net PRIVATE $<TARGET_OBJECTS:client>)\n")
-EDGES.append(({}, "tests/net/CMakeLists.txt:4: `test_net` names build/client/CMakeFiles/client.dir/HandlerIni.cpp.o",
-              "target `test_net` includes `client`"))
+EDGE_TREE = dict(TREE, **{
+    "CMakeLists.txt": TREE["CMakeLists.txt"].replace("tests/net", "tests/net lib"),
+    "base/CMakeLists.txt": "link_libraries(typedfields)\n" + TREE["base/CMakeLists.txt"],
+    # A copy of the client's archive, made by a command of the build.
+    "typedfields/CMakeLists.txt": ("add_custom_command(OUTPUT libcopy.a DEPENDS client\n"
+                                   "  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:client> libcopy.a)\n"
+                                   "add_custom_target(copy_client DEPENDS libcopy.a)\nadd_library(Up::copy STATIC IMPORTED)\n"
+                                   "set_target_properties(Up::copy PROPERTIES IMPORTED_LOCATION ${CMAKE_CURRENT_BINARY_DIR}/libcopy.a)\n"),
+    "client/CMakeLists.txt": TREE["client/CMakeLists.txt"] + "add_library(Up::ui STATIC IMPORTED)\n"
+    "set_target_properties(Up::ui PROPERTIES IMPORTED_LOCATION ${PROJECT_BINARY_DIR}/client/ui/libclient_ui.a)\n",
+    "lib/CMakeLists.txt": "",
+    "lib/Extra.cpp": "int Extra() { return 3; }\n",
+})
+# Each line at the end of its CMakeLists, but for base's library, which is
+# already there below its folder's link_libraries.
+for lists, line, *_ in EDGES:
+    if line not in EDGE_TREE[lists].splitlines():
+        EDGE_TREE = add(EDGE_TREE, lists, line + "\n")
+EDGE_TREE = add(EDGE_TREE, "lib/CMakeLists.txt", "set_target_properties(qt_fake PROPERTIES OUTPUT_NAME Qt6Fake)\n")
+EDGE_FAULTS = [(line_of(EDGE_TREE, lists, line), said) for lists, line, *said in EDGES]
 
-# Uses that no include shows: a declaration written by hand, resolved only by
-# the program's link, also through an IMPORTED library that is the client's archive.
+# Uses no include shows: declarations written by hand in platform (and one
+# in base of test support), each resolved only by a definition of a higher
+# layer of each kind: strong, weak, an explicit template instantiation, an
+# inline variable, a typeinfo. The programs link them all.
 SYMBOL_TREE = dict(TREE, **{
-    "CMakeLists.txt": TREE["CMakeLists.txt"].replace("tests/net", "tests/net tests/support"),
-    "platform/CMakeLists.txt": PLATFORM_LISTS + (
-        "target_sources(platform PRIVATE files/Declared.cpp files/Weak.cpp)\n"
-        "add_library(Up::client STATIC IMPORTED)\n"
-        "set_target_properties(Up::client PROPERTIES IMPORTED_LOCATION ${PROJECT_BINARY_DIR}/client/libclient.a)\n"
-        "target_link_libraries(platform PUBLIC Up::client)\n"),
-    "platform/files/Declared.cpp": "bool IsNewer(int);\nbool CallsUp() { return IsNewer(1); }\n",
-    "platform/files/Weak.cpp": "int Hook();\nint CallsHook() { return Hook(); }\n",
-    "client/CMakeLists.txt": TREE["client/CMakeLists.txt"] + "target_sources(client PRIVATE Update.cpp)\n",
-    "client/Update.cpp": "bool IsNewer(int v) { return v > 0; }\n__attribute__((weak)) int Hook() { return 0; }\n",
-    "base/CMakeLists.txt": TREE["base/CMakeLists.txt"] + "target_sources(base PRIVATE Support.cpp)\n",
+    "platform/files/Declared.h": "#pragma once\n#include <typeinfo>\nint CallsUp();\nconst std::type_info& JobType();\n",
+    "platform/files/Declared.cpp": ('#include "platform/files/Declared.h"\nbool IsNewer(int);\nint Hook();\n'
+                                    "template <class T> T Twice(T);\nextern int ClientLimit;\n"
+                                    "struct Job { virtual int Run(); };\n"
+                                    "int CallsUp() { return IsNewer(1) + Hook() + Twice(2) + ClientLimit; }\n"
+                                    "const std::type_info& JobType() { return typeid(Job); }\n"),
+    "client/Update.cpp": ("#include <typeinfo>\nbool IsNewer(int v) { return v > 0; }\n"
+                          "__attribute__((weak)) int Hook() { return 0; }\n"
+                          "template <class T> T Twice(T v) { return v + v; }\ntemplate int Twice<int>(int);\n"
+                          "inline int ClientLimit = 5;\nint ClientValue() { return ClientLimit; }\n"
+                          "struct Job { virtual int Run() { return 1; } };\n"
+                          "const std::type_info& ClientJob() { return typeid(Job); }\n"),
     "base/Support.cpp": "int SandboxValue();\nint CallsSandbox() { return SandboxValue(); }\n",
-    "tests/support/CMakeLists.txt": "add_library(testsupport STATIC Sandbox.cpp)\ntarget_link_libraries(testsupport PUBLIC platform)\n",
-    "tests/support/Sandbox.cpp": "int SandboxValue() { return 1; }\n",
+    "app/main.cpp": '#include "platform/files/Declared.h"\nint main() { return CallsUp() + (JobType() == typeid(int)); }\n',
+    "tests/net/NetTest.cpp": "int CallsSandbox();\nint main() { return CallsSandbox() - 1; }\n",
 })
-SYMBOLS = [
-    ("build/platform/CMakeFiles/platform.dir/files/Declared.cpp.o: `platform` uses `IsNewer(int)`, defined in `client`",
-     UP),
-    ("platform/CMakeLists.txt:6: `platform` links `client`", UP),
-    ("build/base/CMakeFiles/base.dir/Support.cpp.o: `base` uses `SandboxValue()`, defined in `testsupport`",
-     "target `base` uses test support"),
-]
-# A weak definition is the linker's to choose, so it is no edge.
-SYMBOLS_KEPT = ["build/platform/CMakeFiles/platform.dir/files/Weak.cpp.o"]
-
-# Paths that are not what they say: a link, the compiler's /proc/self/cwd (the
-# build tree), a path shortened through a link, and a configured copy.
-UP_HANDLER = "client/HandlerIni.h"
-PLACE_TREE = dict(TREE, **{
-    "platform/CMakeLists.txt": PLATFORM_LISTS + (
-        "target_sources(platform PRIVATE files/Linked.cpp files/Proc.cpp files/ProcUp.cpp files/Short.cpp\n"
-        "  files/Copied.cpp)\n"
-        "configure_file(${PROJECT_SOURCE_DIR}/client/HandlerIni.h ${CMAKE_CURRENT_BINARY_DIR}/gen/CopyTable.h COPYONLY)\n"
-        "target_include_directories(platform PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gen)\n"),
-    "client/HandlerIni.h": "#pragma once\nint HandlerVersion();\n",
-    "client/sub/Keep.h": "",
-    "platform/files/Linked.cpp": '#define GD_T "platform/files/RunTable.h"\n#include GD_T\n',
-    "platform/files/Proc.cpp": '#include "/proc/self/cwd/../client/HandlerIni.h"\n',
-    "platform/files/ProcUp.cpp": '#include "/proc/self/cwd/../../src/client/HandlerIni.h"\n',
-    "platform/files/Short.cpp": '#include "platform/files/deep/../HandlerIni.h"\n',
-    "platform/files/Copied.cpp": '#include "CopyTable.h"\n',
-})
-PLACE_LINKS = {"platform/files/RunTable.h": "../../client/HandlerIni.h", "platform/files/deep": "../../client/sub"}
-PLACES = [
-    ("platform/files/Linked.cpp: compiled in `platform`, read platform/files/RunTable.h, that is " + UP_HANDLER, UP),
-    ("platform/files/Proc.cpp: compiled in `platform`, read /proc/self/client/HandlerIni.h, that is " + UP_HANDLER, UP),
-    ("platform/files/ProcUp.cpp: compiled in `platform`, read /proc/src/client/HandlerIni.h, that is " + UP_HANDLER, UP),
-    ("platform/files/Short.cpp: compiled in `platform`, read platform/files/HandlerIni.h", "is no file"),
-    ("platform/files/Copied.cpp: compiled in `platform`, read build/platform/gen/CopyTable.h, a copy of " + UP_HANDLER,
-     UP),
-]
-
-# One edge written wrong: a folder's link_libraries before its library is
-# made closes a cycle, which CMake breaks in an order of its own.
-CYCLE_TREE = dict(TREE, **{"platform/CMakeLists.txt": "link_libraries(client)\n" + PLATFORM_LISTS})
+SYMBOL_TREE = add(SYMBOL_TREE, "platform/CMakeLists.txt", "target_sources(platform PRIVATE files/Declared.cpp)\n")
+SYMBOL_TREE = add(SYMBOL_TREE, "client/CMakeLists.txt", "target_sources(client PRIVATE Update.cpp)\n")
+SYMBOL_TREE = add(SYMBOL_TREE, "base/CMakeLists.txt", "target_sources(base PRIVATE Support.cpp)\n")
+SYMBOL_TREE["app/CMakeLists.txt"] = TREE["app/CMakeLists.txt"].replace("PRIVATE client_ui", "PRIVATE platform client_ui")
+SYMBOL_TREE["tests/net/CMakeLists.txt"] = "add_executable(test_net NetTest.cpp)\ntarget_link_libraries(test_net PRIVATE base testsupport)\n"
+SYMBOL_FAULTS = [("platform", "Declared.cpp", symbol)
+                 for symbol in ("IsNewer(int)", "Hook()", "int Twice<int>(int)", "ClientLimit", "typeinfo for Job")]
+SYMBOL_FAULTS.append(("base", "Support.cpp", "SandboxValue()"))
 
 
-def write_tree(root, files, links=None):
-    (root / "docs").mkdir(parents=True)
-    shutil.copy(ROOT / "docs" / "ARCHITECTURE.md", root / "docs")
-    for path, text in files.items():
+def check(scratch, tree, links=(), build="build"):
+    """Writes tree, configures it the plain CMake way, builds it and runs
+    the check: (its exit code, its faults)."""
+    root = Path(scratch).resolve() / "src"
+    for path, text in tree.items():
         (root / path).parent.mkdir(parents=True, exist_ok=True)
         (root / path).write_text(text)
-    for path, target in (links or {}).items():
+    shutil.copy(ROOT / "cmake" / "layers.json", root / "cmake" / "layers.json")
+    for path, target in dict(links).items():
         (root / path).symlink_to(target)
+    for command in (["cmake", "-S", root, "-B", root / build, "-G", "Ninja"], ["cmake", "--build", root / build]):
+        run = subprocess.run(command, capture_output=True, text=True)
+        if run.returncode:
+            raise AssertionError(f"{command} failed:\n{run.stdout}{run.stderr}")
+    run = subprocess.run([sys.executable, CHECK, root / build], capture_output=True, text=True)
+    faults = []
+    for line in run.stdout.splitlines()[:-1]:
+        if line.startswith(" ") and faults:
+            faults[-1] += "\n" + line
+        else:
+            faults.append(line)
+    return run.returncode, faults
 
 
-def configure(root, build, generator="Ninja", query=True):
-    if query:
-        (build / check_layers.CODE_MODEL_QUERY).parent.mkdir(parents=True, exist_ok=True)
-        (build / check_layers.CODE_MODEL_QUERY).touch()
-    subprocess.run(["cmake", "-S", str(root), "-B", str(build), "-G", generator], check=True, capture_output=True)
-
-
-def build_tree(scratch, files, links=None, query=True):
-    """Configures and builds files with Ninja; the faults of the build's record."""
-    root = Path(scratch).resolve() / "src"
-    write_tree(root, files, links)
-    configure(root, root / "build", query=query)
-    subprocess.run(["cmake", "--build", str(root / "build")], check=True, capture_output=True)
-    rules, concerns = check_layers.read_rules(root / "docs" / "ARCHITECTURE.md")
-    return check_layers.check_build(root, root / "build", rules, concerns)[0]
-
-
-def unfinished_tree(scratch):
-    """What the check says of a tree built only in part and configured without
-    the code model's query, and then of the same tree once its configure fails."""
-    root = Path(scratch).resolve() / "src"
-    write_tree(root, TREE)
-    rules, concerns = check_layers.read_rules(root / "docs" / "ARCHITECTURE.md")
-    configure(root, root / "build", query=False)
-    subprocess.run(["cmake", "--build", str(root / "build"), "--target", "base"], check=True, capture_output=True)
-    unbuilt = check_layers.check_build(root, root / "build", rules, concerns)[0]
-    shutil.rmtree(root / "build" / ".cmake" / "api" / "v1" / "reply")
-    with open(root / "CMakeLists.txt", "a") as lists:
-        lists.write('message(FATAL_ERROR "no configure")\n')
-    try:
-        check_layers.check_build(root, root / "build", rules, concerns)
-        broken = "passed"
-    except check_layers.BuildError as error:
-        broken = str(error)
-    return unbuilt, broken
-
-
-class BuildRecord(unittest.TestCase):
-    """The faults of trees built at once: one that follows the rules (configured
-    without the code model's query), one with each way round a text reading,
-    one with the edges it skips, one with uses only symbols show, one with
-    paths that are not what they say, one with a cycle, and one left unfinished."""
-
+class Layering(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        trees = [(TREE, None, False), (WALK_TREE, None, True), (EDGE_TREE, None, True), (SYMBOL_TREE, None, True),
-                 (PLACE_TREE, PLACE_LINKS, True), (CYCLE_TREE, None, True)]
-        cls.scratch = [tempfile.TemporaryDirectory() for _ in range(len(trees) + 1)]
-        with ThreadPoolExecutor(len(cls.scratch)) as pool:
-            built = [pool.submit(build_tree, cls.scratch[i].name, *tree) for i, tree in enumerate(trees)]
-            unfinished = pool.submit(unfinished_tree, cls.scratch[-1].name)
-            cls.clean, cls.walks, cls.edges, cls.symbols, cls.places, cls.cycle = (t.result() for t in built)
-            cls.unfinished = unfinished.result()
+        trees = [(CLEAN, (), "out/deep/build"), (READ_TREE, READ_LINKS), (EDGE_TREE,), (SYMBOL_TREE,)]
+        cls.scratch = [tempfile.TemporaryDirectory() for _ in trees]
+        with ThreadPoolExecutor(len(trees)) as pool:
+            runs = [pool.submit(check, s.name, *tree) for s, tree in zip(cls.scratch, trees)]
+            cls.clean, cls.reads, cls.edges, cls.symbols = (run.result() for run in runs)
 
-    def assertFound(self, faults, start, rule):
-        found = [f for f in faults if f.startswith(start)]
-        self.assertTrue(found, f"no fault starts with {start!r}:\n" + "\n".join(faults))
-        self.assertTrue(any(rule in f for f in found), found)
+    @classmethod
+    def tearDownClass(cls):
+        for scratch in cls.scratch:
+            scratch.cleanup()
 
-    def test_the_rules_kept(self):
-        self.assertEqual(self.clean, [])
-
-    def test_every_spelling_of_an_include(self):
-        for _, start, rule in WALKS:
+    def assertFaults(self, result, expected):
+        """Each expected fault is told once, at its place, and nothing else is."""
+        code, faults = result
+        self.assertEqual(code, 1)
+        for start, said in expected:
             with self.subTest(start):
-                self.assertFound(self.walks, start, rule)
+                found = [f for f in faults if f.startswith(start)]
+                self.assertEqual(len(found), 1, f"{start!r} in:\n" + "\n".join(faults))
+                for piece in said:
+                    self.assertIn(piece, found[0])
+        self.assertEqual(len(faults), len(expected), "\n".join(faults))
 
-    def test_every_link_edge(self):
-        for _, start, rule in EDGES:
-            with self.subTest(start):
-                self.assertFound(self.edges, start, rule)
+    def test_a_tree_that_keeps_the_layers_passes_however_it_is_built(self):
+        self.assertEqual(self.clean, (0, []))
 
-    def test_symbols_used(self):
-        for start, rule in SYMBOLS:
-            with self.subTest(start):
-                self.assertFound(self.symbols, start, rule)
-        for start in SYMBOLS_KEPT:
-            self.assertEqual([f for f in self.symbols if f.startswith(start)], [])
+    def test_every_spelling_of_a_read_up_the_layers(self):
+        self.assertFaults(self.reads, READ_FAULTS)
 
-    def test_files_placed_by_what_they_are(self):
-        for start, rule in PLACES:
-            with self.subTest(start):
-                self.assertFound(self.places, start, rule)
+    def test_every_link_edge_up_the_layers_is_told_at_its_line(self):
+        self.assertFaults(self.edges, EDGE_FAULTS)
 
-    def test_a_wrong_edge_is_told_once_where_it_was_written(self):
-        self.assertFound(self.cycle, "platform/CMakeLists.txt:2 (the folder's link_libraries): `platform` links `client`",
-                         UP)
-        self.assertEqual(len(self.cycle), 1, self.cycle)
-
-    def test_a_build_without_its_record_fails(self):
-        unbuilt, broken = self.unfinished
-        self.assertFound(unbuilt, "client/HandlerIni.cpp: compiled in `client`, but Ninja's dependency log has no record",
-                         "build the tree")
-        self.assertIn("configuring the tree again for one failed", broken)
-        self.assertIn("no configure", broken)
-        with tempfile.TemporaryDirectory() as scratch:
-            root = Path(scratch).resolve()
-            write_tree(root, TREE)
-            (root / "make" / "Makefile").parent.mkdir()
-            (root / "make" / "Makefile").touch()
-            with self.assertRaisesRegex(check_layers.BuildError, "no build.ninja"):
-                check_layers.check_build(root, root / "make", *check_layers.read_rules(root / "docs" / "ARCHITECTURE.md"))
+    def test_a_use_only_a_higher_layer_defines_fails_the_link_alone(self):
+        code, faults = self.symbols
+        self.assertEqual((code, len(faults)), (1, 2), "\n".join(faults))
+        for library, source, symbol in SYMBOL_FAULTS:
+            with self.subTest(symbol):
+                fault = next(f for f in faults if f"`{library}` linked alone" in f)
+                self.assertRegex(fault, f"{source}:.*: undefined reference to `{re.escape(symbol)}'")
 
 
 if __name__ == "__main__":
