@@ -549,8 +549,11 @@ TEST_F(RunTest, DigestVerificationTellsTheUserAndLetsTheWindowAnswer)
     std::string result;
     run.VerifyFile(sandbox.File("f.bin"), &item, result);
     EXPECT_EQ(result, "OK");
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "Verificando firma digital del fichero, un momento ...");
+    // Once before the reading; a slow machine may pass the digest's own
+    // interval too, with the same text up.
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& status : seen)
+        EXPECT_EQ(status, "Verificando firma digital del fichero, un momento ...");
 }
 
 // A fresh download is judged by the digest taken while it was written, with
