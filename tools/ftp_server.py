@@ -45,10 +45,10 @@ class SampleHandler(FTPHandler):
         if not self.silent:
             super().pre_process_command(line, cmd, arg)
 
-    def respond(self, resp, logfun=logging.debug):
+    def respond(self, resp, *args, **kwargs):
         if self.silent:
             return
-        super().respond(resp, logfun)
+        super().respond(resp, *args, **kwargs)
         if resp[:3] in self.silent_after:
             self.silent = True
 
