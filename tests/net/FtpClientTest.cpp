@@ -36,10 +36,7 @@ protected:
 
     static void Account(FtpClient& ftp, int port = 0)
     {
-        ftp.Host = "127.0.0.1";
-        ftp.Port = port ? port : server->Port();
-        ftp.Username = FtpServer::kUser;
-        ftp.Password = FtpServer::kPassword;
+        UseSampleFtpAccount(ftp, port ? port : server->Port());
         ftp.ConnectTimeout = 5000;
     }
 

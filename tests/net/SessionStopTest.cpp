@@ -108,10 +108,7 @@ TEST_F(SessionStopTest, ARequestAskedForAfterTheStopStartsNothing)
         std::function<void(EventLog&)> request;
     };
     const auto patientFtp = [&](FtpClient& ftp) {
-        ftp.Host = "127.0.0.1";
-        ftp.Port = ftpServer.Port();
-        ftp.Username = FtpServer::kUser;
-        ftp.Password = FtpServer::kPassword;
+        UseSampleFtpAccount(ftp, ftpServer.Port());
         ftp.ConnectTimeout = kMinute;
     };
     const std::vector<Case> cases = {
@@ -176,10 +173,7 @@ TEST_F(SessionStopTest, AnFtpLogInEndsThoughTheClientHasWorkHandlers)
     // the download window's would only run during the file's transfer.
     SilentListener silent; // connected, never greeted
     FtpClient ftp;
-    ftp.Host = "127.0.0.1";
-    ftp.Port = silent.Port();
-    ftp.Username = FtpServer::kUser;
-    ftp.Password = FtpServer::kPassword;
+    UseSampleFtpAccount(ftp, silent.Port());
     ftp.ConnectTimeout = kMinute;
     ftp.ReadTimeout = kMinute;
     std::atomic<bool> connecting{false};

@@ -76,10 +76,7 @@ protected:
 
     static void Account(FtpClient& ftp, const FtpServer& on)
     {
-        ftp.Host = "127.0.0.1";
-        ftp.Port = on.Port();
-        ftp.Username = FtpServer::kUser;
-        ftp.Password = FtpServer::kPassword;
+        UseSampleFtpAccount(ftp, on.Port());
         ftp.ConnectTimeout = kPatient;
         ftp.ReadTimeout = kPatient;
         ftp.ReplyTimeout = kPatient;

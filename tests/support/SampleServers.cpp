@@ -1,5 +1,6 @@
 #include "support/SampleServers.h"
 
+#include "platform/net/FtpClient.h"
 #include "support/TiedChild.h"
 #include "support/TlsAuthority.h"
 
@@ -202,6 +203,14 @@ std::vector<std::string> FtpServer::Commands() const
     for (std::string line; std::getline(in, line);)
         commands.push_back(line);
     return commands;
+}
+
+void UseSampleFtpAccount(FtpClient& ftp, int port)
+{
+    ftp.Host = "127.0.0.1";
+    ftp.Port = port;
+    ftp.Username = FtpServer::kUser;
+    ftp.Password = FtpServer::kPassword;
 }
 
 SilentListener::SilentListener()

@@ -41,6 +41,7 @@ struct LoggedRequest {
 };
 
 struct ServerCertificate;
+class FtpClient;
 
 // The sample maker server (tools/maker_server.py) with its fault switches
 // and request log in a temporary folder of its own; with a certificate it
@@ -122,6 +123,9 @@ private:
     std::string folder_;
     std::unique_ptr<ServerProcess> process_;
 };
+
+// Points a client at 127.0.0.1:port with the sample FTP account.
+void UseSampleFtpAccount(FtpClient& ftp, int port);
 
 // Both sample servers over one data folder, the maker server's group files
 // naming the FTP server's port.
